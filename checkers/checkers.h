@@ -1,0 +1,62 @@
+// Every handler the registry names, one family per source.
+#pragma once
+
+#include "context.h"
+
+// Combinators: the only handlers that evaluate their arguments (engine/combinators.cpp).
+bool check_or(dt_context *ctx, int32_t argc);
+bool check_and(dt_context *ctx, int32_t argc);
+bool check_not(dt_context *ctx, int32_t argc);
+bool check_neg(dt_context *ctx, int32_t argc);
+bool check_list(dt_context *ctx, int32_t argc);
+
+// Numbers, boolean words and ports (checkers/numeric.cpp).
+bool check_min(dt_context *ctx, int32_t argc);
+bool check_max(dt_context *ctx, int32_t argc);
+bool check_range(dt_context *ctx, int32_t argc);
+bool check_integer(dt_context *ctx, int32_t argc);
+bool check_uinteger(dt_context *ctx, int32_t argc);
+bool check_float(dt_context *ctx, int32_t argc);
+bool check_ufloat(dt_context *ctx, int32_t argc);
+bool check_bool(dt_context *ctx, int32_t argc);
+bool check_port(dt_context *ctx, int32_t argc);
+bool check_portrange(dt_context *ctx, int32_t argc);
+
+// Lengths, keys, phone digits and regular expressions (checkers/text.cpp).
+bool check_minlength(dt_context *ctx, int32_t argc);
+bool check_maxlength(dt_context *ctx, int32_t argc);
+bool check_rangelength(dt_context *ctx, int32_t argc);
+bool check_string(dt_context *ctx, int32_t argc);
+bool check_hexstring(dt_context *ctx, int32_t argc);
+bool check_wpakey(dt_context *ctx, int32_t argc);
+bool check_wepkey(dt_context *ctx, int32_t argc);
+bool check_phonedigit(dt_context *ctx, int32_t argc);
+bool check_regex(dt_context *ctx, int32_t argc);
+
+// IP and Ethernet addresses, prefixes and masks (checkers/address.cpp).
+bool check_ip4addr(dt_context *ctx, int32_t argc);
+bool check_ip6addr(dt_context *ctx, int32_t argc);
+bool check_ipaddr(dt_context *ctx, int32_t argc);
+bool check_cidr4(dt_context *ctx, int32_t argc);
+bool check_cidr6(dt_context *ctx, int32_t argc);
+bool check_cidr(dt_context *ctx, int32_t argc);
+bool check_netmask4(dt_context *ctx, int32_t argc);
+bool check_netmask6(dt_context *ctx, int32_t argc);
+bool check_ipmask4(dt_context *ctx, int32_t argc);
+bool check_ipmask6(dt_context *ctx, int32_t argc);
+bool check_ipmask(dt_context *ctx, int32_t argc);
+bool check_macaddr(dt_context *ctx, int32_t argc);
+
+// Host names and configuration-store names (checkers/name.cpp).
+bool check_uciname(dt_context *ctx, int32_t argc);
+bool check_hostname(dt_context *ctx, int32_t argc);
+bool check_host(dt_context *ctx, int32_t argc);
+bool check_network(dt_context *ctx, int32_t argc);
+
+// Paths in the file system (checkers/filesystem.cpp).
+bool check_directory(dt_context *ctx, int32_t argc);
+bool check_device(dt_context *ctx, int32_t argc);
+bool check_file(dt_context *ctx, int32_t argc);
+
+// References into the configuration store (checkers/uci.cpp).
+bool check_uci(dt_context *ctx, int32_t argc);

@@ -1,0 +1,82 @@
+#include "bulk.h"
+
+#include <string.h>
+
+#include <vector>
+
+#include "dtcheck.h"
+
+const char *result_name(int code) {
+  switch (code) {
+    case DTR_BOOL: return "bool";
+    case DTR_NUMBER: return "number";
+    case DTR_STRING: return "string";
+    default: return "none";
+  }
+}
+
+namespace {
+
+// Output lines are gathered and written in large blocks.
+struct out_buffer {
+  FILE *file;
+  char data[1 << 16] = {};
+  size_t used = 0;
+
+  void put(const char *text) {
+    const size_t length = strlen(text);
+    if (used + length + 1 > sizeof data) flush();
+    memcpy(data + used, text, length);
+    used += length;
+    data[used++] = '\n';
+  }
+  void flush() {
+    if (used != 0) fwrite(data, 1, used, file);
+    used = 0;
+  }
+};
+
+}  // namespace
+
+bulk_totals check_lines(const char *code, FILE *in, FILE *out, bool quiet) {
+  bulk_totals totals;
+  out_buffer output{out};
+  // One growing buffer for the whole stream: a line longer than a block is
+  // kept whole, and no line costs an allocation of its own.
+  std::vector<char> buffer(1 << 16);
+  size_t filled = 0;
+  bool at_eof = false;
+
+  while (!at_eof) {
+    if (filled == buffer.size()) buffer.resize(buffer.size() * 2);
+    const size_t got = fread(buffer.data() + filled, 1, buffer.size() - filled, in);
+    if (got == 0) {
+      at_eof = true;
+      if (ferror(in)) totals.read_error = true;
+    }
+    filled += got;
+
+    size_t start = 0;
+    for (;;) {
+      char *line = buffer.data() + start;
+      char *newline = static_cast<char *>(memchr(line, '\n', filled - start));
+      if (newline == nullptr) {
+        if (!at_eof || start == filled) break;
+        // The last line has no newline: terminate it in place.
+        if (filled == buffer.size()) buffer.resize(buffer.size() + 1);
+        line = buffer.data() + start;
+        newline = line + (filled - start);
+      }
+      *newline = '\0';
+      const int code_found = dt_parse(code, line);
+      if (code_found == DTR_NONE) totals.any_none = true;
+      if (!quiet) output.put(result_name(code_found));
+      start = static_cast<size_t>(newline - buffer.data()) + 1;
+      if (start > filled) start = filled;
+    }
+    memmove(buffer.data(), buffer.data() + start, filled - start);
+    filled -= start;
+  }
+  output.flush();
+  return totals;
+}

@@ -1,0 +1,115 @@
+// dtcheck: checks values against a datatype expression from the shell.
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "bulk.h"
+#include "context.h"
+#include "dtcheck.h"
+#include "entry.h"
+
+namespace {
+
+constexpr int EXIT_MATCHED = 0;
+constexpr int EXIT_SOME_NONE = 1;
+constexpr int EXIT_USAGE = 2;
+
+void print_usage(FILE *to) {
+  fputs(
+      "Usage: dtcheck [options] EXPRESSION [VALUE...]\n"
+      "Checks each VALUE against the datatype EXPRESSION and prints one line per\n"
+      "value: bool, number, string or none. With no VALUE, or with -, values are\n"
+      "read from standard input, one per line.\n"
+      "\n"
+      "Options:\n"
+      "  -q, --quiet        print no result lines; only the exit status tells\n"
+      "      --confdir DIR  read the configuration store from DIR (default\n"
+      "                     $UCI_CONFDIR, else /etc/config)\n"
+      "      --list         list the datatype names and their result kinds\n"
+      "  -h, --help         show this help\n"
+      "      --version      show the version\n"
+      "      --             end of options\n"
+      "\n"
+      "Exit status: 0 when every value matched with a code other than none,\n"
+      "1 when any got none, 2 on a usage error or a malformed expression.\n",
+      to);
+}
+
+void print_registry() {
+  for (const dt_checker *row = dt_checkers; row->name != nullptr; ++row) {
+    printf("%-12s %s\n", row->name, result_name(row->result));
+  }
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  bool quiet = false;
+  int at = 1;
+  for (; at < argc; ++at) {
+    const char *arg = argv[at];
+    if (strcmp(arg, "--") == 0) {
+      ++at;
+      break;
+    }
+    if (arg[0] != '-' || arg[1] == '\0') break;
+    if (strcmp(arg, "-q") == 0 || strcmp(arg, "--quiet") == 0) {
+      quiet = true;
+    } else if (strcmp(arg, "-h") == 0 || strcmp(arg, "--help") == 0) {
+      print_usage(stdout);
+      return EXIT_MATCHED;
+    } else if (strcmp(arg, "--version") == 0) {
+      printf("dtcheck %s\n", DTCHECK_VERSION);
+      return EXIT_MATCHED;
+    } else if (strcmp(arg, "--list") == 0) {
+      print_registry();
+      return EXIT_MATCHED;
+    } else if (strcmp(arg, "--confdir") == 0 || strncmp(arg, "--confdir=", 10) == 0) {
+      const char *dir = arg[9] == '=' ? arg + 10 : (at + 1 < argc ? argv[++at] : nullptr);
+      if (dir == nullptr || *dir == '\0') {
+        fputs("dtcheck: --confdir needs a directory\n", stderr);
+        return EXIT_USAGE;
+      }
+      setenv("UCI_CONFDIR", dir, 1);
+    } else {
+      fprintf(stderr, "dtcheck: unknown option '%s'\n", arg);
+      print_usage(stderr);
+      return EXIT_USAGE;
+    }
+  }
+  if (at >= argc) {
+    print_usage(stderr);
+    return EXIT_USAGE;
+  }
+
+  const char *code = argv[at++];
+  if (!dt_check_syntax(code)) {
+    fflush(stdout);
+    return EXIT_USAGE;
+  }
+
+  bool any_none = false;
+  bool read_error = false;
+  if (at >= argc) {
+    const bulk_totals totals = check_lines(code, stdin, stdout, quiet);
+    any_none = totals.any_none;
+    read_error = totals.read_error;
+  }
+  for (; at < argc; ++at) {
+    if (strcmp(argv[at], "-") == 0) {
+      fflush(stdout);
+      const bulk_totals totals = check_lines(code, stdin, stdout, quiet);
+      any_none = any_none || totals.any_none;
+      read_error = read_error || totals.read_error;
+      continue;
+    }
+    const dt_result result = dt_parse(code, argv[at]);
+    if (result == DTR_NONE) any_none = true;
+    if (!quiet) puts(result_name(result));
+  }
+  if (fflush(stdout) != 0 || read_error) {
+    fputs("dtcheck: input or output error\n", stderr);
+    return EXIT_USAGE;
+  }
+  return any_none ? EXIT_SOME_NONE : EXIT_MATCHED;
+}

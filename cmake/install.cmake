@@ -1,0 +1,21 @@
+# Installs the library with its SONAME links, the header, the tool, the store
+# library, a pkg-config file and a CMake package config.
+include(CMakePackageConfigHelpers)
+
+install(TARGETS dtcheck dtcheck_uci EXPORT dtcheckTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(TARGETS dtcheck_cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+install(EXPORT dtcheckTargets NAMESPACE dtcheck:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/dtcheck)
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/dtcheckConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/dtcheckConfig.cmake INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/dtcheck)
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/dtcheckConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/dtcheckConfig.cmake ${PROJECT_BINARY_DIR}/dtcheckConfigVersion.cmake
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/dtcheck)
+
+# The .pc file finds its prefix from where it lies, so the tree can move.
+file(RELATIVE_PATH DTCHECK_PC_TO_PREFIX /root/${CMAKE_INSTALL_LIBDIR}/pkgconfig /root)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/dtcheck.pc.in ${PROJECT_BINARY_DIR}/dtcheck.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/dtcheck.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

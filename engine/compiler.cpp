@@ -1,0 +1,138 @@
+// The expression compiler. Its scan is deliberately naive about quotes and
+// reads past element boundaries in places: expressions in the field depend on
+// exactly these splits, so they are kept as they are.
+#include "compiler.h"
+
+#include <stdio.h>
+
+#include "c_number.h"
+#include "chars.h"
+
+namespace {
+
+bool fail(const char *message) {
+  puts(message);
+  return false;
+}
+
+constexpr bool may_start_number(char c) {
+  return dt_is_digit(c) || c == '+' || c == '-' || c == '.' || c == 'i' || c == 'I' ||
+         c == 'n' || c == 'N';
+}
+
+const char *skip_space(const char *at) {
+  while (dt_is_space(*at)) ++at;
+  return at;
+}
+
+// Scans a quoted literal opened at `open`, up to and including `boundary`.
+// Returns the closing quote, or null.
+const char *find_closing_quote(const char *open, const char *boundary) {
+  bool escaped = false;
+  for (const char *at = open + 1; at <= boundary; ++at) {
+    if (escaped) {
+      escaped = false;
+    } else if (*at == '\\') {
+      escaped = true;
+    } else if (*at == *open) {
+      return at;
+    }
+  }
+  return nullptr;
+}
+
+// Compiles the element [start, boundary) as a new argument of `parent`.
+bool compile_element(dt_context *ctx, int32_t parent, const char *start, const char *boundary) {
+  if (ctx->used + 1 >= DT_MAX_NODES) return fail("Syntax error, expression too long");
+
+  const char *token = skip_space(start);
+  const int32_t index = ctx->used;
+  dt_node &node = ctx->nodes[index];
+  const char *token_end = nullptr;
+
+  if (may_start_number(*token)) {
+    const char *stop = token;
+    const double number = dt_strtod(token, &stop);
+    if (stop > token) {
+      node.kind = NODE_NUMBER;
+      node.number = number;
+      token_end = stop;
+    }
+  }
+  if (token_end == nullptr) {
+    if (*token == '\'' || *token == '"') {
+      const char *close = find_closing_quote(token, boundary);
+      if (close == nullptr) return fail("Syntax error, unterminated string");
+      node.kind = NODE_STRING;
+      node.text = token + 1;
+      node.count = static_cast<int32_t>(close - token - 1);
+      token_end = close + 1;
+    } else if (*token == '\0') {
+      return fail("Syntax error, unexpected EOF");
+    } else {
+      // The label may take in the byte at the boundary, never one beyond.
+      const char *label_end = token;
+      while (label_end <= boundary && (dt_is_alnum(*label_end) || *label_end == '_')) ++label_end;
+      const dt_checker *row =
+          dt_lookup_label(std::string_view(token, static_cast<size_t>(label_end - token)));
+      if (row == nullptr) return fail("Syntax error, unrecognized function");
+      node.kind = NODE_CALL;
+      node.checker = row;
+      token_end = label_end;
+    }
+  }
+
+  ctx->used = index + 1;
+  node.next = ctx->used;
+  const char *follower = skip_space(token_end);
+  node.end = follower;
+
+  if (node.kind == NODE_CALL) {
+    if (*follower == '(') {
+      // The range ends at the element's last non-space byte, normally its
+      // ")", which is not checked.
+      const char *range_start = follower + 1;
+      const char *range_end = range_start;
+      if (boundary - 1 >= range_start) {
+        range_end = boundary - 1;
+        while (range_end > range_start && dt_is_space(*range_end)) --range_end;
+      }
+      if (!dt_compile(ctx, range_start, range_end)) return false;
+    } else if (follower != boundary) {
+      return fail("Syntax error, expected '(' or EOF after function label");
+    }
+  } else if (follower != boundary) {
+    return fail("Syntax error, expected ',' after literal");
+  }
+
+  ctx->nodes[parent].count += 1;
+  return true;
+}
+
+}  // namespace
+
+bool dt_compile(dt_context *ctx, const char *start, const char *end) {
+  const int32_t parent = ctx->used - 1;
+  int32_t depth = 0;
+  bool escaped = false;
+  const char *element = start;
+
+  for (const char *at = start; at <= end; ++at) {
+    const char c = (at == end) ? '\0' : *at;
+    if (escaped) {
+      escaped = false;
+    } else if (c == ')') {
+      --depth;
+    } else if (c == '(') {
+      ++depth;
+    } else if (c == ',' || at == end) {
+      if (depth > 0) continue;
+      if (at > element && !compile_element(ctx, parent, element, at)) return false;
+      element = at + 1;
+    } else if (c == '\\') {
+      escaped = true;
+    }
+  }
+  ctx->nodes[parent].next = ctx->used;
+  return true;
+}

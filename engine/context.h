@@ -1,0 +1,99 @@
+// The records every checker works on: the per-call context, compiled nodes,
+// registry rows, and the accessor for a call's arguments.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "dtcheck.h"
+
+struct uci_context;
+
+enum dt_node_kind : int32_t {
+  NODE_NONE = 0,
+  NODE_NUMBER = 1,
+  NODE_STRING = 2,
+  NODE_CALL = 3,
+};
+
+struct dt_context;
+
+// A handler: true accepts the value. `argc` is the call's argument count;
+// the cursor stands on the first argument.
+using dt_handler = bool (*)(dt_context *ctx, int32_t argc);
+
+struct dt_checker {
+  const char *name;
+  dt_result result;  // recorded when the handler accepts; 0 records nothing
+  dt_handler check;
+};
+
+struct dt_node {
+  int32_t kind;     // a dt_node_kind
+  const char *end;  // compiler only: just past the token (and white space)
+  int32_t count;    // raw literal length, or argument count of a call
+  int32_t next;     // index of the first node after this subtree
+  union {
+    double number;             // NODE_NUMBER
+    const char *text;          // NODE_STRING: raw bytes, not zero-terminated
+    const dt_checker *checker; // NODE_CALL
+  };
+};
+
+constexpr int32_t DT_MAX_NODES = 32;
+
+struct dt_context {
+  int32_t cursor;
+  int32_t used;
+  uci_context *config;  // null when the store gave no context
+  const char *value;    // borrowed; handlers may repoint it and must restore it
+  dt_result result;
+  dt_node nodes[DT_MAX_NODES];
+};
+
+// The registry: 44 rows closed by an all-empty row. Row 0 is "or".
+extern const dt_checker dt_checkers[];
+constexpr int32_t DT_CHECKER_COUNT = 44;
+
+// The row named exactly by `label`, or null.
+const dt_checker *dt_lookup_label(std::string_view label);
+
+// Argument `index` of the call whose first argument is at the cursor, or
+// null when the call has fewer arguments. Steps over earlier arguments'
+// subtrees, so a nested call before it does not shift the position.
+inline const dt_node *dt_arg(const dt_context *ctx, int32_t argc, int32_t index) {
+  if (index < 0 || index >= argc) return nullptr;
+  int32_t at = ctx->cursor;
+  for (int32_t i = 0; i < index; ++i) {
+    if (at < 0 || at >= ctx->used) return nullptr;
+    at = ctx->nodes[at].next;
+  }
+  if (at < 0 || at >= ctx->used) return nullptr;
+  return &ctx->nodes[at];
+}
+
+// A number literal as a handler sees it: truncated toward zero, saturated to
+// 32 bits, NaN as 0.
+constexpr int32_t dt_to_int32(double number) {
+  if (number != number) return 0;
+  if (number >= 2147483648.0) return INT32_MAX;
+  if (number <= -2147483648.0) return INT32_MIN;
+  return static_cast<int32_t>(number);
+}
+
+// Numeric argument `index` into `out`; false when absent or not a number.
+inline bool dt_arg_int(const dt_context *ctx, int32_t argc, int32_t index, int32_t *out) {
+  const dt_node *node = dt_arg(ctx, argc, index);
+  if (node == nullptr || node->kind != NODE_NUMBER) return false;
+  *out = dt_to_int32(node->number);
+  return true;
+}
+
+// Text argument `index` as its raw bytes (backslashes kept); false when
+// absent or not a text literal.
+inline bool dt_arg_text(const dt_context *ctx, int32_t argc, int32_t index, std::string_view *out) {
+  const dt_node *node = dt_arg(ctx, argc, index);
+  if (node == nullptr || node->kind != NODE_STRING) return false;
+  *out = std::string_view(node->text, static_cast<size_t>(node->count));
+  return true;
+}

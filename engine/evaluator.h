@@ -1,0 +1,15 @@
+// The evaluator: walks the node array with the context's cursor.
+#pragma once
+
+#include "context.h"
+
+// Evaluates the node at the cursor against ctx->value; leaves the cursor at
+// that node's next.
+bool dt_eval_node(dt_context *ctx);
+
+// Runs the call node at the cursor: handler, code recorded on acceptance,
+// cursor to the node's next.
+bool dt_invoke(dt_context *ctx);
+
+// True when `value` is exactly the unescaped form of the raw literal.
+bool dt_literal_matches(const char *value, const char *raw, int32_t count);

@@ -1,0 +1,43 @@
+#!/bin/bash
+# The dtcheck tool: result lines, exit codes, the stdin path and the one
+# syntax message.
+set -u
+tool=$1
+failures=0
+check() {  # check NAME EXPECTED_STATUS EXPECTED_OUTPUT -- COMMAND...
+  local name=$1 want_status=$2 want_out=$3
+  shift 4
+  local out status
+  out=$("$@" 2>/dev/null)
+  status=$?
+  if [ "$status" != "$want_status" ] || [ "$out" != "$want_out" ]; then
+    echo "FAIL $name: status $status (want $want_status), output [$out] (want [$want_out])"
+    failures=$((failures + 1))
+  fi
+}
+nl=$'\n'
+
+check args 0 "string${nl}string" -- "$tool" "or('on', 'off')" on off
+check some-none 1 "string${nl}none" -- "$tool" "or('on', 'off')" on x
+check quiet 1 "" -- "$tool" -q "'a'" b
+check quiet-ok 0 "" -- "$tool" --quiet "'a'" a
+check dash-values 1 "none" -- "$tool" -- "'a'" -5
+check stdin 1 "string${nl}none${nl}string" -- bash -c "printf 'on\nx\noff' | '$tool' \"or('on', 'off')\""
+check stdin-dash 0 "string${nl}string" -- bash -c "printf 'on\noff\n' | '$tool' \"or('on', 'off')\" -"
+check stdin-empty-line 1 "none" -- bash -c "printf '\n' | '$tool' \"'a'\""
+check stdin-nothing 0 "" -- bash -c "'$tool' \"'a'\" </dev/null"
+check stdin-long-line 0 "string${nl}string" -- bash -c "yes 'a' | head -n 200000 | tr '\\n' ' ' | sed 's/$/\\n/' | cat - <(echo a) | '$tool' \"list('a')\""
+# A malformed expression: one message, no value tested, status 2.
+check syntax 2 "Syntax error, unrecognized function" -- "$tool" foo 1 2 3
+check syntax-stdin 2 "Syntax error, unterminated string" -- bash -c "printf '1\n2\n' | '$tool' \"'x\""
+check syntax-empty-value 2 "Syntax error, unrecognized function" -- "$tool" foo ""
+check usage 2 "" -- "$tool"
+check unknown-option 2 "" -- "$tool" --bogus "'a'" a
+check version 0 "dtcheck 1.0.0" -- "$tool" --version
+list=$("$tool" --list)
+[ "$(echo "$list" | wc -l)" = 44 ] || { echo "FAIL list: $(echo "$list" | wc -l) rows"; failures=$((failures + 1)); }
+echo "$list" | grep -Eq '^portrange +string$' || { echo "FAIL list: portrange row"; failures=$((failures + 1)); }
+"$tool" --help | grep -q Usage || { echo "FAIL help"; failures=$((failures + 1)); }
+
+[ $failures = 0 ] && echo "cli ok"
+exit $((failures != 0))

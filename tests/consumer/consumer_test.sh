@@ -1,0 +1,29 @@
+#!/bin/bash
+# Installs the build into a scratch prefix and builds a C consumer against
+# it through pkg-config and through find_package.
+set -eu
+build=$1 here=$2
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+cmake --install "$build" --prefix "$prefix" >/dev/null
+libdir=$(dirname "$(find "$prefix" -name dtcheck.pc)")/..
+test -L "$libdir/libdtcheck.so" && test -L "$libdir/libdtcheck.so.1" || { echo "SONAME links missing"; exit 1; }
+test -x "$prefix/bin/dtcheck" && test -f "$prefix/include/dtcheck.h"
+
+export PKG_CONFIG_PATH=$libdir/pkgconfig
+cc -std=c11 -Wall -Wextra -Werror -o "$prefix/consumer" "$here/consumer.c" $(pkg-config --cflags --libs dtcheck)
+LD_LIBRARY_PATH=$libdir "$prefix/consumer"
+
+mkdir "$prefix/cmake-consumer"
+cat > "$prefix/cmake-consumer/CMakeLists.txt" <<CMAKE
+cmake_minimum_required(VERSION 3.20)
+project(consumer C)
+find_package(dtcheck REQUIRED)
+add_executable(consumer $here/consumer.c)
+target_link_libraries(consumer PRIVATE dtcheck::dtcheck)
+CMAKE
+cmake -S "$prefix/cmake-consumer" -B "$prefix/cmake-consumer/build" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+cmake --build "$prefix/cmake-consumer/build" >/dev/null
+"$prefix/cmake-consumer/build/consumer"
+# The installed tool runs from its prefix.
+"$prefix/bin/dtcheck" "or('on', 'off')" on | grep -qx string
