@@ -1,3 +1,4 @@
+// Before editing anything here, read CONTRIBUTING.md at the project root.
 // Every handler the registry names, one family per source.
 #pragma once
 

@@ -1,3 +1,4 @@
+// Before editing anything here, read CONTRIBUTING.md at the project root.
 // The records every checker works on: the per-call context, compiled nodes,
 // registry rows, and the accessor for a call's arguments.
 #pragma once

@@ -1,3 +1,4 @@
+// Before editing anything here, read CONTRIBUTING.md at the project root.
 // Helpers shared by the tests: run dt_parse with its output captured, and
 // compile an expression into a context to look at its nodes.
 #pragma once
