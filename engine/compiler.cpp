@@ -3,6 +3,7 @@
 // exactly these splits, so they are kept as they are.
 #include "compiler.h"
 
+#include <stdint.h>
 #include <stdio.h>
 
 #include "c_number.h"
@@ -18,6 +19,41 @@ bool fail(const char *message) {
 constexpr bool may_start_number(char c) {
   return dt_is_digit(c) || c == '+' || c == '-' || c == '.' || c == 'i' || c == 'I' ||
          c == 'n' || c == 'N';
+}
+
+constexpr bool letters_are(const char *at, char a, char b) {
+  return dt_to_lower(at[0]) == a && dt_to_lower(at[1]) == b;
+}
+
+// Reads a number literal as strtod does; false when strtod would read none.
+// strtod reads a token that begins with a letter only as "inf", "infinity" or
+// "nan", so labels such as "integer" or "not" skip it; and a plain decimal
+// integer of at most 15 digits, which strtod would end right after, is exact
+// as a double and needs no strtod either.
+bool read_number(const char *token, double *number, const char **end) {
+  const char first = *token;
+  if (first == 'i' || first == 'I') {
+    if (!letters_are(token + 1, 'n', 'f')) return false;
+  } else if (first == 'n' || first == 'N') {
+    if (!letters_are(token + 1, 'a', 'n')) return false;
+  } else {
+    const char *digits = token + ((first == '-' || first == '+') ? 1 : 0);
+    const char *at = digits;
+    uint64_t whole = 0;
+    while (dt_is_digit(*at) && at - digits < 15) whole = whole * 10 + static_cast<uint64_t>(*at++ - '0');
+    const char stop = *at;
+    if (at > digits && !dt_is_digit(stop) && stop != '.' && stop != 'e' && stop != 'E' &&
+        stop != 'x' && stop != 'X') {
+      const double magnitude = static_cast<double>(whole);
+      *number = first == '-' ? -magnitude : magnitude;
+      *end = at;
+      return true;
+    }
+  }
+  const char *stop = token;
+  *number = dt_strtod(token, &stop);
+  *end = stop;
+  return stop > token;
 }
 
 const char *skip_space(const char *at) {
@@ -48,12 +84,13 @@ bool compile_element(dt_context *ctx, int32_t parent, const char *start, const c
   const char *token = skip_space(start);
   const int32_t index = ctx->used;
   dt_node &node = ctx->nodes[index];
+  node = dt_node{};
   const char *token_end = nullptr;
 
   if (may_start_number(*token)) {
     const char *stop = token;
-    const double number = dt_strtod(token, &stop);
-    if (stop > token) {
+    double number = 0;
+    if (read_number(token, &number, &stop)) {
       node.kind = NODE_NUMBER;
       node.number = number;
       token_end = stop;
@@ -134,5 +171,6 @@ bool dt_compile(dt_context *ctx, const char *start, const char *end) {
     }
   }
   ctx->nodes[parent].next = ctx->used;
+  ctx->nodes[ctx->used] = dt_node{};
   return true;
 }

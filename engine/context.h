@@ -41,6 +41,9 @@ struct dt_node {
   };
 };
 
+// Slots below `used` are filled by the compiler; the slot at `used` is zero
+// (NODE_NONE) once it has run, and slots beyond it are never read, so they are
+// not cleared. Readers of arguments stop at `used` (dt_arg).
 constexpr int32_t DT_MAX_NODES = 32;
 
 struct dt_context {

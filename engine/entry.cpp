@@ -10,10 +10,17 @@
 
 namespace {
 
+// Sets what evaluation reads before the compiler has run. The node slots are
+// not cleared: the compiler fills each slot it takes and zeroes the one after
+// the last, and nothing reads further (see dt_context).
 void install_root(dt_context *ctx, const char *code) {
-  memset(ctx, 0, sizeof *ctx);
+  ctx->cursor = 0;
   ctx->used = 1;
+  ctx->config = nullptr;
+  ctx->value = nullptr;
+  ctx->result = DTR_NONE;
   dt_node &root = ctx->nodes[0];
+  root = dt_node{};
   root.kind = NODE_CALL;
   root.checker = &dt_checkers[0];
   root.end = code;

@@ -1,7 +1,8 @@
 // The vocabulary: one constant row per datatype name, in a fixed order.
 #include "checkers.h"
 
-const dt_checker dt_checkers[] = {
+// constexpr so that the label index below is computed from these very rows.
+constexpr dt_checker dt_checkers[] = {
     {"or", DTR_NONE, check_or},
     {"and", DTR_NONE, check_and},
     {"not", DTR_NONE, check_not},
@@ -49,13 +50,97 @@ const dt_checker dt_checkers[] = {
     {nullptr, DTR_NONE, nullptr},
 };
 
-const dt_checker *dt_lookup_label(std::string_view label) {
-  if (label.empty()) return nullptr;
-  for (const dt_checker *row = dt_checkers; row->name != nullptr; ++row) {
-    if (row->name[0] != label[0]) continue;
-    size_t i = 1;
-    while (i < label.size() && row->name[i] == label[i]) ++i;
-    if (i == label.size() && row->name[i] == '\0') return row;
+namespace {
+
+constexpr int32_t ROWS = static_cast<int32_t>(sizeof dt_checkers / sizeof dt_checkers[0]) - 1;
+static_assert(ROWS == DT_CHECKER_COUNT, "the registry has 44 rows and a terminator");
+
+constexpr size_t name_length(const char *name) {
+  size_t n = 0;
+  while (name[n] != '\0') ++n;
+  return n;
+}
+
+constexpr size_t SHORTEST = [] {
+  size_t n = name_length(dt_checkers[0].name);
+  for (int32_t row = 1; row < ROWS; ++row) {
+    if (name_length(dt_checkers[row].name) < n) n = name_length(dt_checkers[row].name);
   }
-  return nullptr;
+  return n;
+}();
+constexpr size_t LONGEST = [] {
+  size_t n = 0;
+  for (int32_t row = 0; row < ROWS; ++row) {
+    if (name_length(dt_checkers[row].name) > n) n = name_length(dt_checkers[row].name);
+  }
+  return n;
+}();
+
+// A perfect hash of the labels: length, first, third and last byte (the
+// third tells ip4addr from ip6addr, the last cidr4 from cidr6) packed in one
+// word and spread by a multiplier found at compile time, so that no two rows
+// share a slot.
+constexpr int SLOT_BITS = 7;
+constexpr uint32_t SLOTS = 1u << SLOT_BITS;
+
+constexpr uint32_t label_key(const char *label, size_t length) {
+  const auto byte = [label](size_t i) {
+    return static_cast<uint32_t>(static_cast<unsigned char>(label[i]));
+  };
+  const size_t third = length > 2 ? 2 : length - 1;
+  return byte(0) | byte(third) << 8 | byte(length - 1) << 16 | static_cast<uint32_t>(length) << 24;
+}
+
+constexpr uint32_t slot_of(uint32_t key, uint32_t multiplier) {
+  return (key * multiplier) >> (32 - SLOT_BITS);
+}
+
+constexpr bool spreads(uint32_t multiplier) {
+  bool taken[SLOTS] = {};
+  for (int32_t row = 0; row < ROWS; ++row) {
+    const char *name = dt_checkers[row].name;
+    const uint32_t slot = slot_of(label_key(name, name_length(name)), multiplier);
+    if (taken[slot]) return false;
+    taken[slot] = true;
+  }
+  return true;
+}
+
+constexpr uint32_t MULTIPLIER = [] {
+  uint32_t m = 0x9e3779b1u;
+  while (!spreads(m)) m += 2;
+  return m;
+}();
+
+struct label_index {
+  int8_t row[SLOTS];
+  uint8_t length[DT_CHECKER_COUNT];
+};
+
+constexpr label_index INDEX = [] {
+  label_index index{};
+  for (uint32_t slot = 0; slot < SLOTS; ++slot) index.row[slot] = -1;
+  for (int32_t row = 0; row < ROWS; ++row) {
+    const char *name = dt_checkers[row].name;
+    const size_t length = name_length(name);
+    index.row[slot_of(label_key(name, length), MULTIPLIER)] = static_cast<int8_t>(row);
+    index.length[row] = static_cast<uint8_t>(length);
+  }
+  return index;
+}();
+
+}  // namespace
+
+// Names are unique (a duplicate would have no slot of its own), so the one
+// candidate in the label's slot is the first row that matches.
+const dt_checker *dt_lookup_label(std::string_view label) {
+  const size_t length = label.size();
+  if (length < SHORTEST || length > LONGEST) return nullptr;
+  const int8_t row = INDEX.row[slot_of(label_key(label.data(), length), MULTIPLIER)];
+  if (row < 0 || INDEX.length[row] != length) return nullptr;
+  const char *name = dt_checkers[row].name;
+  for (size_t i = 0; i < length; ++i) {
+    if (name[i] != label[i]) return nullptr;
+  }
+  return &dt_checkers[row];
 }

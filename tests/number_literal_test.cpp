@@ -1,0 +1,55 @@
+// Before editing anything here, read CONTRIBUTING.md at the project root.
+// The compiler reads number literals without strtod where it can; on every
+// token it must end where strtod ends and give the same double, bit for bit.
+#include <locale.h>
+#include <stdlib.h>
+
+#include <string>
+#include <vector>
+
+#include "support.h"
+
+namespace {
+
+std::vector<std::string> number_tokens() {
+  std::vector<std::string> heads = {"0", "5", "07", "65535", "-0", "+0", "-1", "+12",
+                                    "123456789012345", "1234567890123456", "99999999999999999999",
+                                    "9007199254740993", "-9007199254740993", "00000000000000000001",
+                                    ".5", "-.5", "1.", "1.5", "0x10", "0X1f", "0x", "00x1", "1e5",
+                                    "1E-2", "1e", "1p4", "0x1p4", "inf", "INF", "-inf", "+Inf",
+                                    "infinity", "nan", "NaN", "nan(12)", "-nan", "i", "in", "n",
+                                    "na", "int", "integer", "not", "neg", "network", "+", "-", "."};
+  std::vector<std::string> tokens;
+  for (const std::string &head : heads) {
+    for (const char *tail : {"", ",", ")", " ", "x", "b", ".", "e", "e3", "_", "0"}) {
+      tokens.push_back(head + tail);
+    }
+  }
+  return tokens;
+}
+
+TEST(NumberLiterals, EndAndValueAsStrtod) {
+  const locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  for (const std::string &token : number_tokens()) {
+    const compiled_expression got = compile_captured(token.c_str());
+    char *stop = nullptr;
+    const double expected = strtod_l(token.c_str(), &stop, c_locale);
+    const dt_node &node = got.ctx.nodes[1];
+    if (stop == token.c_str()) {
+      EXPECT_NE(node.kind, NODE_NUMBER) << "token [" << token << "]";
+      continue;
+    }
+    ASSERT_EQ(node.kind, NODE_NUMBER) << "token [" << token << "]";
+    const char *after = stop;
+    while (*after == ' ') ++after;
+    EXPECT_EQ(node.end, after) << "token [" << token << "]";
+    if (expected != expected) {
+      EXPECT_NE(node.number, node.number) << "token [" << token << "]";
+    } else {
+      EXPECT_EQ(memcmp(&node.number, &expected, sizeof expected), 0)
+          << "token [" << token << "]: " << node.number << " vs " << expected;
+    }
+  }
+}
+
+}  // namespace
