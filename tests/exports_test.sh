@@ -16,6 +16,15 @@ for lib_needed in $needed; do
     *) fail "unexpected run-time dependency $lib_needed" ;;
   esac
 done
+# At most 64 KiB once stripped, as shipped; sanitizer builds carry their
+# instrumentation and are not measured.
+if ! readelf -d "$lib" | grep -Eq 'NEEDED.*lib(asan|ubsan|tsan)'; then
+  stripped=$(mktemp)
+  trap 'rm -f "$stripped"' EXIT
+  strip -o "$stripped" "$lib"
+  size=$(stat -c %s "$stripped")
+  [ "$size" -le 65536 ] || fail "libdtcheck.so is $size bytes stripped, above 65536"
+fi
 store_exports=$(nm -D --defined-only "$store" | awk '$2 ~ /[TtWw]/ {print $3}' | grep -v '^uci_' || true)
 [ -z "$store_exports" ] || fail "the store exports: $store_exports"
 echo "exports ok"

@@ -1,0 +1,320 @@
+// Before editing anything here, read CONTRIBUTING.md at the project root.
+// Heap and file use of one dt_parse, counted by allocator and open calls that
+// this test binary puts in front of libc's: without "list", "regex" or "uci"
+// a call makes at most one allocation (the configuration context), and every
+// call releases all it takes. The store's context opens no file.
+//
+// Sanitizer runtimes bring allocators of their own; there the counters are
+// left out and the tests skip.
+#include <dirent.h>
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "support.h"
+#include "uci.h"
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define DT_HEAP_COUNTING 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
+    __has_feature(memory_sanitizer)
+#define DT_HEAP_COUNTING 0
+#endif
+#endif
+#ifndef DT_HEAP_COUNTING
+#define DT_HEAP_COUNTING 1
+#endif
+
+namespace {
+
+struct usage {
+  long allocations = 0;  // malloc, calloc, realloc and the aligned forms
+  long releases = 0;     // free of a non-null pointer, realloc of one
+  long opens = 0;        // open, openat, fopen, opendir and their 64-bit forms
+};
+
+// Only the thread that asked is counted.
+thread_local bool counting = false;
+thread_local usage seen;
+
+template <typename Call>
+usage measure(Call call) {
+  seen = usage{};
+  counting = true;
+  call();
+  counting = false;
+  return seen;
+}
+
+}  // namespace
+
+#if DT_HEAP_COUNTING
+
+extern "C" {
+void *__libc_malloc(size_t size);
+void *__libc_calloc(size_t count, size_t size);
+void *__libc_realloc(void *old, size_t size);
+void *__libc_memalign(size_t alignment, size_t size);
+void __libc_free(void *block);
+
+void *malloc(size_t size) {
+  if (counting) ++seen.allocations;
+  return __libc_malloc(size);
+}
+void *calloc(size_t count, size_t size) {
+  if (counting) ++seen.allocations;
+  return __libc_calloc(count, size);
+}
+void *realloc(void *old, size_t size) {
+  if (counting) {
+    ++seen.allocations;
+    if (old != nullptr) ++seen.releases;
+  }
+  return __libc_realloc(old, size);
+}
+void *aligned_alloc(size_t alignment, size_t size) {
+  if (counting) ++seen.allocations;
+  return __libc_memalign(alignment, size);
+}
+void *memalign(size_t alignment, size_t size) {
+  if (counting) ++seen.allocations;
+  return __libc_memalign(alignment, size);
+}
+int posix_memalign(void **out, size_t alignment, size_t size) {
+  if (counting) ++seen.allocations;
+  void *block = __libc_memalign(alignment, size);
+  if (block == nullptr) return ENOMEM;
+  *out = block;
+  return 0;
+}
+void free(void *block) {
+  if (counting && block != nullptr) ++seen.releases;
+  __libc_free(block);
+}
+}
+
+namespace {
+
+template <typename Function>
+Function next_definition(const char *name) {
+  return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+mode_t mode_argument(int flags, va_list args) {
+  return (flags & (O_CREAT | O_TMPFILE)) ? static_cast<mode_t>(va_arg(args, int)) : 0;
+}
+
+}  // namespace
+
+extern "C" {
+int open(const char *path, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  const mode_t mode = mode_argument(flags, args);
+  va_end(args);
+  if (counting) ++seen.opens;
+  static const auto next = next_definition<int (*)(const char *, int, ...)>("open");
+  return next(path, flags, mode);
+}
+int open64(const char *path, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  const mode_t mode = mode_argument(flags, args);
+  va_end(args);
+  if (counting) ++seen.opens;
+  static const auto next = next_definition<int (*)(const char *, int, ...)>("open64");
+  return next(path, flags, mode);
+}
+int openat(int dir, const char *path, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  const mode_t mode = mode_argument(flags, args);
+  va_end(args);
+  if (counting) ++seen.opens;
+  static const auto next = next_definition<int (*)(int, const char *, int, ...)>("openat");
+  return next(dir, path, flags, mode);
+}
+int openat64(int dir, const char *path, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  const mode_t mode = mode_argument(flags, args);
+  va_end(args);
+  if (counting) ++seen.opens;
+  static const auto next = next_definition<int (*)(int, const char *, int, ...)>("openat64");
+  return next(dir, path, flags, mode);
+}
+FILE *fopen(const char *path, const char *mode) {
+  if (counting) ++seen.opens;
+  static const auto next = next_definition<FILE *(*)(const char *, const char *)>("fopen");
+  return next(path, mode);
+}
+FILE *fopen64(const char *path, const char *mode) {
+  if (counting) ++seen.opens;
+  static const auto next = next_definition<FILE *(*)(const char *, const char *)>("fopen64");
+  return next(path, mode);
+}
+DIR *opendir(const char *path) {
+  if (counting) ++seen.opens;
+  static const auto next = next_definition<DIR *(*)(const char *)>("opendir");
+  return next(path);
+}
+}
+
+#endif  // DT_HEAP_COUNTING
+
+namespace {
+
+#if DT_HEAP_COUNTING
+#define SKIP_WITHOUT_COUNTERS()
+#else
+#define SKIP_WITHOUT_COUNTERS() GTEST_SKIP() << "sanitizer allocator in use"
+#endif
+
+// A store directory with one package, for the lifetime of a test.
+struct store_directory {
+  std::string path;
+  std::string kept;
+  bool had_value = false;
+  store_directory() {
+    char pattern[] = "/tmp/dtcheck-heap-XXXXXX";
+    path = mkdtemp(pattern);
+    FILE *file = ::fopen((path + "/network").c_str(), "w");
+    fputs("config interface 'lan'\n\toption proto 'static'\n\tlist dns '10.0.0.1'\n", file);
+    fclose(file);
+    const char *old = getenv("UCI_CONFDIR");
+    had_value = old != nullptr;
+    if (had_value) kept = old;
+    setenv("UCI_CONFDIR", path.c_str(), 1);
+  }
+  ~store_directory() {
+    if (had_value) setenv("UCI_CONFDIR", kept.c_str(), 1);
+    else unsetenv("UCI_CONFDIR");
+    unlink((path + "/network").c_str());
+    rmdir(path.c_str());
+  }
+};
+
+struct heap_case {
+  const char *code;
+  std::string value;
+};
+
+// Every checker outside "list", "regex" and "uci", with values it takes and
+// values it refuses, some of them longer than any working copy.
+std::vector<heap_case> plain_cases() {
+  const std::string long_text(300, 'a');
+  const std::string long_address = "1:2:3:4:5:6:7:8/" + std::string(120, '0');
+  std::vector<heap_case> cases;
+  const char *codes[] = {
+      "or(port, portrange)", "and(uinteger, max(9))", "not('x')", "neg(bool)",
+      "min(1)", "max(5)", "range(1, 65535)", "minlength(2)", "maxlength(3)",
+      "rangelength(1, 4)", "integer", "integer(16)", "uinteger", "float", "ufloat", "bool",
+      "string", "hexstring", "ip4addr", "ip6addr", "ipaddr", "cidr4", "cidr6", "cidr",
+      "netmask4", "netmask6", "ipmask4", "ipmask6", "ipmask", "port", "portrange", "macaddr",
+      "uciname", "wpakey", "wepkey", "hostname", "host", "network", "phonedigit", "directory",
+      "device", "file", "'on', 5, inf", "or(and(integer, max(3)), not('x'))",
+  };
+  const std::string values[] = {"1", "80", "0x10", "-1.5", "on", "10.0.0.1", "10.0.0.0/8",
+                                "::1/128", "fe80::1%eth0", "1.2.3.4/255.255.255.0",
+                                "00:11:22:33:44:55", "8000-8080", "a-b_c.d", "0123456789abcdef",
+                                "/tmp", "/dev/null", "!x", long_text, long_address};
+  for (const char *code : codes) {
+    for (const std::string &value : values) cases.push_back({code, value});
+  }
+  return cases;
+}
+
+TEST(Heap, WithoutListRegexOrUciOnlyTheConfigContext) {
+  SKIP_WITHOUT_COUNTERS();
+  for (const heap_case &c : plain_cases()) {
+    dt_result result = DTR_NONE;
+    const usage used = measure([&] { result = dt_parse(c.code, c.value.c_str()); });
+    EXPECT_LE(used.allocations, 1) << c.code << " on [" << c.value << "] gave " << result;
+    EXPECT_EQ(used.releases, used.allocations) << c.code << " on [" << c.value << "]";
+  }
+}
+
+TEST(Heap, NothingBeforeTheContextIsOpened) {
+  SKIP_WITHOUT_COUNTERS();
+  // Refused values and malformed expressions open no configuration context.
+  for (const char *code : {"port", "list(ip4addr)", "regex('^a')", "uci('network', '@interface')"}) {
+    EXPECT_EQ(measure([&] { dt_parse(code, ""); }).allocations, 0) << code;
+    EXPECT_EQ(measure([&] { dt_parse(code, nullptr); }).allocations, 0) << code;
+  }
+  fflush(stdout);
+  testing::internal::CaptureStdout();
+  const usage malformed = measure([] { dt_parse("5x", "1"); });
+  const usage unknown = measure([] { dt_parse("port, foo", "1"); });
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(malformed.allocations + unknown.allocations, 0);
+}
+
+TEST(Heap, ListRegexAndUciReleaseAllTheyTake) {
+  SKIP_WITHOUT_COUNTERS();
+  const store_directory store;
+  std::string long_list;
+  for (int i = 0; i < 2000; ++i) long_list += "10.0.0." + std::to_string(i % 256) + " ";
+  const heap_case cases[] = {
+      {"list(ip4addr)", "10.0.0.1 10.0.0.2"},
+      {"list(ip4addr)", long_list},
+      {"list(ip4addr)", long_list + "x"},
+      {"list(list(port))", "1 2 3"},
+      {"regex('^[a-z]+$')", "abc"},
+      {"regex('^[a-z]+$')", "ABC"},
+      {"regex('(')", "x"},
+      {"uci('network', '@interface')", "lan"},
+      {"uci('network', 'lan', 'dns')", "10.0.0.1"},
+      {"uci('network', 'lan', 'proto')", "dhcp"},
+      {"uci('missing', '@x')", "y"},
+      {"or(list(regex('^[0-9]+$')), uci('network', '@interface'))", "1 2 lan"},
+  };
+  for (const heap_case &c : cases) {
+    const usage used = measure([&] { dt_parse(c.code, c.value.c_str()); });
+    EXPECT_GE(used.allocations, 1) << c.code;  // at least the configuration context
+    EXPECT_EQ(used.releases, used.allocations) << c.code << " on [" << c.value.substr(0, 40) << "]";
+  }
+}
+
+TEST(Heap, ConfigContextIsOneAllocationAndOpensNoFile) {
+  SKIP_WITHOUT_COUNTERS();
+  const store_directory store;
+  uci_context *ctx = nullptr;
+  const usage opened = measure([&] { ctx = uci_alloc_context(); });
+  ASSERT_NE(ctx, nullptr);
+  EXPECT_EQ(opened.allocations, 1);
+  EXPECT_EQ(opened.opens, 0);
+  const usage closed = measure([&] { uci_free_context(ctx); });
+  EXPECT_EQ(closed.releases, 1);
+  EXPECT_EQ(closed.opens, 0);
+}
+
+// The counters themselves see what they are meant to see.
+TEST(Heap, CountersSeeAllocationsAndOpens) {
+  SKIP_WITHOUT_COUNTERS();
+  static void *volatile block;  // keeps the compiler from pairing the calls away
+  const usage used = measure([] {
+    block = malloc(16);
+    block = realloc(block, 4096);
+    free(block);
+    block = calloc(2, 8);
+    free(block);
+    FILE *file = fopen("/dev/null", "r");
+    if (file != nullptr) fclose(file);
+    const int fd = open("/dev/null", O_RDONLY);
+    if (fd >= 0) close(fd);
+  });
+  EXPECT_GE(used.allocations, 3);
+  EXPECT_EQ(used.releases, used.allocations);
+  EXPECT_EQ(used.opens, 2);
+}
+
+}  // namespace
