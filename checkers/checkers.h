@@ -11,7 +11,8 @@ bool check_not(dt_context *ctx, int32_t argc);
 bool check_neg(dt_context *ctx, int32_t argc);
 bool check_list(dt_context *ctx, int32_t argc);
 
-// Numbers, boolean words and ports (checkers/numeric.cpp).
+// Numbers (checkers/numeric.cpp), boolean words (checkers/bool.cpp) and
+// ports (checkers/port.cpp).
 bool check_min(dt_context *ctx, int32_t argc);
 bool check_max(dt_context *ctx, int32_t argc);
 bool check_range(dt_context *ctx, int32_t argc);
@@ -23,7 +24,12 @@ bool check_bool(dt_context *ctx, int32_t argc);
 bool check_port(dt_context *ctx, int32_t argc);
 bool check_portrange(dt_context *ctx, int32_t argc);
 
-// Lengths, keys, phone digits and regular expressions (checkers/text.cpp).
+// The words "bool" accepts, in their fixed order, in lower case.
+constexpr int32_t DT_BOOL_WORD_COUNT = 10;
+extern const char *const dt_bool_words[DT_BOOL_WORD_COUNT];
+
+// Lengths, keys and phone digits (checkers/text.cpp), regular expressions
+// (checkers/regex.cpp).
 bool check_minlength(dt_context *ctx, int32_t argc);
 bool check_maxlength(dt_context *ctx, int32_t argc);
 bool check_rangelength(dt_context *ctx, int32_t argc);
