@@ -77,6 +77,9 @@ const char *find_closing_quote(const char *open, const char *boundary) {
   return nullptr;
 }
 
+template <bool TO_ZERO>
+bool compile_elements(dt_context *ctx, const char *start, const char *end);
+
 // Compiles the element [start, boundary) as a new argument of `parent`.
 bool compile_element(dt_context *ctx, int32_t parent, const char *start, const char *boundary) {
   if (ctx->used + 1 >= DT_MAX_NODES) return fail("Syntax error, expression too long");
@@ -134,7 +137,7 @@ bool compile_element(dt_context *ctx, int32_t parent, const char *start, const c
         range_end = boundary - 1;
         while (range_end > range_start && dt_is_space(*range_end)) --range_end;
       }
-      if (!dt_compile(ctx, range_start, range_end)) return false;
+      if (!compile_elements<false>(ctx, range_start, range_end)) return false;
     } else if (follower != boundary) {
       return fail("Syntax error, expected '(' or EOF after function label");
     }
@@ -146,31 +149,44 @@ bool compile_element(dt_context *ctx, int32_t parent, const char *start, const c
   return true;
 }
 
-}  // namespace
-
-bool dt_compile(dt_context *ctx, const char *start, const char *end) {
+// The element scan of dt_compile. The top level of an expression ends at its
+// terminating zero (TO_ZERO, no strlen needed first); an argument list ends
+// at `end`.
+template <bool TO_ZERO>
+bool compile_elements(dt_context *ctx, const char *start, const char *end) {
   const int32_t parent = ctx->used - 1;
   int32_t depth = 0;
   bool escaped = false;
   const char *element = start;
 
-  for (const char *at = start; at <= end; ++at) {
-    const char c = (at == end) ? '\0' : *at;
+  for (const char *at = start;; ++at) {
+    const bool last = TO_ZERO ? *at == '\0' : at == end;
+    const char c = last ? '\0' : *at;
     if (escaped) {
       escaped = false;
     } else if (c == ')') {
       --depth;
     } else if (c == '(') {
       ++depth;
-    } else if (c == ',' || at == end) {
-      if (depth > 0) continue;
+    } else if ((c == ',' || last) && depth <= 0) {
       if (at > element && !compile_element(ctx, parent, element, at)) return false;
       element = at + 1;
     } else if (c == '\\') {
       escaped = true;
     }
+    if (last) break;
   }
   ctx->nodes[parent].next = ctx->used;
   ctx->nodes[ctx->used] = dt_node{};
   return true;
+}
+
+}  // namespace
+
+bool dt_compile(dt_context *ctx, const char *start, const char *end) {
+  return compile_elements<false>(ctx, start, end);
+}
+
+bool dt_compile_text(dt_context *ctx, const char *text) {
+  return compile_elements<true>(ctx, text, nullptr);
 }

@@ -7,3 +7,6 @@
 // `end` lies at or before the text's terminating zero. On malformed text
 // writes one "Syntax error, ..." line with puts and returns false.
 bool dt_compile(dt_context *ctx, const char *start, const char *end);
+
+// dt_compile over the whole zero-terminated `text`.
+bool dt_compile_text(dt_context *ctx, const char *text);

@@ -2,6 +2,7 @@
 // is built without exceptions), so nothing can cross the C boundary.
 #include <string.h>
 
+#include "chars.h"
 #include "checkers.h"
 #include "compiler.h"
 #include "entry.h"
@@ -26,13 +27,43 @@ void install_root(dt_context *ctx, const char *code) {
   root.end = code;
 }
 
+// The commonest expression is one datatype name and nothing else ("port",
+// "ip4addr"). It is compiled here straight into the nodes that dt_compile
+// makes of it: the root with one argument, the call without arguments, the
+// zero slot after it. False leaves everything else to dt_compile: a text that
+// is no bare name, one that would read as a number ("inf", "nan"), or a name
+// that is not in the registry (dt_compile then writes the message).
+bool compile_bare_name(dt_context *ctx, const char *code) {
+  const char first = dt_to_lower(code[0]);
+  if (!dt_is_alpha(first)) return false;
+  if (first == 'i' && dt_to_lower(code[1]) == 'n' && dt_to_lower(code[2]) == 'f') return false;
+  if (first == 'n' && dt_to_lower(code[1]) == 'a' && dt_to_lower(code[2]) == 'n') return false;
+  const char *end = code + 1;
+  while (dt_is_alnum(*end) || *end == '_') ++end;
+  if (*end != '\0') return false;
+  const dt_checker *row = dt_lookup_label(std::string_view(code, static_cast<size_t>(end - code)));
+  if (row == nullptr) return false;
+  dt_node &root = ctx->nodes[0];
+  root.count = 1;
+  root.next = 2;
+  dt_node &call = ctx->nodes[1];
+  call = dt_node{};
+  call.kind = NODE_CALL;
+  call.end = end;
+  call.next = 2;
+  call.checker = row;
+  ctx->nodes[2] = dt_node{};
+  ctx->used = 2;
+  return true;
+}
+
 }  // namespace
 
 bool dt_check_syntax(const char *code) {
   if (code == nullptr) return false;
   dt_context ctx;
   install_root(&ctx, code);
-  return dt_compile(&ctx, code, code + strlen(code));
+  return dt_compile_text(&ctx, code);
 }
 
 extern "C" DTCHECK_EXPORT dt_result dt_parse(const char *code, const char *value) noexcept {
@@ -40,12 +71,21 @@ extern "C" DTCHECK_EXPORT dt_result dt_parse(const char *code, const char *value
   dt_context ctx;
   install_root(&ctx, code);
   if (value == nullptr || *value == '\0') return DTR_NONE;
-  if (!dt_compile(&ctx, code, code + strlen(code))) return DTR_NONE;
+  if (!compile_bare_name(&ctx, code) && !dt_compile_text(&ctx, code)) return DTR_NONE;
 
   ctx.config = uci_alloc_context();
   ctx.value = value;
-  ctx.cursor = 0;
-  const dt_result answer = dt_invoke(&ctx) ? ctx.result : DTR_NONE;
+  // The root "or" records nothing, so with one element its answer is that
+  // element's.
+  bool accepted;
+  if (ctx.nodes[0].count == 1) {
+    ctx.cursor = 1;
+    accepted = dt_eval_node(&ctx);
+  } else {
+    ctx.cursor = 0;
+    accepted = dt_invoke(&ctx);
+  }
+  const dt_result answer = accepted ? ctx.result : DTR_NONE;
   if (ctx.config != nullptr) uci_free_context(ctx.config);
   return answer;
 }
