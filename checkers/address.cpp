@@ -1,15 +1,26 @@
-// Placeholder handlers: reject until the family is built.
+// IP and Ethernet addresses: exactly the texts that inet_pton and ether_aton
+// accept, read by the scanners of address_scan.h.
+#include "address_scan.h"
 #include "checkers.h"
 
-bool check_ip4addr(dt_context *, int32_t) { return false; }
-bool check_ip6addr(dt_context *, int32_t) { return false; }
-bool check_ipaddr(dt_context *, int32_t) { return false; }
-bool check_cidr4(dt_context *, int32_t) { return false; }
-bool check_cidr6(dt_context *, int32_t) { return false; }
-bool check_cidr(dt_context *, int32_t) { return false; }
-bool check_netmask4(dt_context *, int32_t) { return false; }
-bool check_netmask6(dt_context *, int32_t) { return false; }
-bool check_ipmask4(dt_context *, int32_t) { return false; }
-bool check_ipmask6(dt_context *, int32_t) { return false; }
-bool check_ipmask(dt_context *, int32_t) { return false; }
-bool check_macaddr(dt_context *, int32_t) { return false; }
+bool check_ip4addr(dt_context *ctx, int32_t) {
+  uint8_t address[4];
+  const char *stop = dt_scan_ip4(ctx->value, address);
+  return stop != nullptr && *stop == '\0';
+}
+
+bool check_ip6addr(dt_context *ctx, int32_t) {
+  uint8_t address[16];
+  const char *stop = dt_scan_ip6(ctx->value, address);
+  return stop != nullptr && *stop == '\0';
+}
+
+bool check_ipaddr(dt_context *ctx, int32_t argc) {
+  return check_ip4addr(ctx, argc) || check_ip6addr(ctx, argc);
+}
+
+// Whatever follows the sixth group is not looked at, as in ether_aton.
+bool check_macaddr(dt_context *ctx, int32_t) {
+  uint8_t address[6];
+  return dt_scan_ether(ctx->value, address);
+}

@@ -40,7 +40,8 @@ bool check_wepkey(dt_context *ctx, int32_t argc);
 bool check_phonedigit(dt_context *ctx, int32_t argc);
 bool check_regex(dt_context *ctx, int32_t argc);
 
-// IP and Ethernet addresses, prefixes and masks (checkers/address.cpp).
+// IP and Ethernet addresses (checkers/address.cpp), with a prefix length
+// (checkers/cidr.cpp), netmasks and addresses with one (checkers/mask.cpp).
 bool check_ip4addr(dt_context *ctx, int32_t argc);
 bool check_ip6addr(dt_context *ctx, int32_t argc);
 bool check_ipaddr(dt_context *ctx, int32_t argc);
