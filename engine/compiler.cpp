@@ -16,6 +16,28 @@ bool fail(const char *message) {
   return false;
 }
 
+// Byte classes of the compiler's scans, one table lookup each.
+constexpr uint8_t SCAN_STOP = 1;  // ( ) , \ and the terminating zero
+constexpr uint8_t LABEL = 2;      // letters, digits and "_"
+constexpr uint8_t SPACE = 4;      // white space as isspace in the POSIX locale
+
+constexpr struct byte_classes {
+  uint8_t of[256];
+} CLASSES = [] {
+  byte_classes table{};
+  for (int c = 0; c < 256; ++c) {
+    const char b = static_cast<char>(c);
+    if (b == '(' || b == ')' || b == ',' || b == '\\' || b == '\0') table.of[c] |= SCAN_STOP;
+    if (dt_is_alnum(b) || b == '_') table.of[c] |= LABEL;
+    if (dt_is_space(b)) table.of[c] |= SPACE;
+  }
+  return table;
+}();
+
+constexpr bool is(char c, uint8_t classes) {
+  return (CLASSES.of[static_cast<unsigned char>(c)] & classes) != 0;
+}
+
 constexpr bool may_start_number(char c) {
   return dt_is_digit(c) || c == '+' || c == '-' || c == '.' || c == 'i' || c == 'I' ||
          c == 'n' || c == 'N';
@@ -57,7 +79,7 @@ bool read_number(const char *token, double *number, const char **end) {
 }
 
 const char *skip_space(const char *at) {
-  while (dt_is_space(*at)) ++at;
+  while (is(*at, SPACE)) ++at;
   return at;
 }
 
@@ -112,7 +134,7 @@ bool compile_element(dt_context *ctx, int32_t parent, const char *start, const c
     } else {
       // The label may take in the byte at the boundary, never one beyond.
       const char *label_end = token;
-      while (label_end <= boundary && (dt_is_alnum(*label_end) || *label_end == '_')) ++label_end;
+      while (label_end <= boundary && is(*label_end, LABEL)) ++label_end;
       const dt_checker *row =
           dt_lookup_label(std::string_view(token, static_cast<size_t>(label_end - token)));
       if (row == nullptr) return fail("Syntax error, unrecognized function");
@@ -135,7 +157,7 @@ bool compile_element(dt_context *ctx, int32_t parent, const char *start, const c
       const char *range_end = range_start;
       if (boundary - 1 >= range_start) {
         range_end = boundary - 1;
-        while (range_end > range_start && dt_is_space(*range_end)) --range_end;
+        while (range_end > range_start && is(*range_end, SPACE)) --range_end;
       }
       if (!compile_elements<false>(ctx, range_start, range_end)) return false;
     } else if (follower != boundary) {
@@ -151,28 +173,34 @@ bool compile_element(dt_context *ctx, int32_t parent, const char *start, const c
 
 // The element scan of dt_compile. The top level of an expression ends at its
 // terminating zero (TO_ZERO, no strlen needed first); an argument list ends
-// at `end`.
+// at `end`. Elements split at "," outside parentheses; a backslash makes the
+// byte after it, the end included, stand for itself.
 template <bool TO_ZERO>
 bool compile_elements(dt_context *ctx, const char *start, const char *end) {
   const int32_t parent = ctx->used - 1;
   int32_t depth = 0;
-  bool escaped = false;
   const char *element = start;
 
   for (const char *at = start;; ++at) {
+    if constexpr (TO_ZERO) {
+      while (!is(*at, SCAN_STOP)) ++at;
+    } else {
+      while (at != end && !is(*at, SCAN_STOP)) ++at;
+    }
     const bool last = TO_ZERO ? *at == '\0' : at == end;
+    if (!last && *at == '\\') {
+      ++at;
+      if (TO_ZERO ? *at == '\0' : at == end) break;  // an escaped end ends nothing
+      continue;
+    }
     const char c = last ? '\0' : *at;
-    if (escaped) {
-      escaped = false;
-    } else if (c == ')') {
+    if (c == ')') {
       --depth;
     } else if (c == '(') {
       ++depth;
-    } else if ((c == ',' || last) && depth <= 0) {
+    } else if (depth <= 0) {
       if (at > element && !compile_element(ctx, parent, element, at)) return false;
       element = at + 1;
-    } else if (c == '\\') {
-      escaped = true;
     }
     if (last) break;
   }
