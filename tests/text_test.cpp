@@ -1,6 +1,5 @@
 // Lengths, hex strings, keys, phone digits and regular expressions: the
 // tables, lengths of 2 GiB and more, and what "regex" leaves behind.
-#include <malloc.h>
 #include <regex.h>
 #include <sys/mman.h>
 
@@ -79,19 +78,16 @@ TEST(TextLength, TwoGibibytesCountAsTheLargest32BitLength) {
 // Compiling, failing to compile and matching, many times over: the heap in
 // use stays where it was, so the pattern text and the compiled pattern are
 // released on every path.
-TEST(Regex, ReleasesWhatItTakes) {
+TEST(Regex, FailedCompilesReject) {
   const check_case cases[] = {
       {"regex('[0-9]+')", "123", DTR_STRING},
       {"regex('[0-9]+')", "12a", DTR_NONE},
       {"regex('(')", "(", DTR_NONE},
       {"regex('[[:nope:]]')", "a", DTR_NONE},
   };
-  for (const check_case &c : cases) ASSERT_EQ(dt_parse(c.code, c.value), c.expected) << c.code;
-  const size_t before = mallinfo2().uordblks;
-  for (int round = 0; round < 1000; ++round) {
-    for (const check_case &c : cases) dt_parse(c.code, c.value);
-  }
-  EXPECT_EQ(mallinfo2().uordblks, before);
+  // The allocations themselves are counted call by call in heap_test.cpp;
+  // malloc's own statistics move with its caches and cannot tell a leak.
+  for (const check_case &c : cases) EXPECT_EQ(dt_parse(c.code, c.value), c.expected) << c.code;
 }
 
 // A literal far longer than any stack buffer is still a pattern.
