@@ -1,19 +1,123 @@
-/* The configuration store: a stand-in for the device's libuci, with the
- * calls and records that dtcheck relies on. */
+/* The configuration store: a small reader of the device's configuration
+ * files, with the calls and records that dtcheck relies on.
+ *
+ * The store is a directory holding one text file per package, named after
+ * the package: /etc/config, or the directory that UCI_CONFDIR names when a
+ * context is allocated. A package is read on its first lookup in a context
+ * and lives until the context is freed. Contexts share nothing; each one
+ * may be used by one thread at a time. */
 #ifndef DTCHECK_UCI_H
 #define DTCHECK_UCI_H
+
+#ifndef __cplusplus
+#include <stdbool.h>
+#endif
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
+/* Element types. */
+#define UCI_TYPE_PACKAGE 2
+#define UCI_TYPE_SECTION 3
+#define UCI_TYPE_OPTION 4
+#define UCI_TYPE_ITEM 5 /* one item of a list option */
+
+/* Option types. */
+#define UCI_TYPE_STRING 0
+#define UCI_TYPE_LIST 1
+
+/* Results of the calls. */
+#define UCI_OK 0
+#define UCI_ERR_MEM 1      /* out of memory */
+#define UCI_ERR_INVAL 2    /* a request the store does not take */
+#define UCI_ERR_NOTFOUND 3 /* no such package, or it cannot be read */
+#define UCI_ERR_PARSE 4    /* the package's file is malformed */
+
+/* Bits of uci_ptr.flags set by a lookup. */
+#define UCI_LOOKUP_DONE (1 << 0)     /* the package was found */
+#define UCI_LOOKUP_COMPLETE (1 << 1) /* every named part of the path was found */
+
 struct uci_context;
 
-/* A new context, or null when none can be had. Opens no file. */
+/* The head of every package, section, option and list item. */
+struct uci_element {
+  int type;                 /* a UCI_TYPE_ element type */
+  const char *name;         /* a name; the text of a list item */
+  struct uci_element *next; /* the next element of the same list, or null */
+};
+
+/* Elements in file order. */
+struct uci_list {
+  struct uci_element *first; /* null when empty */
+  struct uci_element *last;
+};
+
+struct uci_package {
+  struct uci_element e;
+  struct uci_list sections; /* uci_section elements */
+};
+
+struct uci_section {
+  struct uci_element e; /* e.name: given, or generated for an anonymous section */
+  struct uci_package *package;
+  const char *type;
+  int anonymous;           /* 1 when the file gave no name */
+  struct uci_list options; /* uci_option elements */
+};
+
+struct uci_option {
+  struct uci_element e;
+  struct uci_section *section;
+  int type; /* UCI_TYPE_STRING or UCI_TYPE_LIST */
+  union {
+    const char *string;   /* UCI_TYPE_STRING */
+    struct uci_list list; /* UCI_TYPE_LIST: UCI_TYPE_ITEM elements */
+  } v;
+};
+
+/* A lookup path and its outcome. The caller sets package, section and
+ * option (section and option may be null; option only with a section) and
+ * zeroes the rest; a lookup sets flags, p, s, o and last. */
+struct uci_ptr {
+  int target; /* unused: zero */
+  int flags;
+  struct uci_package *p;
+  struct uci_section *s;
+  struct uci_option *o;
+  struct uci_element *last; /* the deepest element found */
+  const char *package;
+  const char *section;
+  const char *option;
+  const char *value; /* unused: null */
+};
+
+/* A new context, or null when none can be had. Opens no file; reads
+ * UCI_CONFDIR. */
 struct uci_context *uci_alloc_context(void);
 
-/* Releases a context and everything read through it. Null is allowed. */
+/* Releases a context and every package read through it. Null is allowed. */
 void uci_free_context(struct uci_context *ctx);
+
+/* Resolves ptr's package, section and option, taken as plain names, reading
+ * the package on its first lookup in ctx. str must be null and extended
+ * false: the store splits no path text and knows no extended syntax.
+ * UCI_OK with UCI_LOOKUP_COMPLETE in flags and last on the deepest element
+ * when the whole path exists; UCI_OK without that flag when the package
+ * exists but the section or option does not; an error when the package
+ * cannot be had (a name of anything but letters, digits, '_' and '-', a
+ * missing, unreadable or malformed file). */
+int uci_lookup_ptr(struct uci_context *ctx, struct uci_ptr *ptr, char *str, bool extended);
+
+static inline struct uci_package *uci_to_package(struct uci_element *e) {
+  return (struct uci_package *)e;
+}
+static inline struct uci_section *uci_to_section(struct uci_element *e) {
+  return (struct uci_section *)e;
+}
+static inline struct uci_option *uci_to_option(struct uci_element *e) {
+  return (struct uci_option *)e;
+}
 
 #ifdef __cplusplus
 }

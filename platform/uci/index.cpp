@@ -1,0 +1,84 @@
+// Open addressing with linear probing, kept at most half full. The key is
+// the parent record and the name: a section's parent is its package, an
+// option's its section, so the two kinds never meet.
+#include "index.h"
+
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+
+namespace {
+
+constexpr size_t first_capacity = 64;
+
+const void *parent_of(const uci_element *element) {
+  if (element->type == UCI_TYPE_SECTION)
+    return reinterpret_cast<const uci_section *>(element)->package;
+  return reinterpret_cast<const uci_option *>(element)->section;
+}
+
+size_t hash_key(const void *parent, const char *name) {
+  uint64_t hash = 14695981039346656037ull;
+  for (const unsigned char *at = reinterpret_cast<const unsigned char *>(name); *at != 0; ++at)
+    hash = (hash ^ *at) * 1099511628211ull;
+  // Mixed with the parent's address so that slots depend on all of the key.
+  hash ^= static_cast<uint64_t>(reinterpret_cast<uintptr_t>(parent));
+  hash = (hash ^ (hash >> 30)) * 0xbf58476d1ce4e5b9ull;
+  hash = (hash ^ (hash >> 27)) * 0x94d049bb133111ebull;
+  return static_cast<size_t>(hash ^ (hash >> 31));
+}
+
+uci_element *find(const name_index *index, const void *parent, int type, const char *name) {
+  if (index->count == 0) return nullptr;
+  for (size_t at = hash_key(parent, name) & index->mask;; at = (at + 1) & index->mask) {
+    uci_element *element = index->slots[at];
+    if (element == nullptr) return nullptr;
+    if (element->type == type && parent_of(element) == parent && strcmp(element->name, name) == 0)
+      return element;
+  }
+}
+
+void place(uci_element **slots, size_t mask, uci_element *element) {
+  size_t at = hash_key(parent_of(element), element->name) & mask;
+  while (slots[at] != nullptr) at = (at + 1) & mask;
+  slots[at] = element;
+}
+
+bool grow(name_index *index) {
+  const size_t capacity = index->mask == 0 ? first_capacity : (index->mask + 1) * 2;
+  if (capacity > SIZE_MAX / sizeof(uci_element *)) return false;
+  uci_element **slots = static_cast<uci_element **>(calloc(capacity, sizeof(uci_element *)));
+  if (slots == nullptr) return false;
+  if (index->slots != nullptr) {
+    for (size_t at = 0; at <= index->mask; ++at)
+      if (index->slots[at] != nullptr) place(slots, capacity - 1, index->slots[at]);
+    free(index->slots);
+  }
+  index->slots = slots;
+  index->mask = capacity - 1;
+  return true;
+}
+
+}  // namespace
+
+uci_section *index_section(const name_index *index, const uci_package *package, const char *name) {
+  return reinterpret_cast<uci_section *>(find(index, package, UCI_TYPE_SECTION, name));
+}
+
+uci_option *index_option(const name_index *index, const uci_section *section, const char *name) {
+  return reinterpret_cast<uci_option *>(find(index, section, UCI_TYPE_OPTION, name));
+}
+
+bool index_add(name_index *index, uci_element *element) {
+  if (index->slots == nullptr || (index->count + 1) * 2 > index->mask + 1) {
+    if (!grow(index)) return false;
+  }
+  place(index->slots, index->mask, element);
+  ++index->count;
+  return true;
+}
+
+void index_release(name_index *index) {
+  free(index->slots);
+  *index = name_index{};
+}

@@ -1,0 +1,25 @@
+// Sections by name within their package and options by name within their
+// section, so that a file of many names still reads in linear time.
+#pragma once
+
+#include <stddef.h>
+
+#include "uci.h"
+
+struct name_index {
+  uci_element **slots;  // open addressing; null marks a free slot
+  size_t mask;          // slot count - 1, or 0 before the first entry
+  size_t count;
+};
+
+// The section named `name` of `package`, or null.
+uci_section *index_section(const name_index *index, const uci_package *package, const char *name);
+
+// The option named `name` of `section`, or null.
+uci_option *index_option(const name_index *index, const uci_section *section, const char *name);
+
+// Adds a named section or option, whose package or section is already set.
+// False when out of memory.
+bool index_add(name_index *index, uci_element *element);
+
+void index_release(name_index *index);

@@ -1,0 +1,94 @@
+// Lookups by plain names. A context reads each package at most once: found
+// or not, the outcome is kept until the context is freed.
+#include <stdlib.h>
+#include <string.h>
+
+#include "index.h"
+#include "load.h"
+#include "names.h"
+#include "package.h"
+#include "reader.h"
+#include "store.h"
+
+struct loaded_package {
+  loaded_package *next;
+  uci_package *package;  // null when it could not be had
+  int status;            // why not
+  const char *name;      // stored just past this record
+};
+
+namespace {
+
+int find_package(uci_context *ctx, const char *name, uci_package **out) {
+  for (loaded_package *loaded = ctx->loaded; loaded != nullptr; loaded = loaded->next) {
+    if (strcmp(loaded->name, name) == 0) {
+      *out = loaded->package;
+      return loaded->status;
+    }
+  }
+  // A name that is no file name is never read, so nothing to remember.
+  if (!store_is_type(name)) return UCI_ERR_NOTFOUND;
+  uci_package *package = nullptr;
+  const int status = store_load(ctx->confdir, ctx->confdir_length, name, &package);
+  if (status == UCI_ERR_MEM) return status;
+  const size_t name_size = strlen(name) + 1;
+  loaded_package *loaded = static_cast<loaded_package *>(malloc(sizeof(loaded_package) + name_size));
+  if (loaded == nullptr) {
+    uci_package_free(package);
+    return UCI_ERR_MEM;
+  }
+  char *copy = reinterpret_cast<char *>(loaded + 1);
+  memcpy(copy, name, name_size);
+  *loaded = loaded_package{ctx->loaded, package, status, copy};
+  ctx->loaded = loaded;
+  *out = package;
+  return status;
+}
+
+}  // namespace
+
+void store_forget_packages(uci_context *ctx) {
+  for (loaded_package *loaded = ctx->loaded; loaded != nullptr;) {
+    loaded_package *next = loaded->next;
+    uci_package_free(loaded->package);
+    free(loaded);
+    loaded = next;
+  }
+  ctx->loaded = nullptr;
+}
+
+UCI_EXPORT int uci_lookup_ptr(uci_context *ctx, uci_ptr *ptr, char *str, bool extended) {
+  if (ctx == nullptr || ptr == nullptr || str != nullptr || extended) return UCI_ERR_INVAL;
+  if (ptr->package == nullptr || (ptr->section == nullptr && ptr->option != nullptr))
+    return UCI_ERR_INVAL;
+  ptr->flags &= ~(UCI_LOOKUP_DONE | UCI_LOOKUP_COMPLETE);
+  ptr->p = nullptr;
+  ptr->s = nullptr;
+  ptr->o = nullptr;
+  ptr->last = nullptr;
+
+  uci_package *package = nullptr;
+  const int status = find_package(ctx, ptr->package, &package);
+  if (status != UCI_OK) return status;
+  ptr->flags |= UCI_LOOKUP_DONE;
+  ptr->p = package;
+  ptr->last = &package->e;
+  if (ptr->section == nullptr) {
+    ptr->flags |= UCI_LOOKUP_COMPLETE;
+    return UCI_OK;
+  }
+
+  const name_index *index = &store_of(package)->index;
+  uci_section *section = index_section(index, package, ptr->section);
+  if (section == nullptr) return UCI_OK;
+  ptr->s = section;
+  ptr->last = &section->e;
+  if (ptr->option != nullptr) {
+    uci_option *option = index_option(index, section, ptr->option);
+    if (option == nullptr) return UCI_OK;
+    ptr->o = option;
+    ptr->last = &option->e;
+  }
+  ptr->flags |= UCI_LOOKUP_COMPLETE;
+  return UCI_OK;
+}

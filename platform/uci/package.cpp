@@ -1,0 +1,35 @@
+// A package and everything in it come from one arena.
+#include "package.h"
+
+#include <string.h>
+
+#include "reader.h"
+#include "store.h"
+
+store_package *store_package_create(const char *name, size_t text_length) {
+  // Records and texts take a few times the bytes of the text they come from.
+  store_arena arena = arena_start(text_length * 2 + 256);
+  store_package *package = static_cast<store_package *>(arena_record(&arena, sizeof(store_package)));
+  const size_t name_size = strlen(name) + 1;
+  char *copy = package == nullptr ? nullptr : arena_text(&arena, name_size);
+  if (copy == nullptr) {
+    arena_release(arena);
+    return nullptr;
+  }
+  memcpy(copy, name, name_size);
+  memset(package, 0, sizeof *package);
+  package->package.e.type = UCI_TYPE_PACKAGE;
+  package->package.e.name = copy;
+  package->arena = arena;
+  return package;
+}
+
+void store_package_release(store_package *package) {
+  if (package == nullptr) return;
+  index_release(&package->index);
+  arena_release(package->arena);
+}
+
+UCI_EXPORT void uci_package_free(uci_package *package) {
+  if (package != nullptr) store_package_release(store_of(package));
+}

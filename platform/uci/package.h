@@ -1,0 +1,28 @@
+// A package as the reader builds it: the public record first, so that a
+// uci_package leads back to the memory and the index that come with it.
+#pragma once
+
+#include <stddef.h>
+
+#include "arena.h"
+#include "index.h"
+#include "uci.h"
+
+struct store_package {
+  uci_package package;
+  store_arena arena;  // holds this record too
+  name_index index;
+};
+
+inline store_package *store_of(uci_package *package) {
+  return reinterpret_cast<store_package *>(package);
+}
+inline const store_package *store_of(const uci_package *package) {
+  return reinterpret_cast<const store_package *>(package);
+}
+
+// An empty package named `name`, sized for a text of about `text_length`
+// bytes; null when out of memory.
+store_package *store_package_create(const char *name, size_t text_length);
+
+void store_package_release(store_package *package);

@@ -1,0 +1,30 @@
+/* The reader of package files, reachable on its own so that tests and
+ * fuzzers can feed it a buffer without touching the file system. */
+#ifndef DTCHECK_UCI_READER_H
+#define DTCHECK_UCI_READER_H
+
+#include <stddef.h>
+
+#include "uci.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Parses `length` bytes at `text` (not zero-terminated; null when length is
+ * 0) as the file of the package `name`, in one pass. UCI_OK with *out on a
+ * package that owns all its records, to be released with uci_package_free;
+ * otherwise *out is null and nothing is kept: UCI_ERR_PARSE for a malformed
+ * text, UCI_ERR_INVAL for a name of anything but letters, digits, '_' and
+ * '-', UCI_ERR_MEM. */
+int uci_parse_buffer(const char *name, const char *text, size_t length, struct uci_package **out);
+
+/* Releases a package from uci_parse_buffer. Null is allowed. Never call it
+ * on a package that a lookup returned: its context owns that one. */
+void uci_package_free(struct uci_package *package);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* DTCHECK_UCI_READER_H */

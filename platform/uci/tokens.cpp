@@ -1,0 +1,58 @@
+// Scanning checks everything a token can get wrong, so decoding can trust
+// the span it is handed.
+#include "tokens.h"
+
+namespace {
+
+// Blanks between tokens; a carriage return too, so CRLF files read.
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+}  // namespace
+
+token_scan scan_token(const char **at, const char *end, token *out) {
+  const char *p = *at;
+  while (p != end && is_blank(*p)) ++p;
+  if (p != end && *p == '#') {
+    while (p != end && *p != '\n') {
+      if (*p == '\0') return TOKEN_BAD;
+      ++p;
+    }
+  }
+  if (p == end || *p == '\n') {
+    *at = p == end ? p : p + 1;
+    return TOKEN_LINE_END;
+  }
+  out->start = p;
+  while (p != end && *p != '\n' && !is_blank(*p)) {
+    const char c = *p++;
+    if (c == '\0') return TOKEN_BAD;
+    if (c != '\'' && c != '"') continue;
+    for (;;) {
+      if (p == end) return TOKEN_BAD;
+      if (*p == c) break;
+      if (c == '"' && *p == '\\' && ++p == end) return TOKEN_BAD;
+      if (*p++ == '\0') return TOKEN_BAD;
+    }
+    ++p;  // the closing quote
+  }
+  out->stop = p;
+  *at = p;
+  return TOKEN_FOUND;
+}
+
+size_t decode_token(const token *raw, char *out) {
+  size_t length = 0;
+  for (const char *p = raw->start; p != raw->stop;) {
+    const char c = *p++;
+    if (c != '\'' && c != '"') {
+      out[length++] = c;
+      continue;
+    }
+    while (*p != c) {
+      if (c == '"' && *p == '\\') ++p;
+      out[length++] = *p++;
+    }
+    ++p;
+  }
+  return length;
+}

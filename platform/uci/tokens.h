@@ -1,0 +1,26 @@
+// Tokens of a package file: bare words, 'single-quoted' pieces (no
+// escapes) and "double-quoted" pieces (a backslash makes the next byte
+// stand for itself), adjacent pieces joined into one token.
+#pragma once
+
+#include <stddef.h>
+
+struct token {
+  const char *start;
+  const char *stop;  // just past the raw text; decoding never makes it longer
+};
+
+enum token_scan {
+  TOKEN_FOUND,     // *out holds the next token of the line
+  TOKEN_LINE_END,  // past the newline, or at the end of the text
+  TOKEN_BAD,       // an unterminated quote or a NUL byte
+};
+
+// Scans from *at (before `end`), skipping blanks and a comment: '#' where a
+// token could begin runs to the end of the line. A newline inside quotes
+// belongs to the token.
+token_scan scan_token(const char **at, const char *end, token *out);
+
+// Writes the token's bytes, quotes removed and escapes resolved, to `out`
+// (room for stop - start bytes) and returns how many; adds no terminator.
+size_t decode_token(const token *raw, char *out);

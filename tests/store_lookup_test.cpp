@@ -1,0 +1,248 @@
+// The store through its calls: where it reads, what a lookup answers, and
+// the files it will not read.
+#include <gtest/gtest.h>
+#include <string.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fixture_tree.h"
+#include "load.h"
+#include "uci.h"
+
+namespace {
+
+const char network_file[] =
+    "# the lan\n"
+    "config interface 'lan'\n"
+    "\toption proto 'static'\n"
+    "\tlist dns '1.1.1.1'\n"
+    "config route\n"
+    "\toption target '10.0.0.0/8'\n";
+
+struct lookup {
+  int status;
+  uci_ptr ptr;
+};
+
+lookup look_up(uci_context *ctx, const char *package, const char *section = nullptr,
+               const char *option = nullptr) {
+  lookup out{};
+  out.ptr.package = package;
+  out.ptr.section = section;
+  out.ptr.option = option;
+  out.status = uci_lookup_ptr(ctx, &out.ptr, nullptr, false);
+  return out;
+}
+
+bool complete(const lookup &l) { return l.status == UCI_OK && (l.ptr.flags & UCI_LOOKUP_COMPLETE) != 0; }
+
+class StoreLookup : public testing::Test {
+ protected:
+  void SetUp() override {
+    tree.dir("conf");
+    tree.write("conf/network", network_file);
+    confdir = tree.path("conf");
+  }
+  // A context reading `dir`, freed with the test.
+  uci_context *open_store(const std::string &dir) {
+    scoped_confdir env(dir);
+    uci_context *ctx = uci_alloc_context();
+    EXPECT_NE(ctx, nullptr);
+    contexts.push_back(ctx);
+    return ctx;
+  }
+  void TearDown() override {
+    for (uci_context *ctx : contexts) uci_free_context(ctx);
+  }
+  fixture_tree tree;
+  std::string confdir;
+  std::vector<uci_context *> contexts;
+};
+
+TEST_F(StoreLookup, WholePathsEndOnTheDeepestElement) {
+  uci_context *ctx = open_store(confdir);
+
+  const lookup option = look_up(ctx, "network", "lan", "proto");
+  ASSERT_TRUE(complete(option));
+  ASSERT_NE(option.ptr.last, nullptr);
+  EXPECT_EQ(option.ptr.last->type, UCI_TYPE_OPTION);
+  EXPECT_STREQ(option.ptr.last->name, "proto");
+  EXPECT_EQ(&option.ptr.o->e, option.ptr.last);
+  EXPECT_STREQ(option.ptr.o->v.string, "static");
+  EXPECT_STREQ(option.ptr.s->e.name, "lan");
+  EXPECT_STREQ(option.ptr.p->e.name, "network");
+
+  const lookup list = look_up(ctx, "network", "lan", "dns");
+  ASSERT_TRUE(complete(list));
+  EXPECT_EQ(list.ptr.o->type, UCI_TYPE_LIST);
+  EXPECT_STREQ(list.ptr.o->v.list.first->name, "1.1.1.1");
+
+  const lookup section = look_up(ctx, "network", "lan");
+  ASSERT_TRUE(complete(section));
+  EXPECT_EQ(section.ptr.last->type, UCI_TYPE_SECTION);
+  EXPECT_EQ(section.ptr.o, nullptr);
+  EXPECT_STREQ(uci_to_section(section.ptr.last)->type, "interface");
+
+  const lookup package = look_up(ctx, "network");
+  ASSERT_TRUE(complete(package));
+  EXPECT_EQ(package.ptr.last->type, UCI_TYPE_PACKAGE);
+  EXPECT_EQ(package.ptr.p, option.ptr.p) << "read once, the same records";
+
+  // The anonymous route, by the name it was given.
+  const uci_element *route = package.ptr.p->sections.last;
+  ASSERT_NE(route, nullptr);
+  const lookup target = look_up(ctx, "network", route->name, "target");
+  ASSERT_TRUE(complete(target));
+  EXPECT_STREQ(target.ptr.o->v.string, "10.0.0.0/8");
+}
+
+TEST_F(StoreLookup, MissingPartsLeaveTheFlagUnset) {
+  uci_context *ctx = open_store(confdir);
+  for (const lookup &l : {look_up(ctx, "network", "wan"), look_up(ctx, "network", "wan", "proto"),
+                          look_up(ctx, "network", "lan", "gateway"), look_up(ctx, "network", "LAN"),
+                          look_up(ctx, "network", "lan", "Proto"), look_up(ctx, "network", ""),
+                          look_up(ctx, "network", "lan", "")}) {
+    EXPECT_EQ(l.status, UCI_OK);
+    EXPECT_EQ(l.ptr.flags & UCI_LOOKUP_COMPLETE, 0);
+    EXPECT_NE(l.ptr.flags & UCI_LOOKUP_DONE, 0);
+  }
+  // A flag left from an earlier lookup does not survive.
+  lookup reused = look_up(ctx, "network", "lan", "proto");
+  ASSERT_TRUE(complete(reused));
+  reused.ptr.option = "gateway";
+  EXPECT_EQ(uci_lookup_ptr(ctx, &reused.ptr, nullptr, false), UCI_OK);
+  EXPECT_EQ(reused.ptr.flags & UCI_LOOKUP_COMPLETE, 0);
+  EXPECT_EQ(reused.ptr.o, nullptr);
+}
+
+TEST_F(StoreLookup, RequestsTheStoreDoesNotTake) {
+  uci_context *ctx = open_store(confdir);
+  char path[] = "network.lan.proto";
+  uci_ptr ptr{};
+  ptr.package = "network";
+  EXPECT_EQ(uci_lookup_ptr(ctx, &ptr, path, false), UCI_ERR_INVAL);
+  EXPECT_EQ(uci_lookup_ptr(ctx, &ptr, nullptr, true), UCI_ERR_INVAL);
+  EXPECT_EQ(uci_lookup_ptr(nullptr, &ptr, nullptr, false), UCI_ERR_INVAL);
+  EXPECT_EQ(uci_lookup_ptr(ctx, nullptr, nullptr, false), UCI_ERR_INVAL);
+  ptr.option = "proto";
+  EXPECT_EQ(uci_lookup_ptr(ctx, &ptr, nullptr, false), UCI_ERR_INVAL) << "an option needs a section";
+  ptr = uci_ptr{};
+  EXPECT_EQ(uci_lookup_ptr(ctx, &ptr, nullptr, false), UCI_ERR_INVAL) << "no package";
+  uci_free_context(nullptr);
+}
+
+// Every package that cannot be had is an error, never a crash or a hang,
+// and never a path outside the directory.
+TEST_F(StoreLookup, PackagesThatCannotBeHad) {
+  tree.write("outside", "config t n\n");
+  tree.write("conf/broken", "config t n\n\toption a 'unterminated\n");
+  tree.write("conf/loose", "option a b\n");
+  tree.write("conf/nul", std::string("config t n\n\0", 12));
+  tree.write("conf/garbage", std::string("\x7f" "ELF\x02\x01\x01\0\0\0", 11));
+  tree.write("conf/elsewhere", "config t n\n");
+  tree.dir("conf/adir");
+  tree.dir("conf/adir2");
+  tree.write("conf/adir2/x", "config t n\n");
+  tree.fifo("conf/pipe");
+  tree.socket("conf/sock");
+  tree.link("nowhere", "conf/dangling");
+  tree.link("/dev/null", "conf/null");
+  tree.link(tree.path("conf/adir"), "conf/dirlink");
+  tree.link(tree.path("outside"), "conf/linked");
+  uci_context *ctx = open_store(confdir);
+
+  // The controls: the files the failures below would reach otherwise.
+  EXPECT_TRUE(complete(look_up(ctx, "linked", "n")));
+  EXPECT_TRUE(complete(look_up(open_store(tree.root()), "outside", "n")));
+  EXPECT_TRUE(complete(look_up(open_store(tree.path("conf/adir2")), "x", "n")));
+
+  for (const char *name : {"missing", "broken", "loose", "nul", "garbage", "adir", "pipe", "sock",
+                           "dangling", "null", "dirlink", "", ".", "..", "../outside", "adir2/x",
+                           "/etc/passwd", "conf/network", "network/", "net work", "network\n",
+                           "Network"}) {
+    const lookup l = look_up(ctx, name, "n");
+    EXPECT_NE(l.status, UCI_OK) << '"' << name << '"';
+    EXPECT_EQ(l.ptr.flags & (UCI_LOOKUP_DONE | UCI_LOOKUP_COMPLETE), 0) << name;
+    EXPECT_EQ(l.ptr.p, nullptr) << name;
+  }
+  // A good package beside them is unaffected.
+  EXPECT_TRUE(complete(look_up(ctx, "network", "lan", "proto")));
+  EXPECT_EQ(look_up(ctx, "missing").status, UCI_ERR_NOTFOUND);
+  EXPECT_EQ(look_up(ctx, "broken").status, UCI_ERR_PARSE);
+}
+
+TEST_F(StoreLookup, MissingDirectory) {
+  for (const std::string &dir : {tree.path("absent"), tree.path("conf/network"), std::string("/")}) {
+    uci_context *ctx = open_store(dir);
+    EXPECT_EQ(look_up(ctx, "network").status, UCI_ERR_NOTFOUND) << dir;
+  }
+  // A trailing slash is still the same directory.
+  EXPECT_TRUE(complete(look_up(open_store(confdir + "/"), "network", "lan")));
+  // Too long to be a directory at all.
+  EXPECT_EQ(look_up(open_store(std::string(5000, 'x')), "network").status, UCI_ERR_NOTFOUND);
+}
+
+TEST_F(StoreLookup, FilesUpToTheSizeLimit) {
+  std::string text = "config t n\n#";
+  text.resize(store_file_limit - 1, ' ');
+  text += '\n';
+  tree.write("conf/largest", text);
+  text.insert(text.end() - 1, ' ');
+  tree.write("conf/too_large", text);
+  uci_context *ctx = open_store(confdir);
+  EXPECT_TRUE(complete(look_up(ctx, "largest", "n")));
+  EXPECT_EQ(look_up(ctx, "too_large", "n").status, UCI_ERR_NOTFOUND);
+}
+
+// The directory is the one named when the context was allocated, and a
+// package is read once per context, found or not.
+TEST_F(StoreLookup, ReadOncePerContext) {
+  tree.dir("other");
+  uci_context *ctx = open_store(confdir);
+  EXPECT_EQ(look_up(ctx, "late").status, UCI_ERR_NOTFOUND);
+  ASSERT_TRUE(complete(look_up(ctx, "network", "lan")));
+
+  tree.write("conf/late", "config t n\n");
+  tree.write("conf/network", "config interface 'wan'\n");
+  tree.write("other/network", "config interface 'other'\n");
+  {
+    scoped_confdir elsewhere(tree.path("other"));
+    EXPECT_TRUE(complete(look_up(ctx, "network", "lan")));
+    EXPECT_FALSE(complete(look_up(ctx, "network", "wan")));
+    EXPECT_EQ(look_up(ctx, "late").status, UCI_ERR_NOTFOUND);
+  }
+  uci_context *fresh = open_store(confdir);
+  EXPECT_TRUE(complete(look_up(fresh, "network", "wan")));
+  EXPECT_TRUE(complete(look_up(fresh, "late", "n")));
+  EXPECT_TRUE(complete(look_up(open_store(tree.path("other")), "network", "other")));
+}
+
+// Each thread with its own contexts, all reading at once.
+TEST_F(StoreLookup, ContextsShareNothing) {
+  for (int t = 0; t < 8; ++t)
+    tree.write("conf/p" + std::to_string(t), "config t s" + std::to_string(t) + "\n\toption v " +
+                                                std::to_string(t) + "\n");
+  scoped_confdir env(confdir);
+  std::vector<std::thread> threads;
+  std::vector<int> right(8, 0);
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&right, t] {
+      const std::string own = "p" + std::to_string(t), section = "s" + std::to_string(t);
+      for (int round = 0; round < 100; ++round) {
+        uci_context *ctx = uci_alloc_context();
+        if (ctx == nullptr) continue;
+        const lookup mine = look_up(ctx, own.c_str(), section.c_str(), "v");
+        const lookup shared = look_up(ctx, "network", "lan", "proto");
+        right[t] += complete(mine) && mine.ptr.o->v.string == std::to_string(t) && complete(shared) &&
+                    strcmp(shared.ptr.o->v.string, "static") == 0;
+        uci_free_context(ctx);
+      }
+    });
+  }
+  for (std::thread &thread : threads) thread.join();
+  for (int t = 0; t < 8; ++t) EXPECT_EQ(right[t], 100) << "thread " << t;
+}
+
+}  // namespace
