@@ -1,4 +1,88 @@
-// Placeholder handlers: reject until the family is built.
-#include "checkers.h"
+// "uci": the value names a section of a type, or is held by an option,
+// in the configuration store that the context opened.
+#include <stdlib.h>
+#include <string.h>
 
-bool check_uci(dt_context *, int32_t) { return false; }
+#include "checkers.h"
+#include "uci.h"
+#include "uci_lookup.h"
+
+uci_element *dt_uci_lookup(const dt_context *ctx, const char *package, const char *section,
+                           const char *option, int expected_type) {
+  if (ctx->config == nullptr) return nullptr;
+  uci_ptr path{};
+  path.package = package;
+  path.section = section;
+  path.option = option;
+  if (uci_lookup_ptr(ctx->config, &path, nullptr, false) != UCI_OK) return nullptr;
+  if ((path.flags & UCI_LOOKUP_COMPLETE) == 0) return nullptr;
+  if (path.last == nullptr || path.last->type != expected_type) return nullptr;
+  return path.last;
+}
+
+bool dt_uci_match_option(const dt_context *ctx, const char *package, const char *section,
+                         const char *option) {
+  uci_element *found = dt_uci_lookup(ctx, package, section, option, UCI_TYPE_OPTION);
+  if (found == nullptr) return false;
+  const uci_option *held = uci_to_option(found);
+  if (held->type == UCI_TYPE_STRING) return strcmp(ctx->value, held->v.string) == 0;
+  if (held->type != UCI_TYPE_LIST) return false;
+  for (const uci_element *item = held->v.list.first; item != nullptr; item = item->next)
+    if (strcmp(ctx->value, item->name) == 0) return true;
+  return false;
+}
+
+namespace {
+
+// The type form: any section of the type named by the value, or any such
+// section whose option holds the value.
+bool match_typed_section(const dt_context *ctx, const char *package, const char *type,
+                         const char *option) {
+  uci_element *found = dt_uci_lookup(ctx, package, nullptr, nullptr, UCI_TYPE_PACKAGE);
+  if (found == nullptr) return false;
+  for (const uci_element *element = uci_to_package(found)->sections.first; element != nullptr;
+       element = element->next) {
+    const uci_section *section = reinterpret_cast<const uci_section *>(element);
+    if (strcmp(section->type, type) != 0) continue;
+    if (option == nullptr ? strcmp(ctx->value, element->name) == 0
+                          : dt_uci_match_option(ctx, package, element->name, option))
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool check_uci(dt_context *ctx, int32_t argc) {
+  if (ctx->config == nullptr) return false;
+  // Package, section and option; only text literals count.
+  std::string_view raw[3];
+  bool present[3] = {false, false, false};
+  size_t scratch_size = 0;
+  for (int32_t at = 0; at < argc && at < 3; ++at) {
+    present[at] = dt_arg_text(ctx, argc, at, &raw[at]);
+    if (present[at]) scratch_size += raw[at].size() + 1;
+  }
+  if (!present[0] || !present[1]) return false;
+
+  // One heap block holds the three names, each zero-terminated.
+  char *scratch = static_cast<char *>(malloc(scratch_size));
+  if (scratch == nullptr) return false;
+  const char *names[3] = {nullptr, nullptr, nullptr};
+  char *at = scratch;
+  for (int i = 0; i < 3; ++i) {
+    if (!present[i]) continue;
+    memcpy(at, raw[i].data(), raw[i].size());
+    at[raw[i].size()] = '\0';
+    names[i] = at;
+    at += raw[i].size() + 1;
+  }
+
+  bool accepted;
+  if (names[1][0] == '@')
+    accepted = match_typed_section(ctx, names[0], names[1] + 1, names[2]);
+  else
+    accepted = names[2] != nullptr && dt_uci_match_option(ctx, names[0], names[1], names[2]);
+  free(scratch);
+  return accepted;
+}

@@ -34,6 +34,19 @@ check syntax-empty-value 2 "Syntax error, unrecognized function" -- "$tool" foo 
 check usage 2 "" -- "$tool"
 check unknown-option 2 "" -- "$tool" --bogus "'a'" a
 check version 0 "dtcheck 1.0.0" -- "$tool" --version
+# --confdir points the store at a directory; UCI_CONFDIR does without it.
+confdir=$(mktemp -d)
+trap 'rm -rf "$confdir"' EXIT
+printf "config block 'main'\n\toption mode 'auto'\n" > "$confdir/cfg"
+check confdir 1 "string${nl}none" -- "$tool" --confdir "$confdir" "uci('cfg', 'main', 'mode')" auto Auto
+check confdir-eq 0 "string" -- "$tool" "--confdir=$confdir" "uci('cfg', '@block')" main
+check confdir-env 0 "string" -- env UCI_CONFDIR="$confdir" "$tool" "uci('cfg', '@block')" main
+check confdir-over-env 0 "string" -- env UCI_CONFDIR=/nonexistent "$tool" --confdir "$confdir" "uci('cfg', '@block')" main
+check confdir-missing 1 "none" -- "$tool" --confdir "$confdir/absent" "uci('cfg', '@block')" main
+check confdir-no-dir 2 "" -- "$tool" --confdir
+check fs-directory 0 "string" -- "$tool" directory /tmp/
+check fs-device 0 "string" -- "$tool" device /dev/null
+check fs-file 1 "none" -- "$tool" file /
 list=$("$tool" --list)
 [ "$(echo "$list" | wc -l)" = 44 ] || { echo "FAIL list: $(echo "$list" | wc -l) rows"; failures=$((failures + 1)); }
 echo "$list" | grep -Eq '^portrange +string$' || { echo "FAIL list: portrange row"; failures=$((failures + 1)); }
