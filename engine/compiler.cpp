@@ -209,7 +209,70 @@ bool compile_elements(dt_context *ctx, const char *start, const char *end) {
   return true;
 }
 
+// The common shape of expressions, in one pass: elements that are numbers,
+// quoted texts without ( ) , or backslash inside, and registry names with an
+// optional list of such elements in parentheses, separated by "," with white
+// space around tokens. On that shape the element scan above splits exactly
+// where this descent does, so the nodes come out the same. Anything else
+// (an empty element, stray text, unbalanced parentheses, an unknown name, too
+// many nodes) returns null and is left to compile_elements, which also writes
+// the message. `close` is ")" for an argument list, the zero for the top
+// level; the result points at it.
+const char *compile_simple_elements(dt_context *ctx, int32_t parent, const char *at, char close) {
+  for (;;) {
+    if (ctx->used + 1 >= DT_MAX_NODES) return nullptr;
+    const char *token = skip_space(at);
+    const int32_t index = ctx->used;
+    dt_node &node = ctx->nodes[index];
+    node = dt_node{};
+    const char *token_end = nullptr;
+    double number = 0;
+    if (may_start_number(*token) && read_number(token, &number, &token_end)) {
+      node.kind = NODE_NUMBER;
+      node.number = number;
+    } else if (*token == '\'' || *token == '"') {
+      const char *quote = token + 1;
+      while (*quote != *token) {
+        if (is(*quote, SCAN_STOP)) return nullptr;
+        ++quote;
+      }
+      node.kind = NODE_STRING;
+      node.text = token + 1;
+      node.count = static_cast<int32_t>(quote - token - 1);
+      token_end = quote + 1;
+    } else {
+      token_end = token;
+      while (is(*token_end, LABEL)) ++token_end;
+      const dt_checker *row =
+          dt_lookup_label(std::string_view(token, static_cast<size_t>(token_end - token)));
+      if (row == nullptr) return nullptr;
+      node.kind = NODE_CALL;
+      node.checker = row;
+    }
+    ctx->used = index + 1;
+    node.next = ctx->used;
+    at = skip_space(token_end);
+    node.end = at;
+    if (node.kind == NODE_CALL && *at == '(') {
+      const char *list_end = compile_simple_elements(ctx, index, at + 1, ')');
+      if (list_end == nullptr) return nullptr;
+      at = skip_space(list_end + 1);
+    }
+    ctx->nodes[parent].count += 1;
+    if (*at == close) break;
+    if (*at != ',') return nullptr;
+    ++at;
+  }
+  ctx->nodes[parent].next = ctx->used;
+  ctx->nodes[ctx->used] = dt_node{};
+  return at;
+}
+
 }  // namespace
+
+bool dt_compile_simple(dt_context *ctx, const char *text) {
+  return compile_simple_elements(ctx, ctx->used - 1, text, '\0') != nullptr;
+}
 
 bool dt_compile(dt_context *ctx, const char *start, const char *end) {
   return compile_elements<false>(ctx, start, end);

@@ -10,3 +10,8 @@ bool dt_compile(dt_context *ctx, const char *start, const char *end);
 
 // dt_compile over the whole zero-terminated `text`.
 bool dt_compile_text(dt_context *ctx, const char *text);
+
+// dt_compile_text for the common shape of expressions, without a message:
+// the same nodes when it returns true; false when the text is of another
+// shape, leaving nodes and counts half filled (start again from the root).
+bool dt_compile_simple(dt_context *ctx, const char *text);

@@ -71,7 +71,10 @@ extern "C" DTCHECK_EXPORT dt_result dt_parse(const char *code, const char *value
   dt_context ctx;
   install_root(&ctx, code);
   if (value == nullptr || *value == '\0') return DTR_NONE;
-  if (!compile_bare_name(&ctx, code) && !dt_compile_text(&ctx, code)) return DTR_NONE;
+  if (!compile_bare_name(&ctx, code) && !dt_compile_simple(&ctx, code)) {
+    install_root(&ctx, code);
+    if (!dt_compile_text(&ctx, code)) return DTR_NONE;
+  }
 
   ctx.config = uci_alloc_context();
   ctx.value = value;

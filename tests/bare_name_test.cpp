@@ -1,7 +1,7 @@
 // Before editing anything here, read CONTRIBUTING.md at the project root.
 // dt_parse compiles an expression that is one bare datatype name on a short
-// path of its own. A leading space sends the same expression through the
-// compiler, so the two must answer alike, message included.
+// path of its own. A leading space sends the same expression down the
+// compilers' path, so the two must answer alike, message included.
 #include <string>
 
 #include "support.h"
