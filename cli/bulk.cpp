@@ -17,18 +17,26 @@ const char *result_name(int code) {
 
 namespace {
 
-// Output lines are gathered and written in large blocks.
+// Output lines are gathered and written in large blocks. A result line is at
+// most eight bytes with its newline and is copied as one eight-byte block.
+struct result_line {
+  char text[8];
+  size_t length;
+};
+
+constexpr result_line RESULT_LINES[] = {
+    {"none\n", 5}, {"bool\n", 5}, {"number\n", 7}, {"string\n", 7}};
+
 struct out_buffer {
   FILE *file;
   char data[1 << 16] = {};
   size_t used = 0;
 
-  void put(const char *text) {
-    const size_t length = strlen(text);
-    if (used + length + 1 > sizeof data) flush();
-    memcpy(data + used, text, length);
-    used += length;
-    data[used++] = '\n';
+  void put(int code) {
+    const result_line &line = RESULT_LINES[code >= DTR_BOOL && code <= DTR_STRING ? code : 0];
+    if (used + sizeof line.text > sizeof data) flush();
+    memcpy(data + used, line.text, sizeof line.text);
+    used += line.length;
   }
   void flush() {
     if (used != 0) fwrite(data, 1, used, file);
@@ -70,7 +78,7 @@ bulk_totals check_lines(const char *code, FILE *in, FILE *out, bool quiet) {
       *newline = '\0';
       const int code_found = dt_parse(code, line);
       if (code_found == DTR_NONE) totals.any_none = true;
-      if (!quiet) output.put(result_name(code_found));
+      if (!quiet) output.put(code_found);
       start = static_cast<size_t>(newline - buffer.data()) + 1;
       if (start > filled) start = filled;
     }
