@@ -1,4 +1,8 @@
 // The vocabulary: one constant row per datatype name, in a fixed order.
+#include <string.h>
+
+#include <bit>
+
 #include "checkers.h"
 
 // constexpr so that the label index below is computed from these very rows.
@@ -112,9 +116,48 @@ constexpr uint32_t MULTIPLIER = [] {
   return m;
 }();
 
+static_assert(SHORTEST >= 2 && LONGEST <= 16, "names are compared as two words of up to 8 bytes");
+
+// A name of 2 to 16 bytes compared as two words that together cover it: its
+// first and last 2, 4 or 8 bytes (they overlap when the name is shorter than
+// twice that), in the byte order of the machine, as a load would read them.
+struct name_words {
+  uint64_t head;
+  uint64_t tail;
+};
+
+constexpr size_t word_size(size_t length) { return length >= 8 ? 8 : length >= 4 ? 4 : 2; }
+
+constexpr uint64_t word_of(const char *bytes, size_t size) {
+  uint64_t word = 0;
+  for (size_t i = 0; i < size; ++i) {
+    const uint64_t byte = static_cast<unsigned char>(bytes[i]);
+    const size_t place = std::endian::native == std::endian::little ? i : size - 1 - i;
+    word |= byte << (8 * place);
+  }
+  return word;
+}
+
+uint64_t load_word(const char *bytes, size_t size) {
+  if (size == 8) {
+    uint64_t word;
+    memcpy(&word, bytes, 8);
+    return word;
+  }
+  if (size == 4) {
+    uint32_t word;
+    memcpy(&word, bytes, 4);
+    return word;
+  }
+  uint16_t word;
+  memcpy(&word, bytes, 2);
+  return word;
+}
+
 struct label_index {
   int8_t row[SLOTS];
   uint8_t length[DT_CHECKER_COUNT];
+  name_words words[DT_CHECKER_COUNT];
 };
 
 constexpr label_index INDEX = [] {
@@ -123,8 +166,10 @@ constexpr label_index INDEX = [] {
   for (int32_t row = 0; row < ROWS; ++row) {
     const char *name = dt_checkers[row].name;
     const size_t length = name_length(name);
+    const size_t size = word_size(length);
     index.row[slot_of(label_key(name, length), MULTIPLIER)] = static_cast<int8_t>(row);
     index.length[row] = static_cast<uint8_t>(length);
+    index.words[row] = {word_of(name, size), word_of(name + length - size, size)};
   }
   return index;
 }();
@@ -138,9 +183,9 @@ const dt_checker *dt_lookup_label(std::string_view label) {
   if (length < SHORTEST || length > LONGEST) return nullptr;
   const int8_t row = INDEX.row[slot_of(label_key(label.data(), length), MULTIPLIER)];
   if (row < 0 || INDEX.length[row] != length) return nullptr;
-  const char *name = dt_checkers[row].name;
-  for (size_t i = 0; i < length; ++i) {
-    if (name[i] != label[i]) return nullptr;
-  }
+  const size_t size = word_size(length);
+  const name_words &words = INDEX.words[row];
+  if (load_word(label.data(), size) != words.head) return nullptr;
+  if (load_word(label.data() + length - size, size) != words.tail) return nullptr;
   return &dt_checkers[row];
 }
