@@ -83,7 +83,7 @@ extern "C" DTCHECK_EXPORT dt_result dt_parse(const char *code, const char *value
   bool accepted;
   if (ctx.nodes[0].count == 1) {
     ctx.cursor = 1;
-    accepted = dt_eval_node(&ctx);
+    accepted = ctx.nodes[1].kind == NODE_CALL ? dt_invoke(&ctx) : dt_eval_node(&ctx);
   } else {
     ctx.cursor = 0;
     accepted = dt_invoke(&ctx);

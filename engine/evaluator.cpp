@@ -30,15 +30,6 @@ bool number_matches(const char *value, double number) {
 
 }  // namespace
 
-bool dt_invoke(dt_context *ctx) {
-  const dt_node &call = ctx->nodes[ctx->cursor];
-  ctx->cursor += 1;
-  const bool accepted = call.checker->check(ctx, call.count);
-  if (accepted && call.checker->result != DTR_NONE) ctx->result = call.checker->result;
-  ctx->cursor = call.next;
-  return accepted;
-}
-
 bool dt_eval_node(dt_context *ctx) {
   const dt_node &node = ctx->nodes[ctx->cursor];
   bool matched = false;

@@ -8,8 +8,15 @@
 bool dt_eval_node(dt_context *ctx);
 
 // Runs the call node at the cursor: handler, code recorded on acceptance,
-// cursor to the node's next.
-bool dt_invoke(dt_context *ctx);
+// cursor to the node's next. Inline: it is the step of every evaluation.
+inline bool dt_invoke(dt_context *ctx) {
+  const dt_node &call = ctx->nodes[ctx->cursor];
+  ctx->cursor += 1;
+  const bool accepted = call.checker->check(ctx, call.count);
+  if (accepted && call.checker->result != DTR_NONE) ctx->result = call.checker->result;
+  ctx->cursor = call.next;
+  return accepted;
+}
 
 // True when `value` is exactly the unescaped form of the raw literal.
 bool dt_literal_matches(const char *value, const char *raw, int32_t count);
