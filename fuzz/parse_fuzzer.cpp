@@ -1,0 +1,84 @@
+// Before editing anything here, read CONTRIBUTING.md at the project root.
+// Fuzz target on dt_parse. The input is the expression, a NUL byte, then the
+// value; an input without NUL splits at its first newline, and one without
+// either is both expression and value. Besides the sanitizers' findings it
+// traps on a broken promise of the entry point: a code outside 0-3, output
+// that is not one "Syntax error, " line of an answer of DTR_NONE, or a
+// second call that answers differently.
+#include <stdint.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <memory>
+
+#include "dtcheck.h"
+#include "scratch.h"
+
+namespace {
+
+// What dt_parse writes lands here instead of on standard output.
+char written[4096];
+
+void store_fixture() {
+  static scratch_dir store;  // lives as long as the process
+  store.write("cfg",
+              "config block 'main'\n"
+              "\toption mode 'auto'\n"
+              "\tlist item 'a1'\n"
+              "\tlist item 'a2'\n"
+              "config other\n"
+              "\toption mode manual\n");
+  setenv("UCI_CONFDIR", store.path().c_str(), 1);
+}
+
+// An exact-size heap copy with its terminator, so that a read past it shows.
+std::unique_ptr<char[]> copy_text(const char *bytes, size_t length) {
+  std::unique_ptr<char[]> out(new char[length + 1]);
+  if (length != 0) memcpy(out.get(), bytes, length);
+  out[length] = '\0';
+  return out;
+}
+
+bool one_message(size_t length) {
+  static const char prefix[] = "Syntax error, ";
+  if (length < sizeof prefix || memcmp(written, prefix, sizeof prefix - 1) != 0) return false;
+  return memchr(written, '\n', length) == written + length - 1;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+  store_fixture();
+  fflush(stdout);
+  FILE *sink = fmemopen(written, sizeof written, "w");
+  if (sink == nullptr) {
+    perror("fmemopen");
+    abort();
+  }
+  stdout = sink;  // glibc's stdout is a plain variable: puts writes here now
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  const char *bytes = reinterpret_cast<const char *>(data);
+  const void *cut = size != 0 ? memchr(bytes, '\0', size) : nullptr;
+  if (cut == nullptr && size != 0) cut = memchr(bytes, '\n', size);
+  const size_t at = cut != nullptr ? static_cast<size_t>(static_cast<const char *>(cut) - bytes) : size;
+  const std::unique_ptr<char[]> code = copy_text(bytes, at);
+  const std::unique_ptr<char[]> value =
+      cut != nullptr ? copy_text(bytes + at + 1, size - at - 1) : copy_text(bytes, size);
+
+  rewind(stdout);
+  const dt_result first = dt_parse(code.get(), value.get());
+  fflush(stdout);
+  const long length = ftell(stdout);
+  if (first < DTR_NONE || first > DTR_STRING) __builtin_trap();
+  if (length != 0 && (first != DTR_NONE || !one_message(static_cast<size_t>(length)))) __builtin_trap();
+  if (length != 0 && value[0] == '\0') __builtin_trap();  // refused before compiling
+
+  rewind(stdout);
+  if (dt_parse(code.get(), value.get()) != first) __builtin_trap();
+  fflush(stdout);
+  if (ftell(stdout) != length) __builtin_trap();
+  return 0;
+}
