@@ -51,6 +51,22 @@ bool check_list(dt_context *ctx, int32_t argc) {
   if (argc == 0) return false;
   const char *kept = ctx->value;
   const int32_t first = ctx->cursor;
+
+  // A value whose one piece runs to its end is tested where it stands: only
+  // more pieces, or separators after one, need the copy that cuts them.
+  const char *start = kept;
+  while (is_list_separator(*start)) ++start;
+  const char *stop = start;
+  while (*stop != '\0' && !is_list_separator(*stop)) ++stop;
+  if (*stop == '\0') {
+    if (stop == start) return true;
+    ctx->value = start;
+    ctx->cursor = first;
+    const bool accepted = dt_eval_node(ctx);
+    ctx->value = kept;
+    return accepted;
+  }
+
   const size_t length = strlen(kept);
 
   char stack_copy[LIST_STACK_COPY];
