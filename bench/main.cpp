@@ -355,7 +355,7 @@ int main(int argc, char **argv) {
   if (opt.tool != nullptr) {
     for (const kind &k : kinds) {
       if (k.list_length >= 10) continue;
-      tool.emplace_back(&k, run_tool_ratio(opt.tool, k, seed, 5));
+      tool.emplace_back(&k, run_tool_ratio(opt.tool, k, seed, 9));
     }
   }
 
