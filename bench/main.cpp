@@ -3,7 +3,8 @@
 // little, so every figure is a ratio of two systems timed back to back on the
 // same slice of values, and the table shows the median over many such pairs.
 //
-//   dtcheck_bench [--rounds N] [--tool PATH] [--node PATH] [--markdown FILE]
+//   dtcheck_bench [--rounds N] [--tool PATH] [--node PATH] [--bench-dir DIR]
+//                 [--markdown FILE] [--peers no] [--only KIND]
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdio.h>
@@ -14,7 +15,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <functional>
 #include <string>
 #include <vector>
 
