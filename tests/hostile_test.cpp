@@ -4,6 +4,7 @@
 // to reach outside their directory. Each has one defined answer, and none may
 // crash, leak, hang or overflow the stack (the sanitizer and valgrind runs
 // of .ci/run make those visible).
+#include <pthread.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -209,6 +210,70 @@ TEST(Hostile, HugeExpressions) {
   expect_answer("uci('cfg', '" + letters + "', 'mode')", "auto", DTR_NONE);
   expect_answer("uci('cfg', '@block', '" + letters + "')", "auto", DTR_NONE);
   expect_answer("regex('" + std::string(4096, 'a') + "')", std::string(4096, 'a'), DTR_STRING);
+}
+
+// Patterns that regcomp would expand without bound: repetitions of
+// repetitions and deep nesting are refused like a pattern that does not
+// compile, quickly and without exhausting memory or a small thread stack.
+struct regex_case {
+  std::string code;
+  std::string value;
+  dt_result expected;
+};
+
+std::vector<regex_case> regex_limit_cases() {
+  const auto nested = [](size_t depth) {
+    return "regex('" + std::string(depth, '(') + "a" + std::string(depth, ')') + "')";
+  };
+  return {
+      {"regex('a" + std::string(40, '+') + "')", "a", DTR_NONE},
+      {"regex('[0-9]+\\.[0-9]" + std::string(150, '+') + "')", "1.5", DTR_NONE},
+      {"regex('" + repeat("(", 20) + "a" + repeat(")+", 40) + "')", "a", DTR_NONE},
+      {"regex('(a{1000}){1000}')", "a", DTR_NONE},
+      {"regex('((a{100}){100}){100}')", "a", DTR_NONE},
+      {nested(HUGE_EXPRESSION / 2 - 8), "a", DTR_NONE},
+      {nested(33), "a", DTR_NONE},
+      // Within the limits: 32 levels, ten thousand copies, a long plain text.
+      {nested(32), "a", DTR_STRING},
+      {"regex('(a{100}){100}')", std::string(10000, 'a'), DTR_STRING},
+      {"regex('(((a+)+)+)+')", "aaa", DTR_STRING},
+      {"regex('[[:alpha:]]{3}(-[[:digit:]]{2}){3}')", "abc-12-34-56", DTR_STRING},
+      {"regex('" + std::string(60000, 'a') + "')", std::string(60000, 'a'), DTR_STRING},
+  };
+}
+
+TEST(Hostile, RegexPatternsBeyondRegcompsReach) {
+  for (const regex_case &c : regex_limit_cases()) expect_answer(c.code, c.value, c.expected);
+}
+
+// Daemons check values on threads with small stacks.
+TEST(Hostile, RegexNestingOnASmallThreadStack) {
+  const std::vector<regex_case> cases = regex_limit_cases();
+  std::vector<dt_result> got(cases.size(), -1);
+  pthread_attr_t attributes;
+  ASSERT_EQ(pthread_attr_init(&attributes), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attributes, 256 << 10), 0);
+  struct job {
+    const std::vector<regex_case> *cases;
+    std::vector<dt_result> *got;
+  } work{&cases, &got};
+  pthread_t thread;
+  ASSERT_EQ(pthread_create(
+                &thread, &attributes,
+                [](void *arg) -> void * {
+                  const job *w = static_cast<const job *>(arg);
+                  for (size_t i = 0; i < w->cases->size(); ++i) {
+                    (*w->got)[i] = dt_parse((*w->cases)[i].code.c_str(), (*w->cases)[i].value.c_str());
+                  }
+                  return nullptr;
+                },
+                &work),
+            0);
+  ASSERT_EQ(pthread_join(thread, nullptr), 0);
+  pthread_attr_destroy(&attributes);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_EQ(got[i], cases[i].expected) << shown(cases[i].code.c_str());
+  }
 }
 
 // ---------------------------------------------------------------------------
