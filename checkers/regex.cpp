@@ -15,6 +15,9 @@ namespace {
 // A pattern of a few hundred bytes could so overflow a thread's stack or ask
 // for gigabytes, and such a pattern does not compile here, as it would not
 // once stack or memory ran out. Patterns in use stay far below both limits.
+// Back-references ("\1") are no part of POSIX extended syntax; glibc takes
+// them, but matches them in time that grows steeply with the value's length
+// (a minute for 1000 bytes against "(a*)*\1"), so they do not compile either.
 constexpr int32_t PATTERN_DEPTH_LIMIT = 32;
 constexpr uint64_t PATTERN_COPY_LIMIT = uint64_t{1} << 16;
 
@@ -115,7 +118,10 @@ bool within_regcomp_limits(std::string_view pattern) {
         last[depth - 1] = total[depth] + 1;  // the group's atoms and its own node
         --depth;
       } else {
-        if (c == '\\' && at + 1 < pattern.size()) ++at;  // an escaped byte is one atom
+        if (c == '\\' && at + 1 < pattern.size()) {
+          if (pattern[at + 1] >= '1' && pattern[at + 1] <= '9') return false;  // a back-reference
+          ++at;  // an escaped byte is one atom
+        }
         if (c == '[') at = bracket_end(pattern, at);
         last[depth] = 1;
       }

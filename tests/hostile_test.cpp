@@ -212,9 +212,10 @@ TEST(Hostile, HugeExpressions) {
   expect_answer("regex('" + std::string(4096, 'a') + "')", std::string(4096, 'a'), DTR_STRING);
 }
 
-// Patterns that regcomp would expand without bound: repetitions of
-// repetitions and deep nesting are refused like a pattern that does not
-// compile, quickly and without exhausting memory or a small thread stack.
+// Patterns that regcomp would expand without bound (repetitions of
+// repetitions, deep nesting) and back-references, which glibc matches in
+// time that grows steeply with the value, are refused like a pattern that
+// does not compile: quickly, within memory and a small thread stack.
 struct regex_case {
   std::string code;
   std::string value;
@@ -233,11 +234,15 @@ std::vector<regex_case> regex_limit_cases() {
       {"regex('((a{100}){100}){100}')", "a", DTR_NONE},
       {nested(HUGE_EXPRESSION / 2 - 8), "a", DTR_NONE},
       {nested(33), "a", DTR_NONE},
+      // Back-references: no part of extended syntax, and slow to match.
+      {"regex('(a*)*\\1')", std::string(1000, 'a') + "b", DTR_NONE},
+      {"regex('(a)\\1')", "aa", DTR_NONE},
       // Within the limits: 32 levels, ten thousand copies, a long plain text.
       {nested(32), "a", DTR_STRING},
       {"regex('(a{100}){100}')", std::string(10000, 'a'), DTR_STRING},
       {"regex('(((a+)+)+)+')", "aaa", DTR_STRING},
       {"regex('[[:alpha:]]{3}(-[[:digit:]]{2}){3}')", "abc-12-34-56", DTR_STRING},
+      {"regex('a\\.b\\[\\(')", "a.b[(", DTR_STRING},
       {"regex('" + std::string(60000, 'a') + "')", std::string(60000, 'a'), DTR_STRING},
   };
 }
