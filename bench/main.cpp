@@ -263,6 +263,9 @@ list_scaling run_list_scaling(uint64_t seed, int rounds) {
   return {median(flat), median(vs10), median(vs1000)};
 }
 
+// Process runs are long and few, so they take more pairs than the slices.
+constexpr int TOOL_PAIRS = 15;
+
 // Values per second of `dtcheck EXPRESSION < file` over those of the
 // in-process loop on the same lines; the tool's output goes to /dev/null.
 double run_tool_ratio(const char *tool, const kind &k, uint64_t seed, int pairs) {
@@ -348,14 +351,23 @@ int main(int argc, char **argv) {
             r.k->name, r.ours_ns, r.floor_ratio, r.store_share, r.validator_ratio, r.yang_ratio, r.accepted_ours,
             r.accepted_floor, r.disagree_floor, r.accepted_validator, r.accepted_yang);
   }
-  if (opt.only != nullptr) return 0;
+  if (opt.only != nullptr) {
+    for (const kind &k : kinds) {
+      if (opt.tool != nullptr && strcmp(k.name, opt.only) == 0) {
+        fprintf(stderr, "%s: dtcheck on standard input %.2fx\n", k.name,
+                run_tool_ratio(opt.tool, k, seed + static_cast<uint64_t>(&k - kinds), TOOL_PAIRS));
+      }
+    }
+    return 0;
+  }
   const list_scaling scaling = run_list_scaling(seed, opt.rounds);
 
   std::vector<std::pair<const kind *, double>> tool;
   if (opt.tool != nullptr) {
     for (const kind &k : kinds) {
       if (k.list_length >= 10) continue;
-      tool.emplace_back(&k, run_tool_ratio(opt.tool, k, seed, 9));
+      const uint64_t kind_seed = seed + static_cast<uint64_t>(&k - kinds);
+      tool.emplace_back(&k, run_tool_ratio(opt.tool, k, kind_seed, TOOL_PAIRS));
     }
   }
 
