@@ -62,7 +62,9 @@ bool read_number(const char *token, double *number, const char **end) {
     const char *digits = token + ((first == '-' || first == '+') ? 1 : 0);
     const char *at = digits;
     uint64_t whole = 0;
-    while (dt_is_digit(*at) && at - digits < 15) whole = whole * 10 + static_cast<uint64_t>(*at++ - '0');
+    while (dt_is_digit(*at) && at - digits < 15) {
+      whole = whole * 10 + static_cast<uint64_t>(*at++ - '0');
+    }
     const char stop = *at;
     if (at > digits && !dt_is_digit(stop) && stop != '.' && stop != 'e' && stop != 'E' &&
         stop != 'x' && stop != 'X') {
