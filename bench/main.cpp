@@ -394,12 +394,12 @@ int main(int argc, char **argv) {
   char line[256];
   add("");
   snprintf(line, sizeof line,
-           "Single-checker expressions, ours / floor: median %.2fx, highest %.2fx (%zu kinds).",
+           "- Single-checker expressions, ours / floor: median %.2fx, highest %.2fx (%zu kinds).",
            median(single_ratios), *std::max_element(single_ratios.begin(), single_ratios.end()),
            single_ratios.size());
   add(line);
   snprintf(line, sizeof line,
-           "The same less the store's context: median %.2fx, highest %.2fx.",
+           "- The same less the store's context: median %.2fx, highest %.2fx.",
            median(single_without_store),
            *std::max_element(single_without_store.begin(), single_without_store.end()));
   add(line);
@@ -409,20 +409,20 @@ int main(int argc, char **argv) {
     if (r.yang_ratio >= 0) worst_yang = std::min(worst_yang, r.yang_ratio);
   }
   if (node) {
-    snprintf(line, sizeof line, "Slowest lead over validator.js: %.2fx.", worst_validator);
+    snprintf(line, sizeof line, "- Slowest lead over validator.js: %.2fx.", worst_validator);
     add(line);
   }
   if (yang) {
-    snprintf(line, sizeof line, "Slowest lead over libyang: %.1fx.", worst_yang);
+    snprintf(line, sizeof line, "- Slowest lead over libyang: %.1fx.", worst_yang);
     add(line);
   }
   snprintf(line, sizeof line,
-           "`list(ip4addr)` per address: lists of 1000 / lists of 10 %.2fx; lists of 10 / `ip4addr` "
+           "- `list(ip4addr)` per address: lists of 1000 / lists of 10 %.2fx; lists of 10 / `ip4addr` "
            "alone %.2fx; lists of 1000 / `ip4addr` alone %.2fx.",
            scaling.flat, scaling.vs_single_10, scaling.vs_single_1000);
   add(line);
   if (!tool.empty()) {
-    std::string t = "`dtcheck` reading standard input, values/s over the in-process loop:";
+    std::string t = "- `dtcheck` reading standard input, values/s over the in-process loop:";
     double worst = 1e9;
     for (const auto &[k, r] : tool) {
       snprintf(line, sizeof line, " %s %.2fx,", k->name, r);

@@ -24,9 +24,9 @@ fi
 
 {
   if "$build/unit_tests" --gtest_filter='Heap.*' >"$build/heap.txt" 2>&1; then
-    echo "Heap: Heap.* tests pass: at most one allocation per dt_parse without list, regex or uci, all released; the store's context opens no file."
+    echo "- Heap: Heap.* tests pass: at most one allocation per dt_parse without list, regex or uci, all released; the store's context opens no file."
   else
-    echo "Heap: Heap.* tests FAIL (see $build/heap.txt)."
+    echo "- Heap: Heap.* tests FAIL (see $build/heap.txt)."
   fi
   stripped=$(mktemp)
   strip -o "$stripped" "$build/libdtcheck.so"
@@ -34,5 +34,5 @@ fi
   rm -f "$stripped"
   needed=$(readelf -d "$build/libdtcheck.so" | awk '/NEEDED/ {print $5}' | tr -d '[]' | paste -sd' ')
   store_needed=$(readelf -d "$build/libdtcheck-uci.so" | awk '/NEEDED/ {print $5}' | tr -d '[]' | paste -sd' ')
-  echo "Footprint: libdtcheck.so $size bytes stripped ($(( (size + 1023) / 1024 )) KiB of 64); needs $needed; libdtcheck-uci.so needs $store_needed."
+  echo "- Footprint: libdtcheck.so $size bytes stripped ($(( (size + 1023) / 1024 )) KiB of 64); needs $needed; libdtcheck-uci.so needs $store_needed."
 } | tee -a "$build/bench.md"
