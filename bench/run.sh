@@ -9,7 +9,7 @@ set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
 build=$root/build-bench
-rounds=${1:-301}
+rounds=${1:-401}
 
 cmake -S "$root" -B "$build" -G Ninja -DDTCHECK_BENCHMARKS=ON -DDTCHECK_TESTS=ON >/dev/null
 cmake --build "$build" >/dev/null
