@@ -45,11 +45,15 @@ class StoreLookup : public testing::Test {
     tree.write("conf/network", network_file);
     confdir = tree.path("conf");
   }
-  // A context reading `dir`, freed with the test.
+  // A context reading `dir`, freed with the test. The directory is settled by
+  // a context's first package lookup, so one is made while `dir` is named.
   uci_context *open_store(const std::string &dir) {
     scoped_confdir env(dir);
     uci_context *ctx = uci_alloc_context();
     EXPECT_NE(ctx, nullptr);
+    if (ctx != nullptr) {
+      EXPECT_EQ(look_up(ctx, "no_such_package").status, UCI_ERR_NOTFOUND);
+    }
     contexts.push_back(ctx);
     return ctx;
   }
@@ -196,8 +200,27 @@ TEST_F(StoreLookup, FilesUpToTheSizeLimit) {
   EXPECT_EQ(look_up(ctx, "too_large", "n").status, UCI_ERR_NOTFOUND);
 }
 
-// The directory is the one named when the context was allocated, and a
+// The directory is the one named when the context first reads a package
+// (allocating a context reads nothing, not even the environment), and a
 // package is read once per context, found or not.
+TEST_F(StoreLookup, DirectoryIsSettledByTheFirstLookup) {
+  tree.dir("other");
+  tree.write("other/network", "config interface 'other'\n");
+  uci_context *ctx = nullptr;
+  {
+    scoped_confdir env(tree.path("other"));
+    ctx = uci_alloc_context();
+  }
+  ASSERT_NE(ctx, nullptr);
+  contexts.push_back(ctx);
+  {
+    scoped_confdir env(confdir);
+    EXPECT_TRUE(complete(look_up(ctx, "network", "lan")));
+  }
+  scoped_confdir env(tree.path("other"));
+  EXPECT_FALSE(complete(look_up(ctx, "network", "other")));
+}
+
 TEST_F(StoreLookup, ReadOncePerContext) {
   tree.dir("other");
   uci_context *ctx = open_store(confdir);

@@ -1,5 +1,7 @@
-// A context is one small allocation: the record and a copy of the store's
-// directory. It opens nothing; packages are read by lookups.
+// A context is one small allocation. It opens nothing and does not even look
+// at the environment: every check opens a context, most never read a
+// package, and scanning the environment would cost more than the check. The
+// directory is settled by the first package lookup and kept from then on.
 #include <limits.h>
 #include <stdlib.h>
 #include <string.h>
@@ -14,23 +16,32 @@ constexpr char default_confdir[] = "/etc/config";
 }  // namespace
 
 UCI_EXPORT uci_context *uci_alloc_context(void) {
+  uci_context *ctx = static_cast<uci_context *>(malloc(sizeof(uci_context)));
+  if (ctx == nullptr) return nullptr;
+  *ctx = uci_context{nullptr, 0, nullptr};
+  return ctx;
+}
+
+bool store_settle_confdir(uci_context *ctx) {
+  if (ctx->confdir != nullptr) return true;
   const char *dir = getenv("UCI_CONFDIR");
   if (dir == nullptr || *dir == '\0') dir = default_confdir;
   // A directory too long to be part of a path is kept as none at all: every
   // package is then not found.
   size_t length = strnlen(dir, PATH_MAX);
   if (length == PATH_MAX) length = 0;
-  uci_context *ctx = static_cast<uci_context *>(malloc(sizeof(uci_context) + length + 1));
-  if (ctx == nullptr) return nullptr;
-  char *copy = reinterpret_cast<char *>(ctx + 1);
+  char *copy = static_cast<char *>(malloc(length + 1));
+  if (copy == nullptr) return false;
   memcpy(copy, dir, length);
   copy[length] = '\0';
-  *ctx = uci_context{nullptr, length, copy};
-  return ctx;
+  ctx->confdir = copy;
+  ctx->confdir_length = length;
+  return true;
 }
 
 UCI_EXPORT void uci_free_context(uci_context *ctx) {
   if (ctx == nullptr) return;
   store_forget_packages(ctx);
+  free(const_cast<char *>(ctx->confdir));
   free(ctx);
 }

@@ -28,6 +28,7 @@ int find_package(uci_context *ctx, const char *name, uci_package **out) {
   }
   // A name that is no file name is never read, so nothing to remember.
   if (!store_is_type(name)) return UCI_ERR_NOTFOUND;
+  if (!store_settle_confdir(ctx)) return UCI_ERR_MEM;
   uci_package *package = nullptr;
   const int status = store_load(ctx->confdir, ctx->confdir_length, name, &package);
   if (status == UCI_ERR_MEM) return status;

@@ -3,8 +3,8 @@
  *
  * The store is a directory holding one text file per package, named after
  * the package: /etc/config, or the directory that UCI_CONFDIR names when a
- * context is allocated. A package is read on its first lookup in a context
- * and lives until the context is freed. Contexts share nothing; each one
+ * context first reads a package. A package is read on its first lookup in
+ * a context and lives until the context is freed. Contexts share nothing; each one
  * may be used by one thread at a time. */
 #ifndef DTCHECK_UCI_H
 #define DTCHECK_UCI_H
@@ -92,8 +92,8 @@ struct uci_ptr {
   const char *value; /* unused: null */
 };
 
-/* A new context, or null when none can be had. Opens no file; reads
- * UCI_CONFDIR. */
+/* A new context, or null when none can be had. Opens no file and reads no
+ * environment: UCI_CONFDIR is read by the context's first package lookup. */
 struct uci_context *uci_alloc_context(void);
 
 /* Releases a context and every package read through it. Null is allowed. */
