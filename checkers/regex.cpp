@@ -9,12 +9,15 @@
 
 namespace {
 
-// regcomp's parser recurses once per "(", and its tree holds one copy of a
-// repeated expression per repetition it may need: "E{3}" three copies of E,
-// "E+" two, and repetitions of repetitions multiply ("a+++", "((a+)+)+").
-// A pattern of a few hundred bytes could so overflow a thread's stack or ask
-// for gigabytes, and such a pattern does not compile here, as it would not
-// once stack or memory ran out. Patterns in use stay far below both limits.
+// regcomp's parser recurses once per "(", its tree holds one copy of a
+// repeated expression per repetition it may need ("E{3}" three copies of E,
+// "E+" two, and repetitions of repetitions multiply: "a+++", "((a+)+)+"),
+// and a loop over an expression that can match the empty text ("(a*)*",
+// "a**", "(a|)+") makes its closures grow exponentially once such loops are
+// copied or nested ("((a*)*){40}" compiles for minutes). A pattern of a few
+// hundred bytes could so overflow a thread's stack or run for hours with
+// gigabytes, and such a pattern does not compile here, as it would not once
+// stack or memory ran out. Patterns in use stay far below these limits.
 // Back-references ("\1") are no part of POSIX extended syntax; glibc takes
 // them, but matches them in time that grows steeply with the value's length
 // (a minute for 1000 bytes against "(a*)*\1"), so they do not compile either.
@@ -55,79 +58,105 @@ bool read_count(std::string_view pattern, size_t *at, uint64_t *count) {
   return *at > start;
 }
 
-// The copies that the interval "{m}", "{m,}" or "{m,n}" opened at *at asks
-// for, with *at moved onto its "}"; 0 when no interval starts there.
-uint64_t interval_copies(std::string_view pattern, size_t *at) {
+struct repetition {
+  uint64_t copies;  // of the repeated expression in regcomp's tree; 0: none
+  bool loops;       // no upper bound
+  bool may_be_empty;
+};
+
+// The interval "{m}", "{m,}" or "{m,n}" opened at *at, with *at moved onto
+// its "}"; no repetition when none starts there.
+repetition interval_at(std::string_view pattern, size_t *at) {
   size_t i = *at + 1;
   uint64_t low = 0;
-  if (!read_count(pattern, &i, &low)) return 0;
-  uint64_t copies = low;
+  if (!read_count(pattern, &i, &low)) return {0, false, false};
+  repetition found{low, false, low == 0};
   if (i < pattern.size() && pattern[i] == ',') {
     ++i;
     uint64_t high = 0;
-    copies = !read_count(pattern, &i, &high) ? low + 1  // m copies and a starred one
-             : high > low                    ? high
-                                             : low;
+    if (read_count(pattern, &i, &high)) {
+      if (high > low) found.copies = high;
+    } else {
+      found = {low + 1, true, low == 0};  // m copies and a looping one
+    }
   }
-  if (i >= pattern.size() || pattern[i] != '}') return 0;
+  if (i >= pattern.size() || pattern[i] != '}') return {0, false, false};
   *at = i;
-  return copies > 1 ? copies : 1;
+  if (found.copies == 0) found.copies = 1;
+  return found;
 }
 
-// The copies that the repetition at *at asks for ("+" two, "*" and "?" one,
-// an interval its count), with *at moved onto its last byte; 0 when no
-// repetition starts there.
-uint64_t repetition_copies(std::string_view pattern, size_t *at) {
+// The repetition at *at, with *at moved onto its last byte.
+repetition repetition_at(std::string_view pattern, size_t *at) {
   switch (pattern[*at]) {
     case '+':
-      return 2;
+      return {2, true, false};
     case '*':
+      return {1, true, true};
     case '?':
-      return 1;
+      return {1, false, true};
     case '{':
-      return interval_copies(pattern, at);
+      return interval_at(pattern, at);
     default:
-      return 0;
+      return {0, false, false};
   }
+}
+
+// One open group of the pattern, or the whole pattern.
+struct group_state {
+  uint64_t copies;       // of atoms so far
+  uint64_t last;         // copies in the latest term, which a repetition repeats
+  bool last_empty;       // the latest term can match the empty text (or there is none)
+  bool before_empty;     // so can every term before it in this branch
+  bool branch_empty;     // so can some earlier branch ("|")
+};
+
+constexpr group_state OPENED = {0, 0, true, true, false};
+
+void begin_term(group_state *group, uint64_t copies, bool may_be_empty) {
+  group->before_empty = group->before_empty && group->last_empty;
+  group->last = copies;
+  group->last_empty = may_be_empty;
+  group->copies += copies;
 }
 
 // Whether regcomp can take `pattern` within the limits above; other faults
-// are left to regcomp. Counts, for each open group, the copies of atoms so
-// far and those of its latest term, which a repetition multiplies.
+// of syntax are left to regcomp.
 bool within_regcomp_limits(std::string_view pattern) {
-  uint64_t total[PATTERN_DEPTH_LIMIT + 1] = {};
-  uint64_t last[PATTERN_DEPTH_LIMIT + 1] = {};
+  group_state groups[PATTERN_DEPTH_LIMIT + 1];
   int32_t depth = 0;
+  groups[0] = OPENED;
   for (size_t at = 0; at < pattern.size(); ++at) {
     const char c = pattern[at];
+    group_state &group = groups[depth];
     if (c == '(') {
       if (++depth > PATTERN_DEPTH_LIMIT) return false;
-      total[depth] = last[depth] = 0;
+      groups[depth] = OPENED;
       continue;
     }
     if (c == '|') {
-      last[depth] = 0;
+      group.branch_empty = group.branch_empty || (group.before_empty && group.last_empty);
+      group.before_empty = group.last_empty = true;
+      group.last = 0;
       continue;
     }
-    const uint64_t factor = repetition_copies(pattern, &at);
-    if (factor != 0) {
-      total[depth] += last[depth] * (factor - 1);
-      last[depth] *= factor;
+    if (c == ')' && depth > 0) {
+      const bool empty = group.branch_empty || (group.before_empty && group.last_empty);
+      const uint64_t copies = group.copies + 1;  // its atoms and the group's own node
+      begin_term(&groups[--depth], copies, empty);
+    } else if (const repetition repeated = repetition_at(pattern, &at); repeated.copies != 0) {
+      if (repeated.loops && group.last_empty) return false;
+      group.copies += group.last * (repeated.copies - 1);
+      group.last *= repeated.copies;
+      group.last_empty = group.last_empty || repeated.may_be_empty;
+    } else if (c == '\\' && at + 1 < pattern.size() && is_digit(pattern[at + 1]) && pattern[at + 1] != '0') {
+      return false;  // a back-reference
     } else {
-      if (c == ')' && depth > 0) {
-        last[depth - 1] = total[depth] + 1;  // the group's atoms and its own node
-        --depth;
-      } else {
-        if (c == '\\' && at + 1 < pattern.size()) {
-          if (pattern[at + 1] >= '1' && pattern[at + 1] <= '9') return false;  // a back-reference
-          ++at;  // an escaped byte is one atom
-        }
-        if (c == '[') at = bracket_end(pattern, at);
-        last[depth] = 1;
-      }
-      total[depth] += last[depth];
+      if (c == '\\' && at + 1 < pattern.size()) ++at;  // an escaped byte is one atom
+      if (c == '[') at = bracket_end(pattern, at);
+      begin_term(&group, 1, c == '^' || c == '$');
     }
-    if (total[depth] > PATTERN_COPY_LIMIT) return false;
+    if (groups[depth].copies > PATTERN_COPY_LIMIT) return false;
   }
   return true;
 }

@@ -213,9 +213,10 @@ TEST(Hostile, HugeExpressions) {
 }
 
 // Patterns that regcomp would expand without bound (repetitions of
-// repetitions, deep nesting) and back-references, which glibc matches in
-// time that grows steeply with the value, are refused like a pattern that
-// does not compile: quickly, within memory and a small thread stack.
+// repetitions, loops over what can match the empty text, deep nesting) and
+// back-references, which glibc matches in time that grows steeply with the
+// value, are refused like a pattern that does not compile: quickly, within
+// memory and a small thread stack.
 struct regex_case {
   std::string code;
   std::string value;
@@ -234,6 +235,12 @@ std::vector<regex_case> regex_limit_cases() {
       {"regex('((a{100}){100}){100}')", "a", DTR_NONE},
       {nested(HUGE_EXPRESSION / 2 - 8), "a", DTR_NONE},
       {nested(33), "a", DTR_NONE},
+      // Loops over what can match the empty text, copied or nested.
+      {"regex('((a*)*){40}')", "a", DTR_NONE},
+      {"regex('(((((a)*)*)*)*){10}')", "a", DTR_NONE},
+      {"regex('a**')", "a", DTR_NONE},
+      {"regex('(a|)+')", "a", DTR_NONE},
+      {"regex('[0-9]+++*++++++++++++')", "1", DTR_NONE},
       // Back-references: no part of extended syntax, and slow to match.
       {"regex('(a*)*\\1')", std::string(1000, 'a') + "b", DTR_NONE},
       {"regex('(a)\\1')", "aa", DTR_NONE},
@@ -241,6 +248,9 @@ std::vector<regex_case> regex_limit_cases() {
       {nested(32), "a", DTR_STRING},
       {"regex('(a{100}){100}')", std::string(10000, 'a'), DTR_STRING},
       {"regex('(((a+)+)+)+')", "aaa", DTR_STRING},
+      {"regex('(a*b)*')", "aabab", DTR_STRING},
+      {"regex('(a*){100}')", "aaa", DTR_STRING},
+      {"regex('(x?y)+(z|w?)')", "yxyw", DTR_STRING},
       {"regex('[[:alpha:]]{3}(-[[:digit:]]{2}){3}')", "abc-12-34-56", DTR_STRING},
       {"regex('a\\.b\\[\\(')", "a.b[(", DTR_STRING},
       {"regex('" + std::string(60000, 'a') + "')", std::string(60000, 'a'), DTR_STRING},
