@@ -46,12 +46,12 @@ struct out_buffer {
 
 }  // namespace
 
-bulk_totals check_lines(const char *code, FILE *in, FILE *out, bool quiet) {
+bulk_totals check_lines(dt_program *program, FILE *in, FILE *out, bool quiet) {
   bulk_totals totals;
   out_buffer output{out};
   // One growing buffer for the whole stream: a line longer than a block is
   // kept whole, and no line costs an allocation of its own.
-  std::vector<char> buffer(1 << 16);
+  std::vector<char> buffer(1 << 20);
   size_t filled = 0;
   bool at_eof = false;
 
@@ -76,7 +76,7 @@ bulk_totals check_lines(const char *code, FILE *in, FILE *out, bool quiet) {
         newline = line + (filled - start);
       }
       *newline = '\0';
-      const int code_found = dt_parse(code, line);
+      const int code_found = dt_run(program, line);
       if (code_found == DTR_NONE) totals.any_none = true;
       if (!quiet) output.put(code_found);
       start = static_cast<size_t>(newline - buffer.data()) + 1;

@@ -83,7 +83,9 @@ int main(int argc, char **argv) {
   }
 
   const char *code = argv[at++];
-  if (!dt_check_syntax(code)) {
+  // Compiled once: a malformed expression is reported before any value.
+  static dt_program program;
+  if (!dt_prepare(&program, code)) {
     fflush(stdout);
     return EXIT_USAGE;
   }
@@ -91,19 +93,19 @@ int main(int argc, char **argv) {
   bool any_none = false;
   bool read_error = false;
   if (at >= argc) {
-    const bulk_totals totals = check_lines(code, stdin, stdout, quiet);
+    const bulk_totals totals = check_lines(&program, stdin, stdout, quiet);
     any_none = totals.any_none;
     read_error = totals.read_error;
   }
   for (; at < argc; ++at) {
     if (strcmp(argv[at], "-") == 0) {
       fflush(stdout);
-      const bulk_totals totals = check_lines(code, stdin, stdout, quiet);
+      const bulk_totals totals = check_lines(&program, stdin, stdout, quiet);
       any_none = any_none || totals.any_none;
       read_error = read_error || totals.read_error;
       continue;
     }
-    const dt_result result = dt_parse(code, argv[at]);
+    const dt_result result = dt_run(&program, argv[at]);
     if (result == DTR_NONE) any_none = true;
     if (!quiet) puts(result_name(result));
   }

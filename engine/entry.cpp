@@ -59,11 +59,46 @@ bool compile_bare_name(dt_context *ctx, const char *code) {
 
 }  // namespace
 
+namespace {
+
+// Evaluates compiled nodes against a non-empty value, in a configuration
+// context of this call's own. Reads the nodes, never writes them.
+dt_result evaluate(dt_context *ctx, const char *value) {
+  ctx->result = DTR_NONE;
+  ctx->config = uci_alloc_context();
+  ctx->value = value;
+  // The root "or" records nothing, so with one element its answer is that
+  // element's.
+  bool accepted;
+  if (ctx->nodes[0].count == 1) {
+    ctx->cursor = 1;
+    accepted = ctx->nodes[1].kind == NODE_CALL ? dt_invoke(ctx) : dt_eval_node(ctx);
+  } else {
+    ctx->cursor = 0;
+    accepted = dt_invoke(ctx);
+  }
+  const dt_result answer = accepted ? ctx->result : DTR_NONE;
+  if (ctx->config != nullptr) uci_free_context(ctx->config);
+  ctx->config = nullptr;
+  return answer;
+}
+
+}  // namespace
+
 bool dt_check_syntax(const char *code) {
+  dt_program program;
+  return dt_prepare(&program, code);
+}
+
+bool dt_prepare(dt_program *program, const char *code) {
   if (code == nullptr) return false;
-  dt_context ctx;
-  install_root(&ctx, code);
-  return dt_compile_text(&ctx, code);
+  install_root(&program->ctx, code);
+  return dt_compile_text(&program->ctx, code);
+}
+
+dt_result dt_run(dt_program *program, const char *value) {
+  if (value == nullptr || *value == '\0') return DTR_NONE;
+  return evaluate(&program->ctx, value);
 }
 
 extern "C" DTCHECK_EXPORT dt_result dt_parse(const char *code, const char *value) noexcept {
@@ -75,20 +110,5 @@ extern "C" DTCHECK_EXPORT dt_result dt_parse(const char *code, const char *value
     install_root(&ctx, code);
     if (!dt_compile_text(&ctx, code)) return DTR_NONE;
   }
-
-  ctx.config = uci_alloc_context();
-  ctx.value = value;
-  // The root "or" records nothing, so with one element its answer is that
-  // element's.
-  bool accepted;
-  if (ctx.nodes[0].count == 1) {
-    ctx.cursor = 1;
-    accepted = ctx.nodes[1].kind == NODE_CALL ? dt_invoke(&ctx) : dt_eval_node(&ctx);
-  } else {
-    ctx.cursor = 0;
-    accepted = dt_invoke(&ctx);
-  }
-  const dt_result answer = accepted ? ctx.result : DTR_NONE;
-  if (ctx.config != nullptr) uci_free_context(ctx.config);
-  return answer;
+  return evaluate(&ctx, value);
 }
