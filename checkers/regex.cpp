@@ -21,8 +21,11 @@ namespace {
 // Back-references ("\1") are no part of POSIX extended syntax; glibc takes
 // them, but matches them in time that grows steeply with the value's length
 // (a minute for 1000 bytes against "(a*)*\1"), so they do not compile either.
+// Each compile costs a microsecond or two per atom in the tree, and "list"
+// compiles once per piece, so the copies that repetitions add stay few.
 constexpr int32_t PATTERN_DEPTH_LIMIT = 32;
-constexpr uint64_t PATTERN_COPY_LIMIT = uint64_t{1} << 16;
+constexpr uint64_t PATTERN_COPY_LIMIT = uint64_t{1} << 16;   // atoms in the tree
+constexpr uint64_t PATTERN_GROWTH_LIMIT = uint64_t{1} << 12;  // of them added by repetitions
 
 constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -125,6 +128,7 @@ void begin_term(group_state *group, uint64_t copies, bool may_be_empty) {
 bool within_regcomp_limits(std::string_view pattern) {
   group_state groups[PATTERN_DEPTH_LIMIT + 1];
   int32_t depth = 0;
+  uint64_t grown = 0;
   groups[0] = OPENED;
   for (size_t at = 0; at < pattern.size(); ++at) {
     const char c = pattern[at];
@@ -146,6 +150,8 @@ bool within_regcomp_limits(std::string_view pattern) {
       begin_term(&groups[--depth], copies, empty);
     } else if (const repetition repeated = repetition_at(pattern, &at); repeated.copies != 0) {
       if (repeated.loops && group.last_empty) return false;
+      grown += group.last * (repeated.copies - 1);
+      if (grown > PATTERN_GROWTH_LIMIT) return false;
       group.copies += group.last * (repeated.copies - 1);
       group.last *= repeated.copies;
       group.last_empty = group.last_empty || repeated.may_be_empty;

@@ -229,6 +229,8 @@ std::vector<regex_case> regex_limit_cases() {
   };
   return {
       {"regex('a" + std::string(40, '+') + "')", "a", DTR_NONE},
+      {"regex('a" + std::string(13, '+') + "')", "a", DTR_NONE},
+      {"regex('a{4098}')", std::string(4098, 'a'), DTR_NONE},
       {"regex('[0-9]+\\.[0-9]" + std::string(150, '+') + "')", "1.5", DTR_NONE},
       {"regex('" + repeat("(", 20) + "a" + repeat(")+", 40) + "')", "a", DTR_NONE},
       {"regex('(a{1000}){1000}')", "a", DTR_NONE},
@@ -244,9 +246,11 @@ std::vector<regex_case> regex_limit_cases() {
       // Back-references: no part of extended syntax, and slow to match.
       {"regex('(a*)*\\1')", std::string(1000, 'a') + "b", DTR_NONE},
       {"regex('(a)\\1')", "aa", DTR_NONE},
-      // Within the limits: 32 levels, ten thousand copies, a long plain text.
+      // Within the limits: 32 levels, 4096 copies, a long plain text.
       {nested(32), "a", DTR_STRING},
-      {"regex('(a{100}){100}')", std::string(10000, 'a'), DTR_STRING},
+      {"regex('a" + std::string(12, '+') + "')", "a", DTR_STRING},
+      {"regex('a{4097}')", std::string(4097, 'a'), DTR_STRING},
+      {"regex('(a{10}){300}')", std::string(3000, 'a'), DTR_STRING},
       {"regex('(((a+)+)+)+')", "aaa", DTR_STRING},
       {"regex('(a*b)*')", "aabab", DTR_STRING},
       {"regex('(a*){100}')", "aaa", DTR_STRING},
