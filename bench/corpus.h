@@ -8,20 +8,9 @@
 #include <string>
 #include <vector>
 
-// A deterministic generator (splitmix64): the same seed gives the same corpus
-// on every machine.
-struct bench_rng {
-  uint64_t state;
-  uint64_t next() {
-    uint64_t z = (state += 0x9e3779b97f4a7c15ull);
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
-    return z ^ (z >> 31);
-  }
-  // Uniform in [0, n).
-  uint32_t below(uint32_t n) { return static_cast<uint32_t>(next() % n); }
-  bool chance(uint32_t percent) { return below(100) < percent; }
-};
+#include "splitmix.h"
+
+using bench_rng = splitmix;
 
 // Corpus generators, one per kind of value. Each draws one value.
 std::string make_ip4addr(bench_rng &rng);

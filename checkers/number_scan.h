@@ -35,6 +35,18 @@ struct dt_integer_text {
   bool overflow;       // the digits' value is 2^64 or more
 };
 
+namespace dt_detail {
+
+// What every conversion reads before its digits: white space, then one "+"
+// or "-". Moves `*at` past them; true when the sign was "-".
+constexpr bool skip_space_and_sign(const char **at) {
+  while (dt_is_space(**at)) ++*at;
+  if (**at != '-' && **at != '+') return false;
+  return *(*at)++ == '-';
+}
+
+}  // namespace dt_detail
+
 // Reads as strtol and strtoul do: white space, one sign, then digits of
 // `base`, which must pass dt_is_conversion_base. Base 0 takes "0x" or "0X"
 // as hexadecimal, a leading "0" as octal and anything else as decimal; base
@@ -42,14 +54,7 @@ struct dt_integer_text {
 // stopping at the "x".
 inline dt_integer_text dt_scan_integer(const char *text, int32_t base) {
   const char *at = text;
-  while (dt_is_space(*at)) ++at;
-  bool negative = false;
-  if (*at == '-') {
-    negative = true;
-    ++at;
-  } else if (*at == '+') {
-    ++at;
-  }
+  const bool negative = dt_detail::skip_space_and_sign(&at);
   bool prefixed = false;
   if (at[0] == '0') {
     if ((base == 0 || base == 16) && (at[1] | 0x20) == 'x') {
@@ -138,14 +143,7 @@ inline dt_float_text dt_scan_float(const char *text) {
   using dt_detail::skip_exponent;
   using dt_detail::starts_folded;
   const char *at = text;
-  while (dt_is_space(*at)) ++at;
-  bool negative = false;
-  if (*at == '-') {
-    negative = true;
-    ++at;
-  } else if (*at == '+') {
-    ++at;
-  }
+  const bool negative = dt_detail::skip_space_and_sign(&at);
 
   if (!dt_is_digit(*at) && !(*at == '.' && dt_is_digit(at[1]))) {
     if (starts_folded(at, "inf")) {

@@ -9,21 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "splitmix.h"
+
 namespace address_corpus {
 
-// splitmix64: the same seed gives the same corpus everywhere.
-struct rng {
-  uint64_t state;
-  uint64_t next() {
-    uint64_t z = (state += 0x9e3779b97f4a7c15ull);
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
-    return z ^ (z >> 31);
-  }
-  uint32_t below(uint32_t n) { return static_cast<uint32_t>(next() % n); }
-  bool chance(uint32_t percent) { return below(100) < percent; }
-  char pick(const char *alphabet) { return alphabet[below(static_cast<uint32_t>(strlen(alphabet)))]; }
-};
+using rng = splitmix;
 
 // A text as a C literal, for failure messages.
 inline std::string shown(const std::string &text) {

@@ -5,13 +5,6 @@
 
 namespace {
 
-constexpr const char *TOO_LONG = "Syntax error, expression too long\n";
-constexpr const char *UNTERMINATED = "Syntax error, unterminated string\n";
-constexpr const char *EOF_MSG = "Syntax error, unexpected EOF\n";
-constexpr const char *UNRECOGNIZED = "Syntax error, unrecognized function\n";
-constexpr const char *AFTER_LABEL = "Syntax error, expected '(' or EOF after function label\n";
-constexpr const char *AFTER_LITERAL = "Syntax error, expected ',' after literal\n";
-
 struct compile_case {
   const char *code;
   const char *message;  // "" when it compiles

@@ -18,11 +18,6 @@
 namespace {
 
 constexpr const char *NO_MESSAGE = "";
-constexpr const char *TOO_LONG = "Syntax error, expression too long\n";
-constexpr const char *UNTERMINATED = "Syntax error, unterminated string\n";
-constexpr const char *EOF_MSG = "Syntax error, unexpected EOF\n";
-constexpr const char *UNRECOGNIZED = "Syntax error, unrecognized function\n";
-constexpr const char *AFTER_LITERAL = "Syntax error, expected ',' after literal\n";
 
 // The size of the huge values; valgrind runs shrink it, as it would take
 // minutes there (DTCHECK_HOSTILE_MIB).

@@ -17,10 +17,7 @@ struct simple_result {
 
 simple_result compile_simple(const char *code) {
   simple_result out{};
-  memset(&out.ctx, 0, sizeof out.ctx);
-  out.ctx.used = 1;
-  out.ctx.nodes[0].kind = NODE_CALL;
-  out.ctx.nodes[0].checker = &dt_checkers[0];
+  install_test_root(&out.ctx);
   fflush(stdout);
   testing::internal::CaptureStdout();
   out.taken = dt_compile_simple(&out.ctx, code);

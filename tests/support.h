@@ -13,6 +13,14 @@
 #include "context.h"
 #include "dtcheck.h"
 
+// The compiler's six messages, as a test captures them.
+constexpr const char *TOO_LONG = "Syntax error, expression too long\n";
+constexpr const char *UNTERMINATED = "Syntax error, unterminated string\n";
+constexpr const char *EOF_MSG = "Syntax error, unexpected EOF\n";
+constexpr const char *UNRECOGNIZED = "Syntax error, unrecognized function\n";
+constexpr const char *AFTER_LABEL = "Syntax error, expected '(' or EOF after function label\n";
+constexpr const char *AFTER_LITERAL = "Syntax error, expected ',' after literal\n";
+
 struct parse_outcome {
   dt_result code;
   std::string output;  // what dt_parse wrote to standard output
@@ -33,12 +41,17 @@ struct compiled_expression {
   std::string output;
 };
 
+// A zeroed context holding the root alone, as the compiler expects it.
+inline void install_test_root(dt_context *ctx) {
+  memset(ctx, 0, sizeof *ctx);
+  ctx->used = 1;
+  ctx->nodes[0].kind = NODE_CALL;
+  ctx->nodes[0].checker = &dt_checkers[0];
+}
+
 inline compiled_expression compile_captured(const char *code) {
   compiled_expression out{};
-  memset(&out.ctx, 0, sizeof out.ctx);
-  out.ctx.used = 1;
-  out.ctx.nodes[0].kind = NODE_CALL;
-  out.ctx.nodes[0].checker = &dt_checkers[0];
+  install_test_root(&out.ctx);
   fflush(stdout);
   testing::internal::CaptureStdout();
   out.ok = dt_compile(&out.ctx, code, code + strlen(code));
