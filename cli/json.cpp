@@ -1,0 +1,49 @@
+#include "json.h"
+
+#include <stdint.h>
+
+#include "utf8.h"
+
+namespace {
+
+constexpr char HEX[] = "0123456789abcdef";
+
+void put_unicode_escape(FILE *out, uint8_t code) {
+  const char escape[] = {'\\', 'u', '0', '0', HEX[code >> 4], HEX[code & 0xf]};
+  fwrite(escape, 1, sizeof escape, out);
+}
+
+}  // namespace
+
+void json_put_string(FILE *out, std::string_view text) {
+  putc('"', out);
+  size_t at = 0;
+  while (at < text.size()) {
+    const auto byte = static_cast<uint8_t>(text[at]);
+    switch (byte) {
+      case '"': fputs("\\\"", out); ++at; continue;
+      case '\\': fputs("\\\\", out); ++at; continue;
+      case '\n': fputs("\\n", out); ++at; continue;
+      case '\t': fputs("\\t", out); ++at; continue;
+      case '\r': fputs("\\r", out); ++at; continue;
+      default: break;
+    }
+    if (byte < 0x20 || byte == 0x7f) {
+      put_unicode_escape(out, byte);
+      ++at;
+      continue;
+    }
+    const size_t length = utf8_sequence_length(text, at);
+    if (length == 0) {
+      put_unicode_escape(out, byte);  // not UTF-8: the byte's own value
+      ++at;
+    } else if (length == 2 && byte == 0xc2 && static_cast<uint8_t>(text[at + 1]) < 0xa0) {
+      put_unicode_escape(out, static_cast<uint8_t>(text[at + 1]));  // a C1 control
+      at += 2;
+    } else {
+      fwrite(text.data() + at, 1, length, out);
+      at += length;
+    }
+  }
+  putc('"', out);
+}

@@ -1,0 +1,161 @@
+// The tool's writers of hostile text: JSON strings and terminal-safe text.
+#include <gtest/gtest.h>
+#include <locale.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <wchar.h>
+
+#include <string>
+
+#include "json.h"
+#include "shown.h"
+#include "utf8.h"
+
+namespace {
+
+template <typename Writer>
+std::string written(Writer write, std::string_view text) {
+  char *data = nullptr;
+  size_t size = 0;
+  FILE *out = open_memstream(&data, &size);
+  write(out, text);
+  fclose(out);
+  std::string result(data, size);
+  free(data);
+  return result;
+}
+
+std::string json(std::string_view text) { return written(json_put_string, text); }
+std::string shown(std::string_view text) { return written(put_shown, text); }
+
+struct text_case {
+  std::string_view text;
+  const char *json;
+  const char *shown;
+};
+
+const text_case CASES[] = {
+    {"", "\"\"", ""},
+    {"plain text 123", "\"plain text 123\"", "plain text 123"},
+    {"quote \" and \\", "\"quote \\\" and \\\\\"", "quote \" and \\\\"},
+    {"tab\tnl\ncr\r", "\"tab\\tnl\\ncr\\r\"", "tab\\tnl\\ncr\\r"},
+    {"\x1b[2J\x07\x08\x0c", "\"\\u001b[2J\\u0007\\u0008\\u000c\"", "\\x1b[2J\\x07\\x08\\x0c"},
+    {"del\x7f", "\"del\\u007f\"", "del\\x7f"},
+    {"caf\xc3\xa9", "\"caf\xc3\xa9\"", "caf\\xc3\\xa9"},                   // UTF-8 as it stands
+    {"\xe2\x82\xac \xf0\x9f\x98\x80", "\"\xe2\x82\xac \xf0\x9f\x98\x80\"", "\\xe2\\x82\\xac \\xf0\\x9f\\x98\\x80"},
+    {"\xc2\x9b" "1m", "\"\\u009b1m\"", "\\xc2\\x9b1m"},                     // a C1 control (CSI)
+    {"\xff\xfe", "\"\\u00ff\\u00fe\"", "\\xff\\xfe"},                      // no UTF-8 at all
+    {"\xc3", "\"\\u00c3\"", "\\xc3"},                                      // cut short
+    {"\xc0\xaf", "\"\\u00c0\\u00af\"", "\\xc0\\xaf"},                      // overlong "/"
+    {"\xed\xa0\x80", "\"\\u00ed\\u00a0\\u0080\"", "\\xed\\xa0\\x80"},      // a surrogate
+    {"\xf4\x90\x80\x80", "\"\\u00f4\\u0090\\u0080\\u0080\"", "\\xf4\\x90\\x80\\x80"},  // above U+10FFFF
+    {"\xe2\x82" "a", "\"\\u00e2\\u0082a\"", "\\xe2\\x82a"},                // broken inside
+};
+
+TEST(ToolText, JsonAndShownForms) {
+  for (const text_case &row : CASES) {
+    EXPECT_EQ(json(row.text), row.json) << shown(row.text);
+    EXPECT_EQ(shown(row.text), row.shown) << shown(row.text);
+  }
+}
+
+// Every byte value, alone and after valid text: the terminal form holds
+// printable ASCII only, the JSON form no control byte and no invalid UTF-8.
+TEST(ToolText, NoRawControlOrInvalidByteLeaves) {
+  for (int b = 0; b < 256; ++b) {
+    for (const std::string &text : {std::string(1, static_cast<char>(b)),
+                                    "x" + std::string(1, static_cast<char>(b)) + "\xc3\xa9"}) {
+      for (const char c : shown(text)) {
+        ASSERT_TRUE(c >= 0x20 && c <= 0x7e) << "byte " << b;
+      }
+      const std::string out = json(text);
+      for (size_t at = 0; at < out.size();) {
+        const auto byte = static_cast<unsigned char>(out[at]);
+        ASSERT_TRUE(byte >= 0x20 && byte != 0x7f) << "byte " << b;
+        const size_t length = utf8_sequence_length(out, at);
+        ASSERT_NE(length, 0u) << "byte " << b;
+        at += length;
+      }
+    }
+  }
+}
+
+// The terminal form reads back to the text, so two values never look alike.
+TEST(ToolText, ShownReadsBack) {
+  std::string all;
+  for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+  const std::string out = shown(all + "\\x41\\");
+  std::string back;
+  for (size_t at = 0; at < out.size(); ++at) {
+    if (out[at] != '\\') {
+      back += out[at];
+      continue;
+    }
+    const char kind = out[++at];
+    if (kind == 'x') {
+      back += static_cast<char>(strtol(out.substr(at + 1, 2).c_str(), nullptr, 16));
+      at += 2;
+    } else {
+      back += kind == 't' ? '\t' : kind == 'n' ? '\n' : kind == 'r' ? '\r' : kind;
+    }
+  }
+  EXPECT_EQ(back, all + "\\x41\\");
+}
+
+// The UTF-8 reader against glibc's decoder: every text of up to three bytes,
+// and four-byte ones with every lead and second byte and the boundary bytes
+// after them (glibc decodes beyond U+10FFFF, which no JSON reader takes).
+TEST(ToolText, Utf8AgreesWithGlibc) {
+  locale_t utf8 = newlocale(LC_ALL_MASK, "C.UTF-8", nullptr);
+  if (utf8 == nullptr) GTEST_SKIP() << "C.UTF-8 is not installed here";
+  const locale_t kept = uselocale(utf8);
+  auto glibc_length = [](std::string_view text) -> size_t {
+    mbstate_t state{};
+    wchar_t wide;
+    const size_t n = mbrtowc(&wide, text.data(), text.size(), &state);
+    if (n == static_cast<size_t>(-1) || n == static_cast<size_t>(-2)) return 0;
+    if (static_cast<uint32_t>(wide) > 0x10ffff) return 0;
+    return n == 0 ? 1 : n;
+  };
+  const unsigned char boundaries[] = {0x00, 0x41, 0x7f, 0x80, 0x8f, 0x90, 0x9f, 0xa0, 0xbf, 0xc0, 0xff};
+  int compared = 0;
+  char bytes[4] = {};
+  auto compare = [&](size_t length) {
+    const std::string_view text(bytes, length);
+    ASSERT_EQ(utf8_sequence_length(text, 0), glibc_length(text))
+        << shown(text);
+    ++compared;
+  };
+  for (int a = 1; a < 256; ++a) {
+    bytes[0] = static_cast<char>(a);
+    if (a < 0xc0) {
+      compare(1);
+      continue;
+    }
+    for (int b = 0; b < 256; ++b) {
+      bytes[1] = static_cast<char>(b);
+      if (a < 0xe0) {
+        compare(2);
+        continue;
+      }
+      for (int c = 0; c < 256; ++c) {
+        bytes[2] = static_cast<char>(c);
+        if (a < 0xf0) {
+          compare(3);
+          continue;
+        }
+        if (c % 16 != 0 && c % 16 != 15) continue;
+        for (const unsigned char d : boundaries) {
+          bytes[3] = static_cast<char>(d);
+          compare(4);
+        }
+      }
+    }
+  }
+  uselocale(kept);
+  freelocale(utf8);
+  EXPECT_GT(compared, 1000000);
+}
+
+}  // namespace
