@@ -5,6 +5,7 @@
 #include "chars.h"
 #include "checkers.h"
 #include "evaluator.h"
+#include "observer.h"
 
 bool check_or(dt_context *ctx, int32_t argc) {
   for (int32_t i = 0; i < argc; ++i) {
@@ -45,12 +46,25 @@ constexpr bool is_list_separator(char c) { return c == ' ' || c == '\t'; }
 // Most lists fit here; only longer values cost an allocation.
 constexpr size_t LIST_STACK_COPY = 256;
 
+// How many pieces the value holds; counted only for an observer.
+int32_t count_pieces(const char *value) {
+  int32_t pieces = 0;
+  for (const char *at = value; *at != '\0';) {
+    while (is_list_separator(*at)) ++at;
+    if (*at == '\0') break;
+    ++pieces;
+    while (*at != '\0' && !is_list_separator(*at)) ++at;
+  }
+  return pieces;
+}
+
 }  // namespace
 
 bool check_list(dt_context *ctx, int32_t argc) {
   if (argc == 0) return false;
   const char *kept = ctx->value;
   const int32_t first = ctx->cursor;
+  const int32_t self = first - 1;
 
   // A value whose one piece runs to its end is tested where it stands: only
   // more pieces, or separators after one, need the copy that cuts them.
@@ -62,6 +76,10 @@ bool check_list(dt_context *ctx, int32_t argc) {
     if (stop == start) return true;
     ctx->value = start;
     ctx->cursor = first;
+    if (ctx->observer != nullptr) {
+      dt_observe_piece(ctx, self, start, 1, 1, static_cast<size_t>(start - kept),
+                       static_cast<size_t>(stop - start));
+    }
     const bool accepted = dt_eval_node(ctx);
     ctx->value = kept;
     return accepted;
@@ -77,6 +95,8 @@ bool check_list(dt_context *ctx, int32_t argc) {
   }
   memcpy(copy, kept, length + 1);
 
+  const int32_t pieces = ctx->observer != nullptr ? count_pieces(kept) : 0;
+  int32_t position = 0;
   bool accepted = true;
   char *at = copy;
   while (accepted) {
@@ -84,9 +104,14 @@ bool check_list(dt_context *ctx, int32_t argc) {
     if (*at == '\0') break;
     char *piece = at;
     while (*at != '\0' && !is_list_separator(*at)) ++at;
+    const size_t piece_length = static_cast<size_t>(at - piece);
     if (*at != '\0') *at++ = '\0';
     ctx->value = piece;
     ctx->cursor = first;
+    if (ctx->observer != nullptr) {
+      dt_observe_piece(ctx, self, piece, ++position, pieces, static_cast<size_t>(piece - copy),
+                       piece_length);
+    }
     accepted = dt_eval_node(ctx);
   }
 

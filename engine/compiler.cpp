@@ -5,13 +5,16 @@
 
 #include <stdint.h>
 #include <stdio.h>
+#include <string.h>
 
 #include "c_number.h"
 #include "chars.h"
 
 namespace {
 
-bool fail(const char *message) {
+// Writes the message; a tool's notes also learn where the element went wrong.
+bool fail_at(const char *message, const char *at, dt_compile_notes *notes) {
+  if (notes != nullptr) notes->stopped = at;
   puts(message);
   return false;
 }
@@ -102,13 +105,16 @@ const char *find_closing_quote(const char *open, const char *boundary) {
 }
 
 template <bool TO_ZERO>
-bool compile_elements(dt_context *ctx, const char *start, const char *end);
+bool compile_elements(dt_context *ctx, const char *start, const char *end, dt_compile_notes *notes);
 
 // Compiles the element [start, boundary) as a new argument of `parent`.
-bool compile_element(dt_context *ctx, int32_t parent, const char *start, const char *boundary) {
-  if (ctx->used + 1 >= DT_MAX_NODES) return fail("Syntax error, expression too long");
-
+bool compile_element(dt_context *ctx, int32_t parent, const char *start, const char *boundary,
+                     dt_compile_notes *notes) {
   const char *token = skip_space(start);
+  if (ctx->used + 1 >= DT_MAX_NODES) {
+    return fail_at("Syntax error, expression too long", token, notes);
+  }
+
   const int32_t index = ctx->used;
   dt_node &node = ctx->nodes[index];
   node = dt_node{};
@@ -126,20 +132,20 @@ bool compile_element(dt_context *ctx, int32_t parent, const char *start, const c
   if (token_end == nullptr) {
     if (*token == '\'' || *token == '"') {
       const char *close = find_closing_quote(token, boundary);
-      if (close == nullptr) return fail("Syntax error, unterminated string");
+      if (close == nullptr) return fail_at("Syntax error, unterminated string", token, notes);
       node.kind = NODE_STRING;
       node.text = token + 1;
       node.count = static_cast<int32_t>(close - token - 1);
       token_end = close + 1;
     } else if (*token == '\0') {
-      return fail("Syntax error, unexpected EOF");
+      return fail_at("Syntax error, unexpected EOF", token, notes);
     } else {
       // The label may take in the byte at the boundary, never one beyond.
       const char *label_end = token;
       while (label_end <= boundary && is(*label_end, LABEL)) ++label_end;
       const dt_checker *row =
           dt_lookup_label(std::string_view(token, static_cast<size_t>(label_end - token)));
-      if (row == nullptr) return fail("Syntax error, unrecognized function");
+      if (row == nullptr) return fail_at("Syntax error, unrecognized function", token, notes);
       node.kind = NODE_CALL;
       node.checker = row;
       token_end = label_end;
@@ -161,14 +167,20 @@ bool compile_element(dt_context *ctx, int32_t parent, const char *start, const c
         range_end = boundary - 1;
         while (range_end > range_start && is(*range_end, SPACE)) --range_end;
       }
-      if (!compile_elements<false>(ctx, range_start, range_end)) return false;
+      if (!compile_elements<false>(ctx, range_start, range_end, notes)) return false;
     } else if (follower != boundary) {
-      return fail("Syntax error, expected '(' or EOF after function label");
+      return fail_at("Syntax error, expected '(' or EOF after function label", follower, notes);
     }
   } else if (follower != boundary) {
-    return fail("Syntax error, expected ',' after literal");
+    return fail_at("Syntax error, expected ',' after literal", follower, notes);
   }
 
+  if (notes != nullptr) {
+    const char *last = boundary;
+    while (last > token && is(last[-1], SPACE)) --last;
+    notes->start[index] = token;
+    notes->finish[index] = last;
+  }
   ctx->nodes[parent].count += 1;
   return true;
 }
@@ -178,7 +190,7 @@ bool compile_element(dt_context *ctx, int32_t parent, const char *start, const c
 // at `end`. Elements split at "," outside parentheses; a backslash makes the
 // byte after it, the end included, stand for itself.
 template <bool TO_ZERO>
-bool compile_elements(dt_context *ctx, const char *start, const char *end) {
+bool compile_elements(dt_context *ctx, const char *start, const char *end, dt_compile_notes *notes) {
   const int32_t parent = ctx->used - 1;
   int32_t depth = 0;
   const char *element = start;
@@ -201,7 +213,7 @@ bool compile_elements(dt_context *ctx, const char *start, const char *end) {
     } else if (c == '(') {
       ++depth;
     } else if (depth <= 0) {
-      if (at > element && !compile_element(ctx, parent, element, at)) return false;
+      if (at > element && !compile_element(ctx, parent, element, at, notes)) return false;
       element = at + 1;
     }
     if (last) break;
@@ -277,9 +289,16 @@ bool dt_compile_simple(dt_context *ctx, const char *text) {
 }
 
 bool dt_compile(dt_context *ctx, const char *start, const char *end) {
-  return compile_elements<false>(ctx, start, end);
+  return compile_elements<false>(ctx, start, end, nullptr);
 }
 
-bool dt_compile_text(dt_context *ctx, const char *text) {
-  return compile_elements<true>(ctx, text, nullptr);
+bool dt_compile_text(dt_context *ctx, const char *text, dt_compile_notes *notes) {
+  if (notes != nullptr) {
+    const char *last = text + strlen(text);
+    while (last > text && is(last[-1], SPACE)) --last;
+    notes->start[0] = text;
+    notes->finish[0] = last;
+    notes->stopped = nullptr;
+  }
+  return compile_elements<true>(ctx, text, nullptr, notes);
 }

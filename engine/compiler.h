@@ -8,8 +8,16 @@
 // writes one "Syntax error, ..." line with puts and returns false.
 bool dt_compile(dt_context *ctx, const char *start, const char *end);
 
-// dt_compile over the whole zero-terminated `text`.
-bool dt_compile_text(dt_context *ctx, const char *text);
+// What the full compiler tells a tool besides the nodes: the stretch of the
+// text each node stands for, and where it stopped on malformed text.
+struct dt_compile_notes {
+  const char *start[DT_MAX_NODES];   // a node's first byte (the root's: the text)
+  const char *finish[DT_MAX_NODES];  // just past its last byte that is no white space
+  const char *stopped;               // where the element that failed went wrong
+};
+
+// dt_compile over the whole zero-terminated `text`; fills `notes` if given.
+bool dt_compile_text(dt_context *ctx, const char *text, dt_compile_notes *notes = nullptr);
 
 // dt_compile_text for the common shape of expressions, without a message:
 // the same nodes when it returns true; false when the text is of another

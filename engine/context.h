@@ -9,6 +9,7 @@
 #include "dtcheck.h"
 
 struct uci_context;
+struct dt_observer;
 
 enum dt_node_kind : int32_t {
   NODE_NONE = 0,
@@ -53,6 +54,7 @@ struct dt_context {
   const char *value;    // borrowed; handlers may repoint it and must restore it
   dt_result result;
   dt_node nodes[DT_MAX_NODES];
+  const dt_observer *observer;  // null but for a tool's traced run (observer.h)
 };
 
 // The registry: 44 rows closed by an all-empty row. Row 0 is "or".

@@ -19,7 +19,7 @@ void install_root(dt_context *ctx, const char *code) {
   ctx->used = 1;
   ctx->config = nullptr;
   ctx->value = nullptr;
-  ctx->result = DTR_NONE;
+  ctx->observer = nullptr;  // `result` is set where evaluation starts
   dt_node &root = ctx->nodes[0];
   root = dt_node{};
   root.kind = NODE_CALL;
@@ -62,7 +62,9 @@ bool compile_bare_name(dt_context *ctx, const char *code) {
 namespace {
 
 // Evaluates compiled nodes against a non-empty value, in a configuration
-// context of this call's own. Reads the nodes, never writes them.
+// context of this call's own. Reads the nodes, never writes them. OBSERVED
+// goes through dt_eval_node, which reports each node, the same steps.
+template <bool OBSERVED = false>
 dt_result evaluate(dt_context *ctx, const char *value) {
   ctx->result = DTR_NONE;
   ctx->config = uci_alloc_context();
@@ -70,7 +72,10 @@ dt_result evaluate(dt_context *ctx, const char *value) {
   // The root "or" records nothing, so with one element its answer is that
   // element's.
   bool accepted;
-  if (ctx->nodes[0].count == 1) {
+  if constexpr (OBSERVED) {
+    ctx->cursor = ctx->nodes[0].count == 1 ? 1 : 0;
+    accepted = dt_eval_node(ctx);
+  } else if (ctx->nodes[0].count == 1) {
     ctx->cursor = 1;
     accepted = ctx->nodes[1].kind == NODE_CALL ? dt_invoke(ctx) : dt_eval_node(ctx);
   } else {
@@ -90,15 +95,23 @@ bool dt_check_syntax(const char *code) {
   return dt_prepare(&program, code);
 }
 
-bool dt_prepare(dt_program *program, const char *code) {
+bool dt_prepare(dt_program *program, const char *code, dt_compile_notes *notes) {
   if (code == nullptr) return false;
   install_root(&program->ctx, code);
-  return dt_compile_text(&program->ctx, code);
+  return dt_compile_text(&program->ctx, code, notes);
 }
 
 dt_result dt_run(dt_program *program, const char *value) {
   if (value == nullptr || *value == '\0') return DTR_NONE;
   return evaluate(&program->ctx, value);
+}
+
+dt_result dt_run_observed(dt_program *program, const char *value, const dt_observer *observer) {
+  if (value == nullptr || *value == '\0') return DTR_NONE;
+  program->ctx.observer = observer;
+  const dt_result answer = evaluate<true>(&program->ctx, value);
+  program->ctx.observer = nullptr;
+  return answer;
 }
 
 extern "C" DTCHECK_EXPORT dt_result dt_parse(const char *code, const char *value) noexcept {

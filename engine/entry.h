@@ -1,7 +1,9 @@
 // Entry points beside dt_parse, for the project's own tools.
 #pragma once
 
+#include "compiler.h"
 #include "context.h"
+#include "observer.h"
 
 // Compiles `code` once as dt_parse would, writing its syntax message if it
 // is malformed. True when it compiles.
@@ -14,8 +16,12 @@ struct dt_program {
 };
 
 // Compiles `code` (which must outlive the program); false, with the syntax
-// message written, when it is malformed.
-bool dt_prepare(dt_program *program, const char *code);
+// message written, when it is malformed. `notes`, when given, learns where
+// each node stands in `code`, or where the compiler stopped.
+bool dt_prepare(dt_program *program, const char *code, dt_compile_notes *notes = nullptr);
 
 // The answer of dt_parse(code, value) for the prepared code.
 dt_result dt_run(dt_program *program, const char *value);
+
+// dt_run, reporting each step of the evaluation to `observer`.
+dt_result dt_run_observed(dt_program *program, const char *value, const dt_observer *observer);

@@ -1,6 +1,7 @@
 #include "evaluator.h"
 
 #include "c_number.h"
+#include "observer.h"
 
 bool dt_literal_matches(const char *value, const char *raw, int32_t count) {
   int32_t q = 0;
@@ -28,9 +29,7 @@ bool number_matches(const char *value, double number) {
   return stop > value && *stop == '\0' && converted == number;
 }
 
-}  // namespace
-
-bool dt_eval_node(dt_context *ctx) {
+bool evaluate_node(dt_context *ctx) {
   const dt_node &node = ctx->nodes[ctx->cursor];
   bool matched = false;
   switch (node.kind) {
@@ -49,4 +48,38 @@ bool dt_eval_node(dt_context *ctx) {
   }
   ctx->cursor = node.next;
   return matched;
+}
+
+}  // namespace
+
+bool dt_eval_node(dt_context *ctx) {
+  if (ctx->observer != nullptr) [[unlikely]] return dt_eval_observed(ctx);
+  return evaluate_node(ctx);
+}
+
+bool dt_eval_observed(dt_context *ctx) {
+  const int32_t index = ctx->cursor;
+  dt_event event{};
+  event.kind = DT_EVENT_ENTER;
+  event.node = index;
+  event.value = ctx->value;
+  ctx->observer->notify(ctx->observer->state, &event);
+  event.accepted = evaluate_node(ctx);
+  event.kind = DT_EVENT_LEAVE;
+  event.result = ctx->result;
+  ctx->observer->notify(ctx->observer->state, &event);
+  return event.accepted;
+}
+
+void dt_observe_piece(const dt_context *ctx, int32_t list_node, const char *piece,
+                      int32_t position, int32_t pieces, size_t offset, size_t length) {
+  dt_event event{};
+  event.kind = DT_EVENT_PIECE;
+  event.node = list_node;
+  event.value = piece;
+  event.piece = position;
+  event.pieces = pieces;
+  event.offset = offset;
+  event.length = length;
+  ctx->observer->notify(ctx->observer->state, &event);
 }

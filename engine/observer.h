@@ -1,0 +1,41 @@
+// What the evaluator reports while it evaluates, for a tool that shows how an
+// answer came about. dt_parse sets no observer; the engine formats nothing.
+#pragma once
+
+#include <stddef.h>
+
+#include "context.h"
+
+enum dt_event_kind : int32_t {
+  DT_EVENT_ENTER = 0,  // a node is about to be evaluated against `value`
+  DT_EVENT_LEAVE = 1,  // that node has answered `accepted`; `result` stands
+  DT_EVENT_PIECE = 2,  // "list" hands piece `piece` of `pieces` to its argument
+};
+
+struct dt_event {
+  int32_t kind;        // a dt_event_kind
+  int32_t node;        // index of the node in ctx->nodes ("list" for a piece)
+  const char *value;   // enter: the text the node sees; piece: the piece
+  bool accepted;       // leave
+  dt_result result;    // leave: the code recorded so far in this evaluation
+  int32_t piece;       // piece: its position, from 1
+  int32_t pieces;      // piece: how many the value holds
+  size_t offset;       // piece: where it starts in the text "list" sees
+  size_t length;       // piece: its length
+};
+
+// The text a node sees is always a stretch of the value: "neg" moves past
+// its "!" and white space, and a piece of "list" lies where it lies in the
+// value (though the text may be a copy).
+struct dt_observer {
+  void (*notify)(void *state, const dt_event *event);
+  void *state;
+};
+
+// dt_eval_node with ctx->observer set: the enter event, the evaluation, the
+// leave event.
+bool dt_eval_observed(dt_context *ctx);
+
+// Reports a piece of "list" to ctx->observer.
+void dt_observe_piece(const dt_context *ctx, int32_t list_node, const char *piece,
+                      int32_t position, int32_t pieces, size_t offset, size_t length);
