@@ -4,6 +4,7 @@
 #include <bit>
 
 #include "checkers.h"
+#include "vocabulary.h"
 
 // constexpr so that the label index below is computed from these very rows.
 constexpr dt_checker dt_checkers[] = {
@@ -58,6 +59,20 @@ namespace {
 
 constexpr int32_t ROWS = static_cast<int32_t>(sizeof dt_checkers / sizeof dt_checkers[0]) - 1;
 static_assert(ROWS == DT_CHECKER_COUNT, "the registry has 44 rows and a terminator");
+
+constexpr bool same_name(const char *a, const char *b) {
+  while (*a != '\0' && *a == *b) ++a, ++b;
+  return *a == *b;
+}
+
+// Every row is described, in the same order (engine/vocabulary.h).
+constexpr bool described() {
+  for (int32_t row = 0; row < ROWS; ++row) {
+    if (!same_name(dt_checkers[row].name, dt_vocabulary[row].name)) return false;
+  }
+  return true;
+}
+static_assert(described(), "dt_vocabulary describes the registry's rows in their order");
 
 constexpr size_t name_length(const char *name) {
   size_t n = 0;
