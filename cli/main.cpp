@@ -7,6 +7,9 @@
 #include "context.h"
 #include "dtcheck.h"
 #include "entry.h"
+#include "report.h"
+#include "shown.h"
+#include "vocabulary.h"
 
 namespace {
 
@@ -23,9 +26,14 @@ void print_usage(FILE *to) {
       "\n"
       "Options:\n"
       "  -q, --quiet        print no result lines; only the exit status tells\n"
+      "      --explain      after each result line, how the expression came to it:\n"
+      "                     one indented line per node evaluated\n"
+      "      --json         one JSON object per value instead of the result line;\n"
+      "                     with --explain it holds the evaluation as a tree\n"
       "      --confdir DIR  read the configuration store from DIR (default\n"
       "                     $UCI_CONFDIR, else /etc/config)\n"
-      "      --list         list the datatype names and their result kinds\n"
+      "      --list [NAME]  describe every datatype name, or NAME: its result\n"
+      "                     kind, its arguments and what it accepts\n"
       "  -h, --help         show this help\n"
       "      --version      show the version\n"
       "      --             end of options\n"
@@ -35,16 +43,31 @@ void print_usage(FILE *to) {
       to);
 }
 
-void print_registry() {
-  for (const dt_checker *row = dt_checkers; row->name != nullptr; ++row) {
-    printf("%-12s %s\n", row->name, result_name(row->result));
+void print_description(int32_t row) {
+  const dt_description &d = dt_vocabulary[row];
+  printf("%-12s %-7s %-32s %s\n", d.name, result_name(dt_checkers[row].result), d.arguments,
+         d.meaning);
+}
+
+// Every row, or the one named `name` (null: all).
+int print_vocabulary(const char *name) {
+  for (int32_t row = 0; row < DT_CHECKER_COUNT; ++row) {
+    if (name == nullptr || strcmp(name, dt_vocabulary[row].name) == 0) {
+      print_description(row);
+      if (name != nullptr) return EXIT_MATCHED;
+    }
   }
+  if (name == nullptr) return EXIT_MATCHED;
+  fputs("dtcheck: no datatype named '", stderr);
+  put_shown(stderr, name);
+  fputs("' (dtcheck --list names them all)\n", stderr);
+  return EXIT_USAGE;
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
-  bool quiet = false;
+  report_mode mode;
   int at = 1;
   for (; at < argc; ++at) {
     const char *arg = argv[at];
@@ -54,7 +77,11 @@ int main(int argc, char **argv) {
     }
     if (arg[0] != '-' || arg[1] == '\0') break;
     if (strcmp(arg, "-q") == 0 || strcmp(arg, "--quiet") == 0) {
-      quiet = true;
+      mode.quiet = true;
+    } else if (strcmp(arg, "--explain") == 0) {
+      mode.explain = true;
+    } else if (strcmp(arg, "--json") == 0) {
+      mode.json = true;
     } else if (strcmp(arg, "-h") == 0 || strcmp(arg, "--help") == 0) {
       print_usage(stdout);
       return EXIT_MATCHED;
@@ -62,8 +89,7 @@ int main(int argc, char **argv) {
       printf("dtcheck %s\n", DTCHECK_VERSION);
       return EXIT_MATCHED;
     } else if (strcmp(arg, "--list") == 0) {
-      print_registry();
-      return EXIT_MATCHED;
+      return print_vocabulary(at + 1 < argc ? argv[at + 1] : nullptr);
     } else if (strcmp(arg, "--confdir") == 0 || strncmp(arg, "--confdir=", 10) == 0) {
       const char *dir = arg[9] == '=' ? arg + 10 : (at + 1 < argc ? argv[++at] : nullptr);
       if (dir == nullptr || *dir == '\0') {
@@ -84,30 +110,36 @@ int main(int argc, char **argv) {
 
   const char *code = argv[at++];
   // Compiled once: a malformed expression is reported before any value.
-  static dt_program program;
-  if (!dt_prepare(&program, code)) {
+  static explained_program explained;
+  dt_program &program = explained.program;
+  if (!dt_prepare(&program, code, &explained.notes)) {
     fflush(stdout);
+    if (mode.explain) show_stop(stderr, code, explained.notes.stopped);
     return EXIT_USAGE;
   }
+  const bool reporting = mode.explain || mode.json;
 
   bool any_none = false;
   bool read_error = false;
   if (at >= argc) {
-    const bulk_totals totals = check_lines(&program, stdin, stdout, quiet);
+    const bulk_totals totals = reporting ? report_lines(&explained, stdin, mode)
+                                         : check_lines(&program, stdin, stdout, mode.quiet);
     any_none = totals.any_none;
     read_error = totals.read_error;
   }
   for (; at < argc; ++at) {
     if (strcmp(argv[at], "-") == 0) {
       fflush(stdout);
-      const bulk_totals totals = check_lines(&program, stdin, stdout, quiet);
+      const bulk_totals totals = reporting ? report_lines(&explained, stdin, mode)
+                                           : check_lines(&program, stdin, stdout, mode.quiet);
       any_none = any_none || totals.any_none;
       read_error = read_error || totals.read_error;
       continue;
     }
-    const dt_result result = dt_run(&program, argv[at]);
+    const dt_result result =
+        reporting ? report_value(&explained, argv[at], mode) : dt_run(&program, argv[at]);
     if (result == DTR_NONE) any_none = true;
-    if (!quiet) puts(result_name(result));
+    if (!mode.quiet && !reporting) puts(result_name(result));
   }
   if (fflush(stdout) != 0 || read_error) {
     fputs("dtcheck: input or output error\n", stderr);

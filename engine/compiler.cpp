@@ -294,9 +294,10 @@ bool dt_compile(dt_context *ctx, const char *start, const char *end) {
 
 bool dt_compile_text(dt_context *ctx, const char *text, dt_compile_notes *notes) {
   if (notes != nullptr) {
+    const char *first = skip_space(text);
     const char *last = text + strlen(text);
-    while (last > text && is(last[-1], SPACE)) --last;
-    notes->start[0] = text;
+    while (last > first && is(last[-1], SPACE)) --last;
+    notes->start[0] = first;
     notes->finish[0] = last;
     notes->stopped = nullptr;
   }

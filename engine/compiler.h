@@ -11,7 +11,7 @@ bool dt_compile(dt_context *ctx, const char *start, const char *end);
 // What the full compiler tells a tool besides the nodes: the stretch of the
 // text each node stands for, and where it stopped on malformed text.
 struct dt_compile_notes {
-  const char *start[DT_MAX_NODES];   // a node's first byte (the root's: the text)
+  const char *start[DT_MAX_NODES];   // a node's first byte (the root's: the whole text)
   const char *finish[DT_MAX_NODES];  // just past its last byte that is no white space
   const char *stopped;               // where the element that failed went wrong
 };

@@ -49,8 +49,10 @@ check fs-device 0 "string" -- "$tool" device /dev/null
 check fs-file 1 "none" -- "$tool" file /
 list=$("$tool" --list)
 [ "$(echo "$list" | wc -l)" = 44 ] || { echo "FAIL list: $(echo "$list" | wc -l) rows"; failures=$((failures + 1)); }
-echo "$list" | grep -Eq '^portrange +string$' || { echo "FAIL list: portrange row"; failures=$((failures + 1)); }
+echo "$list" | grep -Eq '^portrange +string +portrange +two port numbers joined by "-"' ||
+  { echo "FAIL list: portrange row"; failures=$((failures + 1)); }
 "$tool" --help | grep -q Usage || { echo "FAIL help"; failures=$((failures + 1)); }
+source "$(dirname "$0")/cli_explain_test.sh"
 
 [ $failures = 0 ] && echo "cli ok"
 exit $((failures != 0))

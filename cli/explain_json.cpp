@@ -1,0 +1,76 @@
+// A value's answer and trace as one JSON object on one line.
+#include "bulk.h"
+#include "explain.h"
+#include "json.h"
+
+namespace {
+
+const char *kind_name(int32_t kind) {
+  switch (kind) {
+    case NODE_NUMBER: return "number";
+    case NODE_STRING: return "text";
+    default: return "call";
+  }
+}
+
+void put_step(FILE *out, const explained_program &p, const trace_step &step,
+              std::string_view value) {
+  const dt_node &node = p.program.ctx.nodes[step.node];
+  fputs("{\"text\":", out);
+  json_put_string(out, node_text(p, step.node));
+  fprintf(out, ",\"kind\":\"%s\"", kind_name(node.kind));
+  if (node.kind == NODE_CALL) {
+    fputs(",\"name\":", out);
+    json_put_string(out, node.checker->name);
+    if (step.node == 0) fputs(",\"implicit\":true", out);
+  }
+  fputs(",\"value\":", out);
+  json_put_string(out, step_text(value, step));
+  if (step.piece != 0) fprintf(out, ",\"piece\":%d,\"of\":%d", step.piece, step.of);
+  fprintf(out, ",\"verdict\":\"%s\",\"code\":\"%s\",\"recorded\":%s",
+          step.accepted ? "accepted" : "rejected", result_name(step.code),
+          step.recorded ? "true" : "false");
+  if (node.kind == NODE_CALL) {
+    fprintf(out, ",\"arguments\":%d", node.count);
+    // Only the combinators (rows 0 to 4) evaluate their arguments.
+    if (node.checker - dt_checkers <= 4) fprintf(out, ",\"tried\":%d", step.tried);
+    if (node.checker == &dt_checkers[4]) fprintf(out, ",\"pieces\":%d", step.cut);
+  }
+  fputs(",\"children\":[", out);
+}
+
+// The steps come parent first; each object stays open until a step at its
+// own depth or above comes, or the trace ends.
+void put_trace(FILE *out, const explained_program &p, const trace &t, std::string_view value) {
+  int32_t open = 0;
+  bool first[DT_MAX_NODES + 1] = {true};  // nothing written yet at that depth
+  for (size_t i = 0; i < t.used; ++i) {
+    const trace_step &step = t.steps[i];
+    for (; open > step.depth; --open) fputs("]}", out);
+    if (!first[step.depth]) putc(',', out);
+    first[step.depth] = false;
+    put_step(out, p, step, value);
+    open = step.depth + 1;
+    first[open] = true;
+  }
+  for (; open > 0; --open) fputs("]}", out);
+}
+
+}  // namespace
+
+void explain_json(FILE *out, const explained_program &p, const trace *t, std::string_view value,
+                  dt_result answer) {
+  fputs("{\"value\":", out);
+  json_put_string(out, value);
+  fprintf(out, ",\"result\":\"%s\"", result_name(answer));
+  if (t != nullptr) {
+    fputs(",\"trace\":", out);
+    if (t->used == 0) {
+      fputs("null", out);
+    } else {
+      put_trace(out, p, *t, value);
+    }
+    if (t->left_out != 0) fprintf(out, ",\"left_out\":%zu", t->left_out);
+  }
+  fputs("}\n", out);
+}

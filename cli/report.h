@@ -1,0 +1,20 @@
+// The tool's reports beyond the bare result line: a trace under it
+// (--explain), or one JSON object per value (--json).
+#pragma once
+
+#include <stdio.h>
+
+#include "bulk.h"
+#include "explain.h"
+
+struct report_mode {
+  bool explain = false;
+  bool json = false;
+  bool quiet = false;
+};
+
+// Checks `value` and writes its report to standard output.
+dt_result report_value(explained_program *p, const char *value, const report_mode &mode);
+
+// report_value for each line of `in`.
+bulk_totals report_lines(explained_program *p, FILE *in, const report_mode &mode);

@@ -1,0 +1,92 @@
+# Sourced by cli_test.sh: --explain, --json and the described --list.
+fail() {
+  echo "FAIL $1"
+  failures=$((failures + 1))
+}
+
+# The result line stays first and as it was; the trace lines are indented.
+values=(10.0.0.1 '10.0.0.1 10.1.0.0/16 10.0.0.300' '' ' ' $'a\x1b[2J')
+expr='list(or(ip4addr, cidr4))'
+plain=$("$tool" "$expr" "${values[@]}"; echo "status $?")
+traced=$("$tool" --explain "$expr" "${values[@]}"; echo "status $?")
+[ "$(grep -v '^ ' <<<"$traced")" = "$plain" ] || fail "explain: [$traced] less its trace is not [$plain]"
+[ "$(grep -c '^ ' <<<"$traced")" -gt 10 ] || fail "explain: no trace in [$traced]"
+piped=$(printf '%s\n' "${values[@]}" | "$tool" --explain "$expr")
+[ "$piped" = "$(sed '$d' <<<"$traced")" ] || fail "explain from stdin: [$piped]"
+grep -q '^    \[3 of 3\] "10.0.0.300"  or(ip4addr, cidr4)  rejected (tried 2 of 2)$' <<<"$traced" ||
+  fail "explain: piece 3 of 3 in [$traced]"
+# No byte of a value reaches the terminal raw.
+LC_ALL=C grep -q $'[\x01-\x08\x0b-\x1f\x7f-\xff]' <<<"$traced" && fail "explain: raw control bytes"
+check explain-quiet 1 "" -- "$tool" -q --explain "'a'" b
+
+# A malformed expression: today's message on stdout, the caret on stderr.
+check explain-syntax 2 "Syntax error, unrecognized function" -- "$tool" --explain 'or(port, portrnge)' 1
+caret=$("$tool" --explain 'or(port, portrnge)' 1 2>&1 >/dev/null)
+[ "$caret" = "dtcheck: or(port, portrnge)"$'\n'"                  ^" ] || fail "caret: [$caret]"
+# The caret counts the shown width of escaped bytes (a tab shows as \\t).
+caret=$("$tool" --explain $'or(\tfoo)' 1 2>&1 >/dev/null)
+[ "$caret" = 'dtcheck: or(\tfoo)'$'\n'"              ^" ] || fail "caret after a tab: [$caret]"
+caret=$("$tool" --explain "integer, " 1 2>&1 >/dev/null)
+[ "$caret" = "dtcheck: integer, "$'\n'"                  ^" ] || fail "caret at the end: [$caret]"
+[ -z "$("$tool" 'or(port, portrnge)' 1 2>&1 >/dev/null)" ] || fail "caret without --explain"
+
+# --json: every line parses, and each value comes back as it went in.
+# Bytes that are no UTF-8 come back as the code point of the byte's value.
+# ("-" alone would mean standard input, so byte 45 goes in as "--".)
+hostile=()
+for byte in $(seq 1 255); do
+  printf -v one "\\x$(printf %02x "$byte")"
+  [ "$byte" = 45 ] && one=--
+  hostile+=("$one")
+done
+decoded_hex() {  # the hex of what JSON decoding gives back for a single byte
+  local b=$1
+  if [ "$b" = 45 ]; then printf 2d2d
+  elif [ "$b" -lt 128 ]; then printf %02x "$b"
+  elif [ "$b" -lt 192 ]; then printf c2%02x "$b"
+  else printf c3%02x $((b - 64)); fi
+}
+for flags in --json "--json --explain"; do
+  out=$("$tool" $flags string "${hostile[@]}")
+  [ "$(wc -l <<<"$out")" = 255 ] || fail "$flags: $(wc -l <<<"$out") lines for 255 values"
+  i=1
+  while IFS= read -r -d '' back; do
+    got=$(printf '%s' "$back" | od -An -tx1 | tr -d ' \n')
+    [ "$got" = "$(decoded_hex $i)" ] || fail "$flags: byte $i came back as $got"
+    i=$((i + 1))
+  done < <(jq -j '.value, "\u0000"' <<<"$out")
+  [ $i = 256 ] || fail "$flags: jq read $((i - 1)) values"
+  [ "$(jq -r .result <<<"$out" | sort -u)" = string ] || fail "$flags: results"
+done
+# Well-formed UTF-8 comes back byte for byte; broken sequences as their bytes.
+mixed=($'caf\xc3\xa9' $'\xe2\x82\xac \xf0\x9f\x98\x80' $'\xc3\x28' $'\xc0\xaf' $'\xed\xa0\x80' $'\xe2\x82' $'\xc2\x85' '"\\')
+want=(636166c3a9 e282ac20f09f9880 c38328 c380c2af c3adc2a0c280 c3a2c282 c285 225c5c)
+out=$("$tool" --json --explain 'list(string)' "${mixed[@]}")
+i=0
+while IFS= read -r -d '' back; do
+  got=$(printf '%s' "$back" | od -An -tx1 | tr -d ' \n')
+  [ "$got" = "${want[$i]}" ] || fail "json: value $i came back as $got, not ${want[$i]}"
+  i=$((i + 1))
+done < <(jq -j '.value, "\u0000"' <<<"$out")
+[ $i = ${#mixed[@]} ] || fail "json: jq read $i of ${#mixed[@]} values"
+# Every byte but the newline in one line of standard input, under a trace.
+line=$(printf '%s' "${hostile[@]}" | tr -d '\n')
+out=$(printf '%s\nx y\n' "$line" | "$tool" --json --explain "list(or(string, 'x'))")
+[ "$(jq -c '[.result, .trace.verdict, (.trace.children | length)]' <<<"$out" | paste -sd' ')" = \
+  '["string","accepted",3] ["string","accepted",2]' ] || fail "json from stdin: $out"
+[ "$(jq -r '.trace.children[1].children[0].text' <<<"$out" | head -1)" = string ] ||
+  fail "json: nested children"
+check json-plain 1 '{"value":"x","result":"none"}' -- "$tool" --json "'a'" x
+check json-empty 1 '{"value":"","result":"none","trace":null}' -- "$tool" --json --explain "'a'" ""
+
+# --list NAME prints the name's row of --list; each name compiles alone.
+while read -r name kind args meaning; do
+  [ "$("$tool" --list "$name")" = "$(grep -E "^$name " <<<"$list")" ] || fail "list $name"
+  case $kind in none | bool | number | string) ;; *) fail "list $name: kind $kind" ;; esac
+  case $args in "$name" | "$name("* | "$name[("*) ;; *) fail "list $name: arguments $args" ;; esac
+  [ -n "$meaning" ] || fail "list $name: no meaning"
+  "$tool" -q "$name" x >/dev/null 2>&1
+  [ $? -le 1 ] || fail "list $name: not a datatype name"
+done <<<"$list"
+check list-unknown 2 "" -- "$tool" --list nosuch
+[ -n "$("$tool" --list $'no\x1bsuch' 2>&1 >/dev/null | grep -F 'no\x1bsuch')" ] || fail "list: unknown name shown"
