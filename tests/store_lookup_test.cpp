@@ -268,4 +268,52 @@ TEST_F(StoreLookup, ContextsShareNothing) {
   for (int t = 0; t < 8; ++t) EXPECT_EQ(right[t], 100) << "thread " << t;
 }
 
+// What uci_read_package tells of each package that cannot be had; a
+// lookup of the same package answers with the same status.
+TEST_F(StoreLookup, ReadPackageTellsWhy) {
+  tree.write("conf/broken", "config t n\n\n\toption a 'unterminated\n");
+  tree.write("conf/loose", "# no section yet\noption a b\n");
+  tree.dir("conf/adir");
+  tree.fifo("conf/pipe");
+  tree.link("/proc/self/status", "conf/growing");  // fstat says 0 bytes
+  std::string large = "config t n\n#";
+  large.resize(store_file_limit + 1, ' ');
+  tree.write("conf/large", large);
+  uci_context *ctx = open_store(confdir);
+  struct expected {
+    const char *name;
+    int status;
+    int line;
+    const char *reason;
+  };
+  for (const expected &e : {expected{"broken", UCI_ERR_PARSE, 3, "unterminated quote"},
+                            expected{"loose", UCI_ERR_PARSE, 2, "option outside any section"},
+                            expected{"absent", UCI_ERR_NOTFOUND, 0, "no such file"},
+                            expected{"adir", UCI_ERR_NOTFOUND, 0, "not a regular file"},
+                            expected{"pipe", UCI_ERR_NOTFOUND, 0, "not a regular file"},
+                            expected{"growing", UCI_ERR_NOTFOUND, 0, "changed while read"},
+                            expected{"large", UCI_ERR_NOTFOUND, 0, "larger than 16 MiB"},
+                            expected{"../conf/network", UCI_ERR_NOTFOUND, 0, "bad package name"},
+                            expected{"network", UCI_OK, 0, nullptr}}) {
+    SCOPED_TRACE(e.name);
+    for (int round = 0; round < 2; ++round) {  // the second from what the context kept
+      uci_package *package = reinterpret_cast<uci_package *>(&package);
+      uci_failure failure{-1, "unset"};
+      EXPECT_EQ(uci_read_package(ctx, e.name, &package, &failure), e.status);
+      EXPECT_EQ(package != nullptr, e.status == UCI_OK);
+      EXPECT_EQ(failure.line, e.line);
+      if (e.reason == nullptr)
+        EXPECT_EQ(failure.reason, nullptr);
+      else
+        EXPECT_STREQ(failure.reason, e.reason);
+      EXPECT_EQ(look_up(ctx, e.name).status, e.status);
+    }
+  }
+  uci_package *package = nullptr;
+  EXPECT_EQ(uci_read_package(ctx, "network", &package, nullptr), UCI_OK);
+  EXPECT_EQ(package, look_up(ctx, "network").ptr.p) << "one package per context";
+  EXPECT_EQ(uci_read_package(nullptr, "network", &package, nullptr), UCI_ERR_INVAL);
+  EXPECT_EQ(package, nullptr);
+}
+
 }  // namespace

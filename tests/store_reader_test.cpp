@@ -315,3 +315,105 @@ TEST(StoreReader, ManyNamesReadQuickly) {
 }
 
 }  // namespace
+
+namespace {
+
+struct failure_case {
+  std::string_view text;
+  int line;
+  const char *reason;
+};
+
+// Each way a file is malformed, with the line a reader should look at.
+const failure_case failure_cases[] = {
+    {"config t n\n\toption a 'open\n\n"sv, 2, "unterminated quote"},
+    {"config t n\n\toption a \"x\\\"\n"sv, 2, "unterminated quote"},
+    // A quote may hold newlines: the line is the one it opens on.
+    {"config t n\noption a 'one\ntwo\nthree"sv, 2, "unterminated quote"},
+    {"config t n\noption a 'one\ntwo\n\0'\n"sv, 4, "NUL byte"},
+    {"\n\nconfig t n\noption a b\0c\n"sv, 4, "NUL byte"},
+    {"config t n\n# a NUL \0 in a comment\n"sv, 2, "NUL byte"},
+    {"# first\noption a b\n"sv, 2, "option outside any section"},
+    {"list a b\n"sv, 1, "list outside any section"},
+    {"config t n\n\n\nbogus line\n"sv, 4, "not a statement"},
+    {"config t n\nCONFIG u m\n"sv, 2, "not a statement"},
+    {"config t n\nconfigurationally t n\n"sv, 2, "not a statement"},
+    {"config t n\noption a b c\n"sv, 2, "too many words"},
+    {"config t n\noption 'a\nb' c d\n"sv, 2, "too many words"},
+    {"config\n"sv, 1, "config takes a type and an optional name"},
+    {"config t n\noption a\n"sv, 2, "option takes a name and a value"},
+    {"config t n\nlist a\n"sv, 2, "list takes a name and a value"},
+    {"package\n"sv, 1, "package takes one name"},
+    {"package a\npackage a\n"sv, 2, "second package line"},
+    {"config t n\npackage a\n"sv, 2, "package line after a section"},
+    {"package 'a/b'\n"sv, 1, "bad package name"},
+    {"config 't.x' n\n"sv, 1, "bad section type"},
+    {"config t n\nconfig t 'a-b'\n"sv, 2, "bad section name"},
+    {"config t n\n\toption 'a b' x\n"sv, 2, "bad option name"},
+    {"config t n\nconfig u m\nconfig u n\n"sv, 3, "section name reused with another type"},
+    {"config t n\r\noption a 'b\r\n"sv, 2, "unterminated quote"},
+};
+
+TEST(StoreReader, FailuresTellLineAndReason) {
+  for (const failure_case &c : failure_cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.text)));
+    uci_package *package = nullptr;
+    uci_failure failure{-1, "unset"};
+    EXPECT_EQ(uci_read_buffer("p", c.text.data(), c.text.size(), &package, &failure), UCI_ERR_PARSE);
+    EXPECT_EQ(package, nullptr);
+    EXPECT_EQ(failure.line, c.line);
+    EXPECT_STREQ(failure.reason, c.reason);
+  }
+  // The same texts without the detail answer as they always did.
+  for (const failure_case &c : failure_cases) {
+    uci_package *package = nullptr;
+    EXPECT_EQ(uci_parse_buffer("p", c.text.data(), c.text.size(), &package), UCI_ERR_PARSE);
+  }
+  uci_package *package = nullptr;
+  uci_failure failure{-1, "unset"};
+  const std::string_view good = "config t n\n";
+  ASSERT_EQ(uci_read_buffer("p", good.data(), good.size(), &package, &failure), UCI_OK);
+  EXPECT_EQ(failure.reason, nullptr);
+  uci_package_free(package);
+  EXPECT_EQ(uci_read_buffer("../p", good.data(), good.size(), &package, &failure), UCI_ERR_INVAL);
+  EXPECT_STREQ(failure.reason, "bad package name");
+}
+
+// The line each record was read from, in a file with comments, blank
+// lines, CRLF endings and a value that spans lines.
+TEST(StoreReader, RecordsKnowTheirLines) {
+  const std::string_view text =
+      "# header\n"                       // 1
+      "config interface 'lan'\r\n"       // 2
+      "\toption proto static\r\n"        // 3
+      "\n"                               // 4
+      "\toption note 'one\ntwo'\n"       // 5, 6
+      "\tlist dns '1.1.1.1'\n"           // 7
+      "config route\n"                   // 8
+      "\toption target '10.0.0.0/8'\n"   // 9
+      "config interface 'lan'\n"         // 10: reopens lan
+      "\toption proto dhcp\n"            // 11: replaces proto
+      "\tlist dns '9.9.9.9'\n"           // 12
+      "\toption mode a\n"                // 13
+      "\tlist mode b\n";                 // 14: mode's value becomes item 0
+  uci_package *package = nullptr;
+  ASSERT_EQ(uci_parse_buffer("p", text.data(), text.size(), &package), UCI_OK);
+  EXPECT_EQ(package->e.line, 0);
+  std::string lines;
+  for (const uci_element *s = package->sections.first; s != nullptr; s = s->next) {
+    lines += std::to_string(s->line) + ":";
+    for (const uci_element *o = uci_to_section(const_cast<uci_element *>(s))->options.first; o != nullptr;
+         o = o->next) {
+      const uci_option *option = uci_to_option(const_cast<uci_element *>(o));
+      lines += " " + std::string(o->name) + "@" + std::to_string(o->line);
+      if (option->type != UCI_TYPE_LIST) continue;
+      for (const uci_element *item = option->v.list.first; item != nullptr; item = item->next)
+        lines += "," + std::to_string(item->line);
+    }
+    lines += "\n";
+  }
+  EXPECT_EQ(lines, "2: proto@11 note@5 dns@12,7,12 mode@14,13,14\n8: target@9\n");
+  uci_package_free(package);
+}
+
+}  // namespace

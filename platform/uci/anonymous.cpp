@@ -37,7 +37,7 @@ void write_name(char *out, uint32_t position, uint32_t hash) {
 
 }  // namespace
 
-int name_anonymous_sections(store_package *package) {
+int name_anonymous_sections(store_package *package, int *fault_line) {
   uci_package *owner = &package->package;
   uint32_t position = 0;
   for (uci_element *element = owner->sections.first; element != nullptr;
@@ -49,7 +49,10 @@ int name_anonymous_sections(store_package *package) {
     const uint32_t seed = mix(hash_type(section->type) ^ mix(position));
     uint32_t draw = 0;
     for (;; ++draw) {
-      if (draw == most_draws) return UCI_ERR_PARSE;
+      if (draw == most_draws) {
+        *fault_line = element->line;
+        return UCI_ERR_PARSE;
+      }
       const uint32_t hash = mix(seed + draw);
       write_name(name, position, hash ^ (hash >> 16));
       if (index_section(&package->index, owner, name) == nullptr) break;

@@ -8,6 +8,6 @@
 // all sections, four of a hash of its type and position. The same file
 // always gets the same names. A name already taken, by a named section or
 // an earlier anonymous one, draws the hash again. UCI_OK, UCI_ERR_MEM, or
-// UCI_ERR_PARSE when a file has so many names of that shape that no free one
-// turns up.
-int name_anonymous_sections(store_package *package);
+// UCI_ERR_PARSE, with the section's line in *fault_line, when a file has so
+// many names of that shape that no free one turns up.
+int name_anonymous_sections(store_package *package, int *fault_line);

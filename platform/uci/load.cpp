@@ -16,43 +16,73 @@
 
 namespace {
 
-bool is_small_regular_file(const struct stat &status) {
-  return S_ISREG(status.st_mode) && status.st_size >= 0 &&
-         static_cast<unsigned long long>(status.st_size) <= store_file_limit;
+int fail(uci_failure *failure, int status, const char *reason) {
+  *failure = uci_failure{0, reason};
+  return status;
 }
 
-// The whole file into a new buffer (freed by the caller). A file that grows
-// while it is read is taken for one being rewritten, and is not read.
-int read_whole(int fd, char **text, size_t *length) {
-  struct stat status;
-  if (fstat(fd, &status) != 0 || !is_small_regular_file(status)) return UCI_ERR_NOTFOUND;
-  const size_t size = static_cast<size_t>(status.st_size);
+// Nothing but a regular file within the limit; the reason otherwise.
+const char *refusal(const struct stat &status) {
+  if (!S_ISREG(status.st_mode)) return "not a regular file";
+  if (status.st_size < 0 || static_cast<unsigned long long>(status.st_size) > store_file_limit)
+    return "larger than 16 MiB";
+  return nullptr;
+}
+
+bool same_file_state(const struct stat &a, const struct stat &b) {
+  return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+         a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+// The whole file into a new buffer (freed by the caller), exactly the size
+// that fstat gave: a file renamed over this one leaves the open file whole,
+// but one rewritten in place while it is read would give a mix of old and
+// new, so a file that ends early, goes on past that size, or has another
+// size or time afterwards is not read.
+int read_whole(int fd, char **text, size_t *length, uci_failure *failure) {
+  struct stat before;
+  if (fstat(fd, &before) != 0) return fail(failure, UCI_ERR_NOTFOUND, "cannot be read");
+  if (const char *reason = refusal(before)) return fail(failure, UCI_ERR_NOTFOUND, reason);
+  const size_t size = static_cast<size_t>(before.st_size);
   char *buffer = static_cast<char *>(malloc(size + 1));
-  if (buffer == nullptr) return UCI_ERR_MEM;
+  if (buffer == nullptr) return fail(failure, UCI_ERR_MEM, "out of memory");
   size_t got = 0;
-  while (got <= size) {
+  const char *reason = nullptr;
+  while (reason == nullptr) {
     const ssize_t n = read(fd, buffer + got, size + 1 - got);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 || got + static_cast<size_t>(n) > size) {
-      free(buffer);
-      return UCI_ERR_NOTFOUND;
+    if (n < 0) {
+      reason = "cannot be read";
+    } else if (n == 0) {
+      if (got != size) reason = "changed while read";
+      break;
+    } else if ((got += static_cast<size_t>(n)) > size) {
+      reason = "changed while read";
     }
-    if (n == 0) break;
-    got += static_cast<size_t>(n);
+  }
+  struct stat after;
+  if (reason == nullptr && (fstat(fd, &after) != 0 || !same_file_state(before, after)))
+    reason = "changed while read";
+  if (reason != nullptr) {
+    free(buffer);
+    return fail(failure, UCI_ERR_NOTFOUND, reason);
   }
   *text = buffer;
-  *length = got;
+  *length = size;
   return UCI_OK;
 }
 
 }  // namespace
 
-int store_load(const char *dir, size_t dir_length, const char *name, uci_package **out) {
+int store_load(const char *dir, size_t dir_length, const char *name, uci_package **out,
+               uci_failure *failure) {
   *out = nullptr;
-  if (!store_is_type(name) || dir_length == 0) return UCI_ERR_NOTFOUND;
+  *failure = uci_failure{0, nullptr};
+  if (!store_is_type(name)) return fail(failure, UCI_ERR_NOTFOUND, "bad package name");
+  if (dir_length == 0) return fail(failure, UCI_ERR_NOTFOUND, "no such file");
   const size_t name_length = strlen(name);
   char path[PATH_MAX];
-  if (dir_length + 1 + name_length >= sizeof path) return UCI_ERR_NOTFOUND;
+  if (dir_length + 1 + name_length >= sizeof path) return fail(failure, UCI_ERR_NOTFOUND, "no such file");
   memcpy(path, dir, dir_length);
   path[dir_length] = '/';
   memcpy(path + dir_length + 1, name, name_length + 1);
@@ -60,15 +90,17 @@ int store_load(const char *dir, size_t dir_length, const char *name, uci_package
   // stat first so that nothing but a regular file is opened; fstat after
   // in case the path changed in between.
   struct stat status;
-  if (stat(path, &status) != 0 || !is_small_regular_file(status)) return UCI_ERR_NOTFOUND;
+  if (stat(path, &status) != 0)
+    return fail(failure, UCI_ERR_NOTFOUND, errno == ENOENT || errno == ENOTDIR ? "no such file" : "cannot be read");
+  if (const char *reason = refusal(status)) return fail(failure, UCI_ERR_NOTFOUND, reason);
   const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return UCI_ERR_NOTFOUND;
+  if (fd < 0) return fail(failure, UCI_ERR_NOTFOUND, errno == ENOENT ? "no such file" : "cannot be read");
   char *text = nullptr;
   size_t length = 0;
-  int result = read_whole(fd, &text, &length);
+  int result = read_whole(fd, &text, &length, failure);
   close(fd);
   if (result != UCI_OK) return result;
-  result = uci_parse_buffer(name, text, length, out);
+  result = uci_read_buffer(name, text, length, out, failure);
   free(text);
   return result;
 }

@@ -11,5 +11,7 @@ constexpr size_t store_file_limit = 16u << 20;
 // Reads and parses the package `name` from the first `dir_length` bytes of
 // `dir`. UCI_OK with *out; otherwise *out is null: UCI_ERR_NOTFOUND for an
 // invalid name, a missing, unreadable, non-regular or oversized file,
-// UCI_ERR_PARSE for a malformed one, UCI_ERR_MEM.
-int store_load(const char *dir, size_t dir_length, const char *name, uci_package **out);
+// UCI_ERR_PARSE for a malformed one, UCI_ERR_MEM; *failure tells the line
+// and the reason.
+int store_load(const char *dir, size_t dir_length, const char *name, uci_package **out,
+               uci_failure *failure);

@@ -14,33 +14,43 @@ struct loaded_package {
   loaded_package *next;
   uci_package *package;  // null when it could not be had
   int status;            // why not
+  uci_failure failure;   // and where
   const char *name;      // stored just past this record
 };
 
 namespace {
 
-int find_package(uci_context *ctx, const char *name, uci_package **out) {
+const uci_failure out_of_memory{0, "out of memory"};
+
+int find_package(uci_context *ctx, const char *name, uci_package **out, uci_failure *failure) {
+  *out = nullptr;
   for (loaded_package *loaded = ctx->loaded; loaded != nullptr; loaded = loaded->next) {
     if (strcmp(loaded->name, name) == 0) {
       *out = loaded->package;
+      *failure = loaded->failure;
       return loaded->status;
     }
   }
   // A name that is no file name is never read, so nothing to remember.
-  if (!store_is_type(name)) return UCI_ERR_NOTFOUND;
+  if (!store_is_type(name)) {
+    *failure = uci_failure{0, "bad package name"};
+    return UCI_ERR_NOTFOUND;
+  }
+  *failure = out_of_memory;
   if (!store_settle_confdir(ctx)) return UCI_ERR_MEM;
   uci_package *package = nullptr;
-  const int status = store_load(ctx->confdir, ctx->confdir_length, name, &package);
+  const int status = store_load(ctx->confdir, ctx->confdir_length, name, &package, failure);
   if (status == UCI_ERR_MEM) return status;
   const size_t name_size = strlen(name) + 1;
   loaded_package *loaded = static_cast<loaded_package *>(malloc(sizeof(loaded_package) + name_size));
   if (loaded == nullptr) {
     uci_package_free(package);
+    *failure = out_of_memory;
     return UCI_ERR_MEM;
   }
   char *copy = reinterpret_cast<char *>(loaded + 1);
   memcpy(copy, name, name_size);
-  *loaded = loaded_package{ctx->loaded, package, status, copy};
+  *loaded = loaded_package{ctx->loaded, package, status, *failure, copy};
   ctx->loaded = loaded;
   *out = package;
   return status;
@@ -69,7 +79,8 @@ UCI_EXPORT int uci_lookup_ptr(uci_context *ctx, uci_ptr *ptr, char *str, bool ex
   ptr->last = nullptr;
 
   uci_package *package = nullptr;
-  const int status = find_package(ctx, ptr->package, &package);
+  uci_failure failure;
+  const int status = find_package(ctx, ptr->package, &package, &failure);
   if (status != UCI_OK) return status;
   ptr->flags |= UCI_LOOKUP_DONE;
   ptr->p = package;
@@ -92,4 +103,16 @@ UCI_EXPORT int uci_lookup_ptr(uci_context *ctx, uci_ptr *ptr, char *str, bool ex
   }
   ptr->flags |= UCI_LOOKUP_COMPLETE;
   return UCI_OK;
+}
+
+UCI_EXPORT int uci_read_package(uci_context *ctx, const char *name, uci_package **out,
+                                uci_failure *failure) {
+  uci_failure ignored;
+  if (failure == nullptr) failure = &ignored;
+  if (out != nullptr) *out = nullptr;
+  if (ctx == nullptr || name == nullptr || out == nullptr) {
+    *failure = uci_failure{0, "bad request"};
+    return UCI_ERR_INVAL;
+  }
+  return find_package(ctx, name, out, failure);
 }

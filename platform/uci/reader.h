@@ -19,6 +19,11 @@ extern "C" {
  * '-', UCI_ERR_MEM. */
 int uci_parse_buffer(const char *name, const char *text, size_t length, struct uci_package **out);
 
+/* uci_parse_buffer that also tells, when failure is not null, the line and
+ * the reason of a failure (reason null on success). */
+int uci_read_buffer(const char *name, const char *text, size_t length, struct uci_package **out,
+                    struct uci_failure *failure);
+
 /* Releases a package from uci_parse_buffer. Null is allowed. Never call it
  * on a package that a lookup returned: its context owns that one. */
 void uci_package_free(struct uci_package *package);

@@ -7,6 +7,13 @@ namespace {
 // Blanks between tokens; a carriage return too, so CRLF files read.
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
+// Where a scan failed, and why.
+token_scan bad(token *out, const char *where, token_scan why) {
+  out->start = where;
+  out->stop = where;
+  return why;
+}
+
 }  // namespace
 
 token_scan scan_token(const char **at, const char *end, token *out) {
@@ -14,7 +21,7 @@ token_scan scan_token(const char **at, const char *end, token *out) {
   while (p != end && is_blank(*p)) ++p;
   if (p != end && *p == '#') {
     while (p != end && *p != '\n') {
-      if (*p == '\0') return TOKEN_BAD;
+      if (*p == '\0') return bad(out, p, TOKEN_NUL);
       ++p;
     }
   }
@@ -24,14 +31,16 @@ token_scan scan_token(const char **at, const char *end, token *out) {
   }
   out->start = p;
   while (p != end && *p != '\n' && !is_blank(*p)) {
+    const char *open = p;
     const char c = *p++;
-    if (c == '\0') return TOKEN_BAD;
+    if (c == '\0') return bad(out, open, TOKEN_NUL);
     if (c != '\'' && c != '"') continue;
     for (;;) {
-      if (p == end) return TOKEN_BAD;
+      if (p == end) return bad(out, open, TOKEN_UNTERMINATED);
       if (*p == c) break;
-      if (c == '"' && *p == '\\' && ++p == end) return TOKEN_BAD;
-      if (*p++ == '\0') return TOKEN_BAD;
+      if (c == '"' && *p == '\\' && ++p == end) return bad(out, open, TOKEN_UNTERMINATED);
+      if (*p == '\0') return bad(out, p, TOKEN_NUL);
+      ++p;
     }
     ++p;  // the closing quote
   }

@@ -11,9 +11,10 @@ struct token {
 };
 
 enum token_scan {
-  TOKEN_FOUND,     // *out holds the next token of the line
-  TOKEN_LINE_END,  // past the newline, or at the end of the text
-  TOKEN_BAD,       // an unterminated quote or a NUL byte
+  TOKEN_FOUND,         // *out holds the next token of the line
+  TOKEN_LINE_END,      // past the newline, or at the end of the text
+  TOKEN_UNTERMINATED,  // a quote that never closes; out->start is on it
+  TOKEN_NUL,           // a NUL byte; out->start is on it
 };
 
 // Scans from *at (before `end`), skipping blanks and a comment: '#' where a

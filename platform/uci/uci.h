@@ -42,7 +42,11 @@ struct uci_context;
 
 /* The head of every package, section, option and list item. */
 struct uci_element {
-  int type;                 /* a UCI_TYPE_ element type */
+  int type; /* a UCI_TYPE_ element type */
+  /* The line of the file it comes from, the first being 1: a section's first
+   * config line, an option's last option or list line, an item's list line;
+   * 0 for a package. */
+  int line;
   const char *name;         /* a name; the text of a list item */
   struct uci_element *next; /* the next element of the same list, or null */
 };
@@ -92,6 +96,12 @@ struct uci_ptr {
   const char *value; /* unused: null */
 };
 
+/* Why a package could not be had. */
+struct uci_failure {
+  int line;           /* the line of the file at fault, or 0 when no one line is */
+  const char *reason; /* a constant text, e.g. "unterminated quote"; null on success */
+};
+
 /* A new context, or null when none can be had. Opens no file and reads no
  * environment: UCI_CONFDIR is read by the context's first package lookup. */
 struct uci_context *uci_alloc_context(void);
@@ -108,6 +118,12 @@ void uci_free_context(struct uci_context *ctx);
  * cannot be had (a name of anything but letters, digits, '_' and '-', a
  * missing, unreadable or malformed file). */
 int uci_lookup_ptr(struct uci_context *ctx, struct uci_ptr *ptr, char *str, bool extended);
+
+/* The package `name` as uci_lookup_ptr reads it (once per context, owned by
+ * it): UCI_OK with *out, or the status that uci_lookup_ptr would answer with
+ * *out null and, when failure is not null, the line and reason filled in. */
+int uci_read_package(struct uci_context *ctx, const char *name, struct uci_package **out,
+                     struct uci_failure *failure);
 
 static inline struct uci_package *uci_to_package(struct uci_element *e) {
   return (struct uci_package *)e;
