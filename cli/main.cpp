@@ -8,6 +8,7 @@
 #include "dtcheck.h"
 #include "entry.h"
 #include "report.h"
+#include "schema_main.h"
 #include "shown.h"
 #include "vocabulary.h"
 
@@ -20,6 +21,7 @@ constexpr int EXIT_USAGE = 2;
 void print_usage(FILE *to) {
   fputs(
       "Usage: dtcheck [options] EXPRESSION [VALUE...]\n"
+      "       dtcheck --schema FILE [--confdir DIR] [--strict] [--json] [PACKAGE...]\n"
       "Checks each VALUE against the datatype EXPRESSION and prints one line per\n"
       "value: bool, number, string or none. With no VALUE, or with -, values are\n"
       "read from standard input, one per line.\n"
@@ -29,17 +31,24 @@ void print_usage(FILE *to) {
       "      --explain      after each result line, how the expression came to it:\n"
       "                     one indented line per node evaluated\n"
       "      --json         one JSON object per value instead of the result line;\n"
-      "                     with --explain it holds the evaluation as a tree\n"
+      "                     with --explain it holds the evaluation as a tree;\n"
+      "                     with --schema, one per violation\n"
       "      --confdir DIR  read the configuration store from DIR (default\n"
       "                     $UCI_CONFDIR, else /etc/config)\n"
       "      --list [NAME]  describe every datatype name, or NAME: its result\n"
       "                     kind, its arguments and what it accepts\n"
+      "      --schema FILE  check every option of the store's packages against\n"
+      "                     the rules of FILE and report each violation\n"
+      "      --strict       with --schema: also options and section types that\n"
+      "                     no rule names\n"
       "  -h, --help         show this help\n"
       "      --version      show the version\n"
       "      --             end of options\n"
       "\n"
       "Exit status: 0 when every value matched with a code other than none,\n"
-      "1 when any got none, 2 on a usage error or a malformed expression.\n",
+      "1 when any got none, 2 on a usage error or a malformed expression.\n"
+      "With --schema: 0 when nothing is violated, 1 when anything is, 2 on a\n"
+      "usage error or a schema that cannot be read or has a bad rule.\n",
       to);
 }
 
@@ -67,6 +76,7 @@ int print_vocabulary(const char *name) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  if (wants_schema(argc, argv)) return schema_main(argc, argv);
   report_mode mode;
   int at = 1;
   for (; at < argc; ++at) {

@@ -61,13 +61,13 @@ bool compile_bare_name(dt_context *ctx, const char *code) {
 
 namespace {
 
-// Evaluates compiled nodes against a non-empty value, in a configuration
-// context of this call's own. Reads the nodes, never writes them. OBSERVED
-// goes through dt_eval_node, which reports each node, the same steps.
+// Evaluates compiled nodes against a non-empty value in the configuration
+// context `config`. Reads the nodes, never writes them. OBSERVED goes
+// through dt_eval_node, which reports each node, the same steps.
 template <bool OBSERVED = false>
-dt_result evaluate(dt_context *ctx, const char *value) {
+dt_result evaluate_in(dt_context *ctx, const char *value, uci_context *config) {
   ctx->result = DTR_NONE;
-  ctx->config = uci_alloc_context();
+  ctx->config = config;
   ctx->value = value;
   // The root "or" records nothing, so with one element its answer is that
   // element's.
@@ -82,9 +82,16 @@ dt_result evaluate(dt_context *ctx, const char *value) {
     ctx->cursor = 0;
     accepted = dt_invoke(ctx);
   }
-  const dt_result answer = accepted ? ctx->result : DTR_NONE;
-  if (ctx->config != nullptr) uci_free_context(ctx->config);
   ctx->config = nullptr;
+  return accepted ? ctx->result : DTR_NONE;
+}
+
+// The same in a configuration context of this call's own.
+template <bool OBSERVED = false>
+dt_result evaluate(dt_context *ctx, const char *value) {
+  uci_context *config = uci_alloc_context();
+  const dt_result answer = evaluate_in<OBSERVED>(ctx, value, config);
+  if (config != nullptr) uci_free_context(config);
   return answer;
 }
 
@@ -110,6 +117,16 @@ dt_result dt_run_observed(dt_program *program, const char *value, const dt_obser
   if (value == nullptr || *value == '\0') return DTR_NONE;
   program->ctx.observer = observer;
   const dt_result answer = evaluate<true>(&program->ctx, value);
+  program->ctx.observer = nullptr;
+  return answer;
+}
+
+dt_result dt_run_in(dt_program *program, const char *value, uci_context *config,
+                    const dt_observer *observer) {
+  if (value == nullptr || *value == '\0') return DTR_NONE;
+  if (observer == nullptr) return evaluate_in(&program->ctx, value, config);
+  program->ctx.observer = observer;
+  const dt_result answer = evaluate_in<true>(&program->ctx, value, config);
   program->ctx.observer = nullptr;
   return answer;
 }

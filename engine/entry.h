@@ -25,3 +25,9 @@ dt_result dt_run(dt_program *program, const char *value);
 
 // dt_run, reporting each step of the evaluation to `observer`.
 dt_result dt_run_observed(dt_program *program, const char *value, const dt_observer *observer);
+
+// dt_run (or dt_run_observed, given an observer) in the caller's
+// configuration context (null: no store), which it leaves open, so that
+// checks of many values share the packages it read.
+dt_result dt_run_in(dt_program *program, const char *value, uci_context *config,
+                    const dt_observer *observer = nullptr);

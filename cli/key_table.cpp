@@ -1,0 +1,87 @@
+#include "key_table.h"
+
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+
+namespace {
+
+constexpr size_t first_capacity = 64;
+
+uint64_t mix(uint64_t hash) {
+  hash = (hash ^ (hash >> 30)) * 0xbf58476d1ce4e5b9ull;
+  hash = (hash ^ (hash >> 27)) * 0x94d049bb133111ebull;
+  return hash ^ (hash >> 31);
+}
+
+uint64_t hash_key(const key_table *table, std::string_view key) {
+  uint64_t hash = 14695981039346656037ull ^ table->seed;
+  for (unsigned char c : key) hash = (hash ^ c) * 1099511628211ull;
+  return mix(hash ^ key.size());
+}
+
+size_t find_slot(const key_table *table, std::string_view key) {
+  for (size_t at = hash_key(table, key) & table->mask;; at = (at + 1) & table->mask) {
+    const key_slot &slot = table->slots[at];
+    if (slot.key == nullptr) return at;
+    if (slot.length == key.size() && memcmp(slot.key, key.data(), key.size()) == 0) return at;
+  }
+}
+
+bool grow(key_table *table) {
+  const size_t capacity = table->slots == nullptr ? first_capacity : (table->mask + 1) * 2;
+  key_slot *slots = static_cast<key_slot *>(calloc(capacity, sizeof(key_slot)));
+  if (slots == nullptr) return false;
+  key_table bigger = *table;
+  bigger.slots = slots;
+  bigger.mask = capacity - 1;
+  if (table->slots != nullptr) {
+    for (size_t at = 0; at <= table->mask; ++at) {
+      const key_slot &slot = table->slots[at];
+      if (slot.key != nullptr) slots[find_slot(&bigger, std::string_view(slot.key, slot.length))] = slot;
+    }
+    free(table->slots);
+  }
+  *table = bigger;
+  return true;
+}
+
+}  // namespace
+
+key_table key_table_start() {
+  key_table table{};
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  table.seed = mix(static_cast<uint64_t>(now.tv_nsec) ^ (static_cast<uint64_t>(now.tv_sec) << 32) ^
+                   reinterpret_cast<uintptr_t>(&table));
+  return table;
+}
+
+int32_t key_find(const key_table *table, std::string_view key) {
+  if (table->count == 0) return -1;
+  const key_slot &slot = table->slots[find_slot(table, key)];
+  return slot.key == nullptr ? -1 : slot.value;
+}
+
+int32_t *key_place(key_table *table, std::string_view key) {
+  if (table->slots == nullptr || (table->count + 1) * 2 > table->mask + 1) {
+    if (!grow(table)) return nullptr;
+  }
+  key_slot &slot = table->slots[find_slot(table, key)];
+  if (slot.key == nullptr) {
+    // A zero-length key still needs a non-null pointer to mark its slot.
+    slot = key_slot{key.data() != nullptr ? key.data() : "", key.size(), -1};
+    ++table->count;
+  }
+  return &slot.value;
+}
+
+void key_table_clear(key_table *table) {
+  if (table->slots != nullptr) memset(table->slots, 0, (table->mask + 1) * sizeof(key_slot));
+  table->count = 0;
+}
+
+void key_table_release(key_table *table) {
+  free(table->slots);
+  *table = key_table{};
+}

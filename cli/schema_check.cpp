@@ -1,0 +1,221 @@
+// The walk: every section and option of each package in file order, each
+// value run against the prepared nodes of its rules in one store context.
+#include "schema_check.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include "entry.h"
+#include "uci.h"
+
+namespace {
+
+// Builds "package.section.option" keys for lookups; grows as names need.
+struct key_text {
+  char *data;
+  size_t room;
+  size_t used;
+};
+
+bool key_append(key_text *key, std::string_view piece) {
+  if (key->used + piece.size() + 1 > key->room) {
+    const size_t room = (key->used + piece.size() + 1) * 2;
+    char *grown = static_cast<char *>(realloc(key->data, room));
+    if (grown == nullptr) return false;
+    key->data = grown;
+    key->room = room;
+  }
+  memcpy(key->data + key->used, piece.data(), piece.size());
+  key->used += piece.size();
+  return true;
+}
+
+struct walk {
+  const check_request &request;
+  const schema &s;
+  dt_program runner;       // the program of `loaded` rule, copied in
+  int32_t loaded;          // index in s.programs, or -1
+  key_text key;
+  key_table type_counts;   // section type -> sections of it so far
+  bool *group_seen;        // named groups whose section turned up
+  int64_t found;
+  bool out_of_memory;
+};
+
+void report(walk *w, const violation &v) {
+  ++w->found;
+  w->request.sink(w->request.sink_data, v);
+}
+
+// The first rule (or group) under "package.section[.option]", or -1.
+int32_t find(walk *w, const key_table &table, std::string_view package, bool by_type,
+             std::string_view section, std::string_view option) {
+  w->key.used = 0;
+  bool ok = key_append(&w->key, package) && key_append(&w->key, ".") &&
+            (!by_type || key_append(&w->key, "@")) && key_append(&w->key, section);
+  if (ok && option.data() != nullptr) ok = key_append(&w->key, ".") && key_append(&w->key, option);
+  if (!ok) {
+    w->out_of_memory = true;
+    return -1;
+  }
+  return key_find(&table, std::string_view(w->key.data, w->key.used));
+}
+
+bool accepts(walk *w, const schema_rule &rule, const char *value) {
+  if (w->loaded != rule.program) {
+    const schema_program &program = w->s.programs[rule.program];
+    // What dt_run reads: the nodes below `used` and the zero slot at it.
+    w->runner.ctx.used = program.used;
+    memcpy(w->runner.ctx.nodes, program.nodes, static_cast<size_t>(program.used + 1) * sizeof(dt_node));
+    w->loaded = rule.program;
+  }
+  return dt_run_in(&w->runner, value, w->request.store) != DTR_NONE;
+}
+
+violation at_section(const uci_section *section, int32_t index) {
+  violation v{};
+  v.package = section->package->e.name;
+  if (!section->anonymous) v.section = section->e.name;
+  v.type = section->type;
+  v.index = index;
+  v.item = -1;
+  v.line = section->e.line;
+  return v;
+}
+
+void check_option(walk *w, const schema_rule &rule, violation where, const uci_option *option) {
+  where.kind = VIOLATION_VALUE;
+  where.rule = &rule;
+  where.program = &w->s.programs[rule.program];
+  if (option->type == UCI_TYPE_STRING) {
+    if (accepts(w, rule, option->v.string)) return;
+    where.value = option->v.string;
+    report(w, where);
+    return;
+  }
+  int32_t index = 0;
+  for (const uci_element *item = option->v.list.first; item != nullptr; item = item->next, ++index) {
+    if (accepts(w, rule, item->name)) continue;
+    where.item = index;
+    where.line = item->line;
+    where.value = item->name;
+    report(w, where);
+  }
+}
+
+void check_rules(walk *w, int32_t first, const violation &where, const uci_option *option) {
+  for (int32_t at = first; at >= 0; at = w->s.rules[at].next_same_path)
+    check_option(w, w->s.rules[at], where, option);
+}
+
+bool has_option(walk *w, const uci_section *section, std::string_view option) {
+  uci_ptr path{};
+  path.package = section->package->e.name;
+  path.section = section->e.name;
+  path.option = option.data();  // a rule's option ends its zero-terminated path
+  return uci_lookup_ptr(w->request.store, &path, nullptr, false) == UCI_OK &&
+         (path.flags & UCI_LOOKUP_COMPLETE) != 0;
+}
+
+void check_required(walk *w, int32_t group, const violation &where, const uci_section *section) {
+  if (group < 0) return;
+  for (int32_t at = w->s.groups[group].first_rule; at >= 0; at = w->s.rules[at].next_in_group) {
+    const schema_rule &rule = w->s.rules[at];
+    if (!rule.required || (section != nullptr && has_option(w, section, rule.option))) continue;
+    violation missing = where;
+    missing.kind = VIOLATION_MISSING_OPTION;
+    missing.option = rule.option;
+    missing.rule = &rule;
+    missing.program = &w->s.programs[rule.program];
+    report(w, missing);
+  }
+}
+
+void check_section(walk *w, std::string_view package, const uci_section *section) {
+  int32_t *count = key_place(&w->type_counts, section->type);
+  if (count == nullptr) {
+    w->out_of_memory = true;
+    return;
+  }
+  const int32_t index = ++*count;  // counts from -1
+  const violation where = at_section(section, index);
+  const int32_t by_type = find(w, w->s.by_group, package, true, section->type, {});
+  const int32_t by_name = section->anonymous ? -1 : find(w, w->s.by_group, package, false, section->e.name, {});
+  if (by_name >= 0) w->group_seen[by_name] = true;
+  if (by_type < 0 && by_name < 0) {
+    if (!w->request.strict) return;
+    violation unknown = where;
+    unknown.kind = VIOLATION_UNKNOWN_SECTION;
+    report(w, unknown);
+    return;
+  }
+  for (const uci_element *element = section->options.first; element != nullptr; element = element->next) {
+    const uci_option *option = reinterpret_cast<const uci_option *>(element);
+    violation at = where;
+    at.option = element->name;
+    at.line = element->line;
+    const int32_t typed = by_type < 0 ? -1 : find(w, w->s.by_path, package, true, section->type, element->name);
+    const int32_t named = by_name < 0 ? -1 : find(w, w->s.by_path, package, false, section->e.name, element->name);
+    if (typed < 0 && named < 0) {
+      if (!w->request.strict) continue;
+      at.kind = VIOLATION_UNKNOWN_OPTION;
+      report(w, at);
+      continue;
+    }
+    check_rules(w, typed, at, option);
+    check_rules(w, named, at, option);
+  }
+  check_required(w, by_type, where, section);
+  check_required(w, by_name, where, section);
+}
+
+violation_kind failure_kind(int status, const uci_failure &failure) {
+  if (status == UCI_ERR_PARSE) return VIOLATION_MALFORMED_PACKAGE;
+  if (failure.reason != nullptr && strcmp(failure.reason, "no such file") == 0) return VIOLATION_MISSING_PACKAGE;
+  return VIOLATION_UNREADABLE_PACKAGE;
+}
+
+void check_package(walk *w, int32_t index) {
+  const schema_package &wanted = w->s.packages[index];
+  uci_package *package = nullptr;
+  uci_failure failure{};
+  const int status = uci_read_package(w->request.store, wanted.name, &package, &failure);
+  if (status != UCI_OK) {
+    violation v{};
+    v.kind = failure_kind(status, failure);
+    v.package = wanted.name;
+    v.index = -1;
+    v.item = -1;
+    v.line = failure.line;
+    v.reason = failure.reason;
+    report(w, v);
+    return;
+  }
+  key_table_clear(&w->type_counts);
+  for (const uci_element *e = package->sections.first; e != nullptr && !w->out_of_memory; e = e->next)
+    check_section(w, wanted.name, reinterpret_cast<const uci_section *>(e));
+  // Sections that rules name but the file lacks: their required options.
+  for (int32_t group = wanted.first_group; group >= 0; group = w->s.groups[group].next) {
+    const schema_rule &first = w->s.rules[w->s.groups[group].first_rule];
+    if (first.by_type || w->group_seen[group]) continue;
+    violation where{};
+    where.package = wanted.name;
+    where.section = first.section;
+    where.index = -1;
+    where.item = -1;
+    check_required(w, group, where, nullptr);
+  }
+}
+
+}  // namespace
+
+int64_t schema_check(const check_request &request) {
+  walk w{request, *request.rules, {}, -1, {}, key_table_start(), nullptr, 0, false};
+  w.group_seen = static_cast<bool *>(calloc(static_cast<size_t>(w.s.group_count) + 1, sizeof(bool)));
+  if (w.group_seen == nullptr) w.out_of_memory = true;
+  for (int32_t i = 0; i < request.package_count && !w.out_of_memory; ++i) check_package(&w, request.packages[i]);
+  free(w.group_seen);
+  free(w.key.data);
+  key_table_release(&w.type_counts);
+  return w.out_of_memory ? -1 : w.found;
+}
