@@ -45,17 +45,17 @@ struct reading {
 // Quotes hostile text in a diagnostic, cut short: a line may be a megabyte.
 void put_clipped(FILE *out, std::string_view text) {
   constexpr size_t most = 80;
+  fputc('\'', out);
   put_shown(out, text.substr(0, most));
-  if (text.size() > most) fputs("...", out);
+  fputs(text.size() > most ? "'..." : "'", out);
 }
 
 void complain(reading *r, int line, const char *what, std::string_view text = {}) {
   put_shown(r->errors, r->file);
   fprintf(r->errors, ":%d: %s", line, what);
   if (!text.empty()) {
-    fputs(" '", r->errors);
+    fputc(' ', r->errors);
     put_clipped(r->errors, text);
-    fputc('\'', r->errors);
   }
   fputc('\n', r->errors);
   r->failed = true;
@@ -79,6 +79,12 @@ int32_t program_of(reading *r, int line, const char *expression) {
     char message[128];
     capture_take(&r->capture, message, sizeof message);
     complain(r, line, message[0] != '\0' ? message : "malformed expression");
+    return -1;
+  }
+  // An element with unclosed parentheses is dropped without a message; a
+  // rule left with none would fail every value.
+  if (scratch.ctx.nodes[0].count == 0) {
+    complain(r, line, "the expression has no element");
     return -1;
   }
   if (!reserve_one(&s->programs, s->program_count, &r->program_room)) return out_of_memory(r), -1;

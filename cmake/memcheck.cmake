@@ -13,7 +13,7 @@ add_test(NAME memcheck_unit_tests
          COMMAND ${DTCHECK_MEMCHECK} $<TARGET_FILE:unit_tests>
                  --gtest_filter=-TextLength.TwoGibibytesCountAsTheLargest32BitLength:Heap.*)
 set_tests_properties(memcheck_unit_tests PROPERTIES LABELS memcheck
-  ENVIRONMENT "DTCHECK_HOSTILE_MIB=1;DTCHECK_STRESS_ROUNDS=1")
+  ENVIRONMENT "DTCHECK_HOSTILE_MIB=1;DTCHECK_STRESS_ROUNDS=1;DTCHECK_HOSTILE_RULES=10000")
 
 foreach(target parse config)
   add_test(NAME memcheck_fuzz_corpus_${target}
@@ -30,3 +30,6 @@ file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/memcheck/dtcheck
      FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 add_test(NAME memcheck_cli COMMAND bash ${PROJECT_SOURCE_DIR}/tests/cli_test.sh ${PROJECT_BINARY_DIR}/memcheck/dtcheck)
 set_tests_properties(memcheck_cli PROPERTIES LABELS memcheck)
+add_test(NAME memcheck_schema_cli
+         COMMAND bash ${PROJECT_SOURCE_DIR}/tests/schema_cli_test.sh ${PROJECT_BINARY_DIR}/memcheck/dtcheck)
+set_tests_properties(memcheck_schema_cli PROPERTIES LABELS memcheck)

@@ -1,0 +1,92 @@
+#!/bin/bash
+# dtcheck --schema end to end: the fixture tree's exact report as text and
+# JSON, package selection, exit statuses, and what goes to which stream.
+set -u
+tool=$1
+fixture=$(cd "$(dirname "$0")/fixtures/schema" && pwd)
+failures=0
+fail() { echo "FAIL $*"; failures=$((failures + 1)); }
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+# run NAME STATUS -- COMMAND...: output in $scratch/out, errors in $scratch/err
+run() {
+  local name=$1 want=$2
+  shift 3
+  "$@" >"$scratch/out" 2>"$scratch/err"
+  local status=$?
+  [ "$status" = "$want" ] || fail "$name: status $status (want $want); stderr: $(head -c 300 "$scratch/err")"
+}
+same() {  # same NAME EXPECTED_FILE ACTUAL_FILE
+  diff -u "$2" "$3" >"$scratch/diff" || fail "$1: $(cat "$scratch/diff")"
+}
+
+cd "$fixture" || exit 1
+run text 1 -- "$tool" --schema network-device.schema --confdir config
+same text expected.txt "$scratch/out"
+[ -s "$scratch/err" ] && fail "text: stderr not empty"
+run json 1 -- "$tool" --schema network-device.schema --confdir config --json
+same json expected.jsonl "$scratch/out"
+if command -v jq >/dev/null; then
+  jq -e -s 'length == 12 and all(.[]; .file and .package and .kind)' "$scratch/out" >/dev/null ||
+    fail "json: jq does not read 12 violations"
+fi
+run strict 1 -- "$tool" --schema=network-device.schema --confdir=config --strict
+same strict expected-strict.txt "$scratch/out"
+
+# Only the packages listed, in their order; a package no rule names is a
+# usage error.
+run listed 1 -- "$tool" --schema network-device.schema --confdir config system dhcp
+{ grep '^config/system:' expected.txt; grep '^config/dhcp:' expected.txt; } >"$scratch/want"
+same listed "$scratch/want" "$scratch/out"
+run unnamed 2 -- "$tool" --schema network-device.schema --confdir config network nosuch
+[ -s "$scratch/out" ] && fail "unnamed: stdout not empty"
+grep -q "no rule of the schema names the package 'nosuch'" "$scratch/err" || fail "unnamed: $(cat "$scratch/err")"
+
+# A tree that satisfies its schema: nothing printed, status 0.
+mkdir "$scratch/clean"
+printf "config interface 'lan'\n\toption proto 'static'\n\tlist dns '1.1.1.1'\n" >"$scratch/clean/network"
+printf "network.@interface.proto required or('static', 'dhcp')\nnetwork.@interface.dns list(ip4addr)\n" \
+  >"$scratch/clean.schema"
+run clean 0 -- "$tool" --schema "$scratch/clean.schema" --confdir "$scratch/clean"
+[ -s "$scratch/out" ] && fail "clean: stdout not empty: $(cat "$scratch/out")"
+run clean-env 0 -- env UCI_CONFDIR="$scratch/clean" "$tool" --schema "$scratch/clean.schema"
+
+# Missing and malformed packages are violations, with the file and line.
+mkdir "$scratch/broken"
+printf "config interface 'lan'\n\toption proto 'static\n" >"$scratch/broken/network"
+printf "network.@interface.proto required string\nsystem.@system.hostname hostname\n" >"$scratch/two.schema"
+run broken 1 -- "$tool" --schema "$scratch/two.schema" --confdir "$scratch/broken"
+printf '%s\n' "$scratch/broken/network:2: network: malformed: unterminated quote" \
+  "$scratch/broken/system: system: package file missing" >"$scratch/want"
+same broken "$scratch/want" "$scratch/out"
+
+# A bad schema: every bad rule on stderr with its line, nothing checked.
+printf "network.lan.proto required bogus\n# fine\nnetwork.lan\nnetwork.@interface.dns list(ip4addr)\nnetwork.lan.x 'open\n" \
+  >"$scratch/bad.schema"
+run bad-schema 2 -- "$tool" --schema "$scratch/bad.schema" --confdir "$fixture/config"
+[ -s "$scratch/out" ] && fail "bad-schema: stdout not empty: $(cat "$scratch/out")"
+printf '%s\n' "$scratch/bad.schema:1: Syntax error, unrecognized function" \
+  "$scratch/bad.schema:3: expected PACKAGE.SECTION.OPTION, not 'network.lan'" \
+  "$scratch/bad.schema:5: Syntax error, unterminated string" >"$scratch/want"
+same bad-schema "$scratch/want" "$scratch/err"
+
+# Usage errors.
+run no-file 2 -- "$tool" --schema
+run missing-file 2 -- "$tool" --schema "$scratch/absent.schema"
+grep -q 'absent.schema' "$scratch/err" || fail "missing-file: $(cat "$scratch/err")"
+run unknown-option 2 -- "$tool" --schema network-device.schema --bogus
+run no-confdir 2 -- "$tool" --schema network-device.schema --confdir
+
+# Hostile bytes in a value reach the terminal escaped, and JSON stays JSON.
+mkdir "$scratch/hostile"
+printf "config t 'n'\n\toption v 'a\033[31mb\tc\\\\\xff'\n" >"$scratch/hostile/p"
+printf "p.@t.v 'x'\n" >"$scratch/hostile.schema"
+run hostile 1 -- "$tool" --schema "$scratch/hostile.schema" --confdir "$scratch/hostile"
+printf '%s\n' "$scratch/hostile/p:2: p.n.v: 'a\\x1b[31mb\\tc\\\\\\xff' is not 'x'" >"$scratch/want"
+same hostile "$scratch/want" "$scratch/out"
+run hostile-json 1 -- "$tool" --schema "$scratch/hostile.schema" --confdir "$scratch/hostile" --json
+grep -q '"value":"a\\u001b\[31mb\\tc\\\\\\u00ff"' "$scratch/out" || fail "hostile-json: $(cat "$scratch/out")"
+
+[ $failures = 0 ] && echo "schema cli ok"
+exit $((failures != 0))

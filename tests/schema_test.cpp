@@ -1,0 +1,427 @@
+// The schema mode's parts: reading rules, and the walk's violations against
+// small stores made for each case.
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "fixture_tree.h"
+#include "schema.h"
+#include "schema_check.h"
+#include "schema_report.h"
+#include "uci.h"
+
+using namespace std::literals;
+
+namespace {
+
+// What a writer put into a memory stream.
+class memory_stream {
+ public:
+  memory_stream() : file_(open_memstream(&data_, &size_)) {}
+  ~memory_stream() {
+    if (file_ != nullptr) fclose(file_);
+    free(data_);
+  }
+  FILE *file() { return file_; }
+  std::string text() {
+    fflush(file_);
+    return std::string(data_, size_);
+  }
+
+ private:
+  char *data_ = nullptr;
+  size_t size_ = 0;
+  FILE *file_;
+};
+
+struct read_outcome {
+  bool ok;
+  std::string errors;
+};
+
+read_outcome read_schema(std::string_view text, schema *out) {
+  memory_stream errors;
+  const bool ok = schema_read_text("s", text.data(), text.size(), out, errors.file());
+  return {ok, errors.text()};
+}
+
+TEST(SchemaRules, GoodLines) {
+  schema s;
+  const read_outcome read = read_schema(
+      "# comment\n"
+      "\n"
+      "   \t\n"
+      "  # indented comment\n"
+      "network.@interface.proto  required  or('static', 'dhcp')\n"
+      "network.lan.netmask\tnetmask4  \r\n"
+      "my-pkg.@a-b.opt_1 list(ip4addr), 'x y'\n"
+      "p.s.o required\tstring\n"
+      "p.s.o requiredness\n"  // not the flag: an expression (that fails at compile)
+      "p.s.required required required\n",
+      &s);
+  EXPECT_FALSE(read.ok);
+  EXPECT_EQ(read.errors, "s:9: Syntax error, unrecognized function\ns:10: Syntax error, unrecognized function\n");
+
+  const read_outcome good = read_schema(
+      "network.@interface.proto  required  or('static', 'dhcp')\n"
+      "network.lan.netmask\tnetmask4  \r\n"
+      "my-pkg.@a-b.opt_1 list(ip4addr), 'x y'\n"
+      "p.s.o required\tstring\n"
+      "p.s.required string",
+      &s);
+  ASSERT_TRUE(good.ok) << good.errors;
+  EXPECT_EQ(good.errors, "");
+  struct expected {
+    const char *path, *package, *section, *option;
+    bool by_type, required;
+    int line;
+    const char *expression;
+  };
+  const expected rows[] = {
+      {"network.@interface.proto", "network", "@interface", "proto", true, true, 1, "or('static', 'dhcp')"},
+      {"network.lan.netmask", "network", "lan", "netmask", false, false, 2, "netmask4"},
+      {"my-pkg.@a-b.opt_1", "my-pkg", "@a-b", "opt_1", true, false, 3, "list(ip4addr), 'x y'"},
+      {"p.s.o", "p", "s", "o", false, true, 4, "string"},
+      {"p.s.required", "p", "s", "required", false, false, 5, "string"},
+  };
+  ASSERT_EQ(s.rule_count, static_cast<int32_t>(std::size(rows)));
+  for (int32_t i = 0; i < s.rule_count; ++i) {
+    const schema_rule &rule = s.rules[i];
+    const expected &row = rows[i];
+    EXPECT_STREQ(rule.path, row.path);
+    EXPECT_EQ(rule.package, row.package);
+    EXPECT_EQ(rule.section, row.section);
+    EXPECT_EQ(rule.option, row.option);
+    EXPECT_EQ(rule.by_type, row.by_type) << row.path;
+    EXPECT_EQ(rule.required, row.required) << row.path;
+    EXPECT_EQ(rule.line, row.line);
+    EXPECT_STREQ(s.programs[rule.program].expression, row.expression);
+  }
+  EXPECT_EQ(s.package_count, 3);
+  EXPECT_EQ(s.group_count, 4);  // network.@interface, network.lan, my-pkg.@a-b, p.s
+  schema_release(&s);
+}
+
+// Every bad line is reported with its line, not just the first, and
+// nothing of the schema is kept.
+TEST(SchemaRules, EveryBadLineReported) {
+  const std::string text = std::string(
+      "network.lan\n"
+      "network.lan.proto.x string\n"
+      "network.lan.proto\n"
+      "network.lan.proto   required   \n"
+      ".lan.proto string\n"
+      "net/work.lan.proto string\n"
+      "network..proto string\n"
+      "network.l-an.proto string\n"
+      "network.@.proto string\n"
+      "network.@a.b.c string\n"
+      "network.lan.pro-to string\n"
+      "network.lan.proto bogus\n"
+      "network.lan.proto 'open\n"
+      "network.lan.proto or(port\n"
+      "network.lan.proto or(1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1)\n"
+      "network.lan.proto string\n"
+      "network.lan.\x1b[2J string\n"
+      "network.lan.proto str\0ing\n"sv);
+  schema s;
+  const read_outcome read = read_schema(text, &s);
+  EXPECT_FALSE(read.ok);
+  EXPECT_EQ(read.errors,
+            "s:1: expected PACKAGE.SECTION.OPTION, not 'network.lan'\n"
+            "s:2: expected PACKAGE.SECTION.OPTION, not 'network.lan.proto.x'\n"
+            "s:3: expected an expression after 'network.lan.proto'\n"
+            "s:4: expected an expression after 'network.lan.proto'\n"
+            "s:5: bad package name\n"
+            "s:6: bad package name 'net/work'\n"
+            "s:7: bad section name\n"
+            "s:8: bad section name 'l-an'\n"
+            "s:9: bad section type '@'\n"
+            "s:10: expected PACKAGE.SECTION.OPTION, not 'network.@a.b.c'\n"
+            "s:11: bad option name 'pro-to'\n"
+            "s:12: Syntax error, unrecognized function\n"
+            "s:13: Syntax error, unterminated string\n"
+            "s:14: the expression has no element\n"
+            "s:15: Syntax error, expression too long\n"
+            "s:17: bad option name '\\x1b[2J'\n"
+            "s:18: NUL byte\n");
+  EXPECT_EQ(s.rules, nullptr);
+  EXPECT_EQ(s.text, nullptr);
+}
+
+TEST(SchemaRules, EachExpressionCompiledOnce) {
+  schema s;
+  const read_outcome read = read_schema(
+      "a.@t.x ip4addr\na.@t.y ip4addr\nb.s.z ip4addr\na.@t.w ip6addr\na.@t.x required ip4addr\n", &s);
+  ASSERT_TRUE(read.ok) << read.errors;
+  EXPECT_EQ(s.rule_count, 5);
+  EXPECT_EQ(s.program_count, 2);
+  EXPECT_EQ(s.rules[0].program, s.rules[2].program);
+  EXPECT_NE(s.rules[0].program, s.rules[3].program);
+  // Two rules of one path both apply, in file order.
+  EXPECT_EQ(s.rules[0].next_same_path, 4);
+  schema_release(&s);
+}
+
+// Runs the rules over the store in tree/c and gives the report, paths
+// written as "c/PACKAGE".
+struct check_run {
+  std::string report;
+  int64_t found;
+};
+
+check_run check_store(const fixture_tree &tree, std::string_view rules, bool strict = false,
+                      bool json = false, const std::vector<std::string> &only = {},
+                      violation_sink sink = report_violation, void *sink_data = nullptr) {
+  schema s;
+  const read_outcome read = read_schema(rules, &s);
+  EXPECT_TRUE(read.ok) << read.errors;
+  if (!read.ok) return {"", -1};
+  std::vector<int32_t> packages;
+  for (const std::string &name : only) packages.push_back(key_find(&s.by_package, name));
+  if (only.empty())
+    for (int32_t i = 0; i < s.package_count; ++i) packages.push_back(i);
+  scoped_confdir env(tree.path("c"));
+  uci_context *store = uci_alloc_context();
+  memory_stream out;
+  report_style style{out.file(), json, "c"};
+  const check_request request{&s, store, packages.data(), static_cast<int32_t>(packages.size()),
+                              strict, sink, sink_data != nullptr ? sink_data : &style};
+  const int64_t found = schema_check(request);
+  uci_free_context(store);
+  schema_release(&s);
+  return {out.text(), found};
+}
+
+struct violation_case {
+  const char *name;
+  std::vector<std::pair<const char *, std::string_view>> files;  // in c/
+  const char *rules;
+  bool strict;
+  const char *report;
+};
+
+const violation_case violation_cases[] = {
+    {"values by type and by name, in file order",
+     {{"net", "config iface 'lan'\n\toption proto 'static'\n\toption mtu 99999\n"
+              "config iface 'wan'\n\toption proto 'ppp'\n\toption mtu 1500\n"}},
+     "net.@iface.proto or('static', 'dhcp')\nnet.wan.mtu range(1280, 1400)\nnet.@iface.mtu range(68, 9000)\n",
+     false,
+     "c/net:3: net.lan.mtu: '99999' is not range(68, 9000)\n"
+     "c/net:5: net.wan.proto: 'ppp' is not or('static', 'dhcp')\n"
+     "c/net:6: net.wan.mtu: '1500' is not range(1280, 1400)\n"},
+    {"list items one by one, each with its index and line",
+     {{"net", "config iface 'lan'\n\tlist dns '1.1.1.1'\n\tlist dns 'x'\n\tlist dns '9.9.9.9'\n\tlist dns ''\n"
+              "\toption plain '1.1.1.1 y'\n"}},
+     "net.@iface.dns ip4addr\nnet.@iface.plain list(ip4addr)\n", false,
+     "c/net:3: net.lan.dns[1]: 'x' is not ip4addr\n"
+     "c/net:5: net.lan.dns[3]: '' is not ip4addr\n"
+     "c/net:6: net.lan.plain: '1.1.1.1 y' is not list(ip4addr)\n"},
+    {"anonymous sections by type and position among their type",
+     {{"fw", "config zone\n\toption name 'a'\nconfig rule\n\toption port 'x'\nconfig zone\n\toption name 'b-'\n"
+             "config rule 'named'\n\toption port 'y'\n"}},
+     "fw.@zone.name uciname\nfw.@rule.port port\n", false,
+     "c/fw:4: fw.@rule[0].port: 'x' is not port\n"
+     "c/fw:6: fw.@zone[1].name: 'b-' is not uciname\n"
+     "c/fw:8: fw.named.port: 'y' is not port\n"},
+    {"required options, by type, by name, and of a named section the file lacks",
+     {{"net", "config iface 'lan'\n\toption proto 'static'\nconfig iface\n\toption mtu 1500\n"}},
+     "net.@iface.proto required string\nnet.lan.ipaddr required ip4addr\nnet.lan.gateway ip4addr\n"
+     "net.wan.proto required string\nnet.guest.proto string\n",
+     false,
+     "c/net:1: net.lan.ipaddr: required option missing\n"
+     "c/net:3: net.@iface[1].proto: required option missing\n"
+     "c/net: net.wan.proto: required option missing\n"},
+    {"strict: options and section types no rule names; a section named by a rule is known",
+     {{"net", "config iface 'lan'\n\toption proto 'static'\n\toption extra 1\nconfig iface 'wan'\n\toption extra 2\n"
+              "config route\n\toption target x\nconfig special 'only'\n\toption v 1\n\toption w 2\n"}},
+     "net.@iface.proto string\nnet.lan.extra string\nnet.only.v string\n", true,
+     "c/net:5: net.wan.extra: option not in the schema\n"
+     "c/net:6: net.@route[0]: section type 'route' not in the schema\n"
+     "c/net:10: net.only.w: option not in the schema\n"},
+    {"cross-package references through the same store",
+     {{"net", "config iface 'lan'\nconfig iface 'wan'\n"},
+      {"fw", "config zone\n\tlist network 'lan'\n\tlist network 'wlan'\nconfig forward\n\toption src 'zz'\n"
+             "config zone\n\toption name 'zz'\n"}},
+     "fw.@zone.network uci('net', '@iface')\nfw.@forward.src uci('fw', '@zone', 'name')\n", false,
+     "c/fw:3: fw.@zone[0].network[1]: 'wlan' is not uci('net', '@iface')\n"},
+    {"missing, malformed and unreadable packages, then the good one",
+     {{"bad", "config t 'n'\n\n\toption a 'open\n"}, {"loose", "option a b\n"}, {"good", "config t 'n'\n\toption a 1\n"}},
+     "absent.@t.a string\nbad.@t.a string\nloose.@t.a string\ndir.@t.a string\ngood.@t.a 'x'\n", false,
+     "c/absent: absent: package file missing\n"
+     "c/bad:3: bad: malformed: unterminated quote\n"
+     "c/loose:1: loose: malformed: option outside any section\n"
+     "c/dir: dir: package file unreadable: not a regular file\n"
+     "c/good:2: good.n.a: '1' is not 'x'\n"},
+    {"values that must never reach a terminal raw",
+     {{"p", "config t 'n'\n\toption v \"a\\\x1b]0;x\\\x07\xc3\xa9\"\n"}}, "p.@t.v 'x'\n", false,
+     "c/p:2: p.n.v: 'a\\x1b]0;x\\x07\\xc3\\xa9' is not 'x'\n"},
+};
+
+TEST(SchemaCheck, EachKindOfViolation) {
+  for (const violation_case &c : violation_cases) {
+    SCOPED_TRACE(c.name);
+    fixture_tree tree;
+    tree.dir("c");
+    tree.dir("c/dir");
+    for (const auto &[name, text] : c.files) tree.write(std::string("c/") + name, text);
+    const check_run run = check_store(tree, c.rules, c.strict);
+    EXPECT_EQ(run.report, c.report);
+    int64_t lines = 0;
+    for (char ch : std::string_view(c.report)) lines += ch == '\n';
+    EXPECT_EQ(run.found, lines);
+  }
+}
+
+TEST(SchemaCheck, OnlyThePackagesAsked) {
+  fixture_tree tree;
+  tree.dir("c");
+  tree.write("c/a", "config t 'n'\n\toption v 1\n");
+  tree.write("c/b", "config t 'n'\n\toption v 2\n");
+  const char *rules = "a.@t.v 'x'\nb.@t.v 'x'\n";
+  EXPECT_EQ(check_store(tree, rules, false, false, {"b"}).report, "c/b:2: b.n.v: '2' is not 'x'\n");
+  EXPECT_EQ(check_store(tree, rules, false, false, {"b", "a"}).report,
+            "c/b:2: b.n.v: '2' is not 'x'\nc/a:2: a.n.v: '1' is not 'x'\n");
+}
+
+TEST(SchemaCheck, JsonFields) {
+  fixture_tree tree;
+  tree.dir("c");
+  tree.write("c/p", "config t\n\tlist v 'ok'\n\tlist v \"b\\\"ad\"\n");
+  EXPECT_EQ(check_store(tree, "p.@t.v required 'ok'\np.@t.w required 'ok'\nq.s.o string\n", false, true).report,
+            "{\"kind\":\"value\",\"file\":\"c/p\",\"line\":3,\"package\":\"p\",\"section\":null,\"type\":\"t\","
+            "\"index\":0,\"option\":\"v\",\"item\":1,\"value\":\"b\\\"ad\",\"expression\":\"'ok'\",\"rule_line\":1,"
+            "\"reason\":null}\n"
+            "{\"kind\":\"missing-option\",\"file\":\"c/p\",\"line\":1,\"package\":\"p\",\"section\":null,"
+            "\"type\":\"t\",\"index\":0,\"option\":\"w\",\"item\":null,\"value\":null,\"expression\":\"'ok'\","
+            "\"rule_line\":2,\"reason\":null}\n"
+            "{\"kind\":\"missing-package\",\"file\":\"c/q\",\"line\":null,\"package\":\"q\",\"section\":null,"
+            "\"type\":null,\"index\":null,\"option\":null,\"item\":null,\"value\":null,\"expression\":null,"
+            "\"rule_line\":null,\"reason\":\"no such file\"}\n");
+}
+
+// A package is read once per run: after the first violation the files are
+// replaced, and every later check, "uci" references included, still sees
+// what was read first.
+struct rewrite_on_first {
+  const fixture_tree *tree;
+  std::string report;
+};
+
+void rewrite_then_record(void *data, const violation &found) {
+  auto *state = static_cast<rewrite_on_first *>(data);
+  if (state->report.empty()) {
+    state->tree->write("c/net", "config iface 'other'\n");
+    state->tree->write("c/fw", "config zone\n\tlist network 'lan'\n");
+  }
+  state->report += std::string(found.value) + ";";
+}
+
+TEST(SchemaCheck, PackagesReadOncePerRun) {
+  fixture_tree tree;
+  tree.dir("c");
+  tree.write("c/net", "config iface 'lan'\n");
+  tree.write("c/fw", "config zone\n\tlist network 'bad'\n\tlist network 'lan'\n\tlist network 'x'\n"
+                     "config zone\n\tlist network 'lan'\n\tlist network 'y'\n");
+  rewrite_on_first state{&tree, ""};
+  const check_run run = check_store(tree, "fw.@zone.network uci('net', '@iface')\nnet.@iface.v string\n",
+                                    false, false, {}, rewrite_then_record, &state);
+  EXPECT_EQ(run.found, 3);
+  EXPECT_EQ(state.report, "bad;x;y;");
+}
+
+// How many rules the hostile schemas hold; valgrind runs them smaller.
+int hostile_rules() {
+  const char *set = getenv("DTCHECK_HOSTILE_RULES");
+  return set != nullptr && atoi(set) > 0 ? atoi(set) : 100000;
+}
+
+std::string seconds_since(std::chrono::steady_clock::time_point start) {
+  return std::to_string(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()) + " s";
+}
+
+// Schemas written to hurt: each gets its one answer, in time linear in its
+// size (a quadratic step would take minutes here, not the seconds allowed).
+TEST(SchemaHostile, HugeLinesNulBytesAndManyRules) {
+  const int count = hostile_rules();
+  const std::string mib(1 << 20, 'x');
+  struct hostile {
+    const char *name;
+    std::string text;
+    bool ok;
+    int32_t rules;      // when ok
+    const char *first;  // the first error when not
+  };
+  std::string distinct, widest, same, bad_every_line, nul_every_line;
+  const std::string thirty = "or(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, "
+                             "21, 22, 23, 24, 25, 26, 27, 28, ";
+  for (int i = 0; i < count; ++i) {
+    const std::string path = "p.@t.o" + std::to_string(i);
+    distinct += path + " range(0, " + std::to_string(i) + ")\n";
+    widest += path + " required " + thirty + std::to_string(i) + ")\n";  // 31 nodes, all distinct
+    same += path + " " + thirty + "29)\n";
+    bad_every_line += path + " nosuchtype\n";
+    nul_every_line += path + " str" + std::string(1, '\0') + "ing\n";
+  }
+  const hostile cases[] = {
+      {"a 1 MiB expression", "p.s.o " + mib + "\n", false, 0, "s:1: Syntax error, unrecognized function\n"},
+      {"a 1 MiB literal", "p.s.o '" + mib + "'\n", true, 1, nullptr},
+      {"a 1 MiB name", "p.s." + mib + " string\n", true, 1, nullptr},
+      {"a 1 MiB line of blanks", "\n" + std::string(1 << 20, ' ') + "\n", true, 0, nullptr},
+      {"a 1 MiB path", std::string(1 << 20, '.') + " string\n", false, 0,
+       "s:1: expected PACKAGE.SECTION.OPTION, not '................................................"
+       "................................'...\n"},
+      {"distinct rules", distinct, true, count, nullptr},
+      {"31 nodes on every line", widest, true, count, nullptr},
+      {"one 31-node expression on every line", same, true, count, nullptr},
+      {"a bad rule on every line", bad_every_line, false, 0, "s:1: Syntax error, unrecognized function\n"},
+      {"a NUL byte on every line", nul_every_line, false, 0, "s:1: NUL byte\n"},
+  };
+  for (const hostile &c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto start = std::chrono::steady_clock::now();
+    schema s;
+    const read_outcome read = read_schema(c.text, &s);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << seconds_since(start);
+    EXPECT_EQ(read.ok, c.ok) << read.errors.substr(0, 200);
+    if (c.ok) {
+      EXPECT_EQ(s.rule_count, c.rules);
+      schema_release(&s);
+      continue;
+    }
+    ASSERT_GE(read.errors.size(), strlen(c.first));
+    EXPECT_EQ(read.errors.substr(0, strlen(c.first)), c.first);
+    // Every bad line has its own report.
+    size_t lines = 0;
+    for (char ch : read.errors) lines += ch == '\n';
+    EXPECT_EQ(lines, static_cast<size_t>(std::count(c.text.begin(), c.text.end(), '\n')));
+  }
+}
+
+// A store as wide as the schemas above, checked in linear time too.
+TEST(SchemaHostile, ManyRulesOverManyOptions) {
+  const int count = hostile_rules();
+  std::string rules, store = "config t 'n'\n";
+  for (int i = 0; i < count; ++i) {
+    rules += "p.@t.o" + std::to_string(i) + " required range(0, " + std::to_string(i) + ")\n";
+    if (i % 2 == 0) store += "\toption o" + std::to_string(i) + " " + std::to_string(i + i % 4) + "\n";
+  }
+  fixture_tree tree;
+  tree.dir("c");
+  tree.write("c/p", store);
+  const auto start = std::chrono::steady_clock::now();
+  const check_run run = check_store(tree, rules);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << seconds_since(start);
+  // Odd options are missing; every other even one is out of its range.
+  EXPECT_EQ(run.found, count / 2 + (count + 2) / 4);
+}
+
+}  // namespace
