@@ -19,3 +19,5 @@ install(FILES ${PROJECT_BINARY_DIR}/dtcheckConfig.cmake ${PROJECT_BINARY_DIR}/dt
 file(RELATIVE_PATH DTCHECK_PC_TO_PREFIX /root/${CMAKE_INSTALL_LIBDIR}/pkgconfig /root)
 configure_file(${PROJECT_SOURCE_DIR}/cmake/dtcheck.pc.in ${PROJECT_BINARY_DIR}/dtcheck.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/dtcheck.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+install(FILES ${PROJECT_SOURCE_DIR}/cli/dtcheck.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

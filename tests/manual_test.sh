@@ -1,0 +1,41 @@
+#!/bin/bash
+# The manual page: groff formats it without a warning, it names every
+# datatype of the registry and every option of --help, and cmake --install
+# puts it under share/man/man1.
+#   manual_test.sh PAGE TOOL BUILD_DIR
+set -u
+page=$1 tool=$2 build=$3
+failures=0
+fail() {
+  echo "FAIL $1"
+  failures=$((failures + 1))
+}
+
+warnings=$(groff -ww -man -z "$page" 2>&1) || fail "groff exit status"
+[ -z "$warnings" ] || fail "groff: $warnings"
+
+# Between one section heading and the next.
+section() { sed -n "/^\.SH $1\$/,/^\.SH /p" "$page"; }
+datatypes=$(section DATATYPES)
+names=$("$tool" --list | awk '{print $1}')
+[ "$(wc -l <<<"$names")" = 44 ] || fail "--list gave $(wc -l <<<"$names") names"
+for name in $names; do
+  grep -Eq "^\\\\fB$name(\\\\fR|\\(|\\[)" <<<"$datatypes" || fail "no entry for $name"
+done
+[ "$(grep -c '^\.TP' <<<"$datatypes")" = 44 ] || fail "DATATYPES holds other than 44 entries"
+
+# Options as --help lists them, each in a tag of OPTIONS as the page writes
+# it (\- for -).
+options=$(section OPTIONS | awk '/^\.TP/ { getline; print }')
+for option in $("$tool" --help | awk '/^ +-/ { sub(",", "", $1); print $1; if ($2 ~ /^--/) print $2 }'); do
+  grep -Eq -- "(^| )${option//-/\\\\-}( |$)" <<<"$options" || fail "option $option not described"
+done
+[ "$("$tool" --help | grep -Ec '^ +-')" -ge 8 ] || fail "--help lists too few options"
+
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+cmake --install "$build" --prefix "$prefix" >/dev/null || fail "cmake --install"
+cmp -s "$page" "$prefix/share/man/man1/dtcheck.1" || fail "not installed as share/man/man1/dtcheck.1"
+
+[ $failures = 0 ] && echo "manual ok"
+exit $((failures != 0))
