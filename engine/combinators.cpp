@@ -63,8 +63,7 @@ int32_t count_pieces(const char *value) {
 bool check_list(dt_context *ctx, int32_t argc) {
   if (argc == 0) return false;
   const char *kept = ctx->value;
-  const int32_t first = ctx->cursor;
-  const int32_t self = first - 1;
+  const int32_t first = ctx->cursor;  // the list node itself is at first - 1
 
   // A value whose one piece runs to its end is tested where it stands: only
   // more pieces, or separators after one, need the copy that cuts them.
@@ -77,7 +76,7 @@ bool check_list(dt_context *ctx, int32_t argc) {
     ctx->value = start;
     ctx->cursor = first;
     if (ctx->observer != nullptr) {
-      dt_observe_piece(ctx, self, start, 1, 1, static_cast<size_t>(start - kept),
+      dt_observe_piece(ctx, first - 1, start, 1, 1, static_cast<size_t>(start - kept),
                        static_cast<size_t>(stop - start));
     }
     const bool accepted = dt_eval_node(ctx);
@@ -104,13 +103,12 @@ bool check_list(dt_context *ctx, int32_t argc) {
     if (*at == '\0') break;
     char *piece = at;
     while (*at != '\0' && !is_list_separator(*at)) ++at;
-    const size_t piece_length = static_cast<size_t>(at - piece);
     if (*at != '\0') *at++ = '\0';
     ctx->value = piece;
     ctx->cursor = first;
     if (ctx->observer != nullptr) {
-      dt_observe_piece(ctx, self, piece, ++position, pieces, static_cast<size_t>(piece - copy),
-                       piece_length);
+      dt_observe_piece(ctx, first - 1, piece, ++position, pieces, static_cast<size_t>(piece - copy),
+                       strlen(piece));
     }
     accepted = dt_eval_node(ctx);
   }

@@ -53,8 +53,11 @@ struct dt_context {
   uci_context *config;  // null when the store gave no context
   const char *value;    // borrowed; handlers may repoint it and must restore it
   dt_result result;
+  // Null but for a tool's traced run (observer.h). Before the nodes, beside
+  // what dt_parse sets anyway: a store at the far end of the context cost
+  // calls of a bare name a tenth of their time.
+  const dt_observer *observer;
   dt_node nodes[DT_MAX_NODES];
-  const dt_observer *observer;  // null but for a tool's traced run (observer.h)
 };
 
 // The registry: 44 rows closed by an all-empty row. Row 0 is "or".
