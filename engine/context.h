@@ -53,11 +53,12 @@ struct dt_context {
   uci_context *config;  // null when the store gave no context
   const char *value;    // borrowed; handlers may repoint it and must restore it
   dt_result result;
-  // Null but for a tool's traced run (observer.h). Before the nodes, beside
-  // what dt_parse sets anyway: a store at the far end of the context cost
-  // calls of a bare name a tenth of their time.
-  const dt_observer *observer;
   dt_node nodes[DT_MAX_NODES];
+  // Null but for a tool's traced run (observer.h). Only dt_eval_node and the
+  // combinators with arguments read it, so dt_parse leaves it unset for a bare
+  // name, whose one call has no arguments: a store here cost such calls a
+  // tenth of their time.
+  const dt_observer *observer;
 };
 
 // The registry: 44 rows closed by an all-empty row. Row 0 is "or".

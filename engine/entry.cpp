@@ -19,7 +19,7 @@ void install_root(dt_context *ctx, const char *code) {
   ctx->used = 1;
   ctx->config = nullptr;
   ctx->value = nullptr;
-  ctx->observer = nullptr;  // `result` is set where evaluation starts
+  ctx->result = DTR_NONE;
   dt_node &root = ctx->nodes[0];
   root = dt_node{};
   root.kind = NODE_CALL;
@@ -105,6 +105,7 @@ bool dt_check_syntax(const char *code) {
 bool dt_prepare(dt_program *program, const char *code, dt_compile_notes *notes) {
   if (code == nullptr) return false;
   install_root(&program->ctx, code);
+  program->ctx.observer = nullptr;
   return dt_compile_text(&program->ctx, code, notes);
 }
 
@@ -136,9 +137,12 @@ extern "C" DTCHECK_EXPORT dt_result dt_parse(const char *code, const char *value
   dt_context ctx;
   install_root(&ctx, code);
   if (value == nullptr || *value == '\0') return DTR_NONE;
-  if (!compile_bare_name(&ctx, code) && !dt_compile_simple(&ctx, code)) {
-    install_root(&ctx, code);
-    if (!dt_compile_text(&ctx, code)) return DTR_NONE;
+  if (!compile_bare_name(&ctx, code)) {
+    ctx.observer = nullptr;  // see dt_context
+    if (!dt_compile_simple(&ctx, code)) {
+      install_root(&ctx, code);
+      if (!dt_compile_text(&ctx, code)) return DTR_NONE;
+    }
   }
   return evaluate(&ctx, value);
 }

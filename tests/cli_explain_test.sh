@@ -31,20 +31,21 @@ caret=$("$tool" --explain "integer, " 1 2>&1 >/dev/null)
 [ -z "$("$tool" 'or(port, portrnge)' 1 2>&1 >/dev/null)" ] || fail "caret without --explain"
 
 # --json: every line parses, and each value comes back as it went in.
-# Bytes that are no UTF-8 come back as the code point of the byte's value.
-# ("-" alone would mean standard input, so byte 45 goes in as "--".)
-hostile=()
-for byte in $(seq 1 255); do
-  printf -v one "\\x$(printf %02x "$byte")"
-  [ "$byte" = 45 ] && one=--
-  hostile+=("$one")
-done
-decoded_hex() {  # the hex of what JSON decoding gives back for a single byte
-  local b=$1
-  if [ "$b" = 45 ]; then printf 2d2d
-  elif [ "$b" -lt 128 ]; then printf %02x "$b"
-  elif [ "$b" -lt 192 ]; then printf c2%02x "$b"
-  else printf c3%02x $((b - 64)); fi
+json_round_trips() {
+  # Bytes that are no UTF-8 come back as the code point of the byte's value.
+  # ("-" alone would mean standard input, so byte 45 goes in as "--".)
+  hostile=()
+  for byte in $(seq 1 255); do
+    printf -v one "\\x$(printf %02x "$byte")"
+    [ "$byte" = 45 ] && one=--
+    hostile+=("$one")
+  done
+  decoded_hex() {  # the hex of what JSON decoding gives back for a single byte
+    local b=$1
+    if [ "$b" = 45 ]; then printf 2d2d
+    elif [ "$b" -lt 128 ]; then printf %02x "$b"
+    elif [ "$b" -lt 192 ]; then printf c2%02x "$b"
+    else printf c3%02x $((b - 64)); fi
 }
 for flags in --json "--json --explain"; do
   out=$("$tool" $flags string "${hostile[@]}")
@@ -76,17 +77,29 @@ out=$(printf '%s\nx y\n' "$line" | "$tool" --json --explain "list(or(string, 'x'
   '["string","accepted",3] ["string","accepted",2]' ] || fail "json from stdin: $out"
 [ "$(jq -r '.trace.children[1].children[0].text' <<<"$out" | head -1)" = string ] ||
   fail "json: nested children"
+}
+# jq reads the lines back; outside CI a machine without it skips them.
+if command -v jq >/dev/null || [ "${CI:-}" = true ]; then
+  json_round_trips
+else
+  echo "jq is not installed here: the --json round trips are skipped"
+fi
 check json-plain 1 '{"value":"x","result":"none"}' -- "$tool" --json "'a'" x
 check json-empty 1 '{"value":"","result":"none","trace":null}' -- "$tool" --json --explain "'a'" ""
 
-# --list NAME prints the name's row of --list; each name compiles alone.
+# --list NAME prints the name's row of --list.
 while read -r name kind args meaning; do
   [ "$("$tool" --list "$name")" = "$(grep -E "^$name " <<<"$list")" ] || fail "list $name"
   case $kind in none | bool | number | string) ;; *) fail "list $name: kind $kind" ;; esac
   case $args in "$name" | "$name("* | "$name[("*) ;; *) fail "list $name: arguments $args" ;; esac
   [ -n "$meaning" ] || fail "list $name: no meaning"
-  "$tool" -q "$name" x >/dev/null 2>&1
-  [ $? -le 1 ] || fail "list $name: not a datatype name"
 done <<<"$list"
+# Every listed name is one the compiler knows (an expression holds at most
+# 30 elements, so two halves).
+names=($(awk '{print $1}' <<<"$list"))
+for half in "${names[*]:0:22}" "${names[*]:22}"; do
+  "$tool" -q "${half// /, }" x >/dev/null 2>&1
+  [ $? -le 1 ] || fail "list: not all datatype names: $half"
+done
 check list-unknown 2 "" -- "$tool" --list nosuch
 [ -n "$("$tool" --list $'no\x1bsuch' 2>&1 >/dev/null | grep -F 'no\x1bsuch')" ] || fail "list: unknown name shown"

@@ -11,6 +11,12 @@ fail() {
   failures=$((failures + 1))
 }
 
+# Outside CI a machine without groff skips the row (apt-get install groff-base).
+if ! command -v groff >/dev/null; then
+  echo "groff is not installed here"
+  [ "${CI:-}" = true ] && exit 1
+  exit 77
+fi
 warnings=$(groff -ww -man -z "$page" 2>&1) || fail "groff exit status"
 [ -z "$warnings" ] || fail "groff: $warnings"
 
