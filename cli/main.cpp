@@ -108,7 +108,9 @@ int main(int argc, char **argv) {
       }
       setenv("UCI_CONFDIR", dir, 1);
     } else {
-      fprintf(stderr, "dtcheck: unknown option '%s'\n", arg);
+      fputs("dtcheck: unknown option '", stderr);
+      put_shown(stderr, arg);
+      fputs("'\n", stderr);
       print_usage(stderr);
       return EXIT_USAGE;
     }

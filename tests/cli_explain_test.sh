@@ -103,3 +103,5 @@ for half in "${names[*]:0:22}" "${names[*]:22}"; do
 done
 check list-unknown 2 "" -- "$tool" --list nosuch
 [ -n "$("$tool" --list $'no\x1bsuch' 2>&1 >/dev/null | grep -F 'no\x1bsuch')" ] || fail "list: unknown name shown"
+[ "$("$tool" $'--\x1b[2J' x 2>&1 >/dev/null | head -1)" = "dtcheck: unknown option '--\\x1b[2J'" ] ||
+  fail "unknown option shown raw"
