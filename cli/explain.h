@@ -31,6 +31,9 @@ inline std::string_view step_text(std::string_view value, const trace_step &step
 // What the steps of the trace of `value` say, one line each, indented.
 void explain_text(FILE *out, const explained_program &p, const trace &t, std::string_view value);
 
+// The trace as a JSON tree of its steps, or null when nothing was evaluated.
+void explain_json_trace(FILE *out, const explained_program &p, const trace &t, std::string_view value);
+
 // One line: {"value": ..., "result": ...}, with "trace" when `t` is given.
 void explain_json(FILE *out, const explained_program &p, const trace *t, std::string_view value,
                   dt_result answer);

@@ -58,6 +58,13 @@ void put_trace(FILE *out, const explained_program &p, const trace &t, std::strin
 
 }  // namespace
 
+void explain_json_trace(FILE *out, const explained_program &p, const trace &t, std::string_view value) {
+  if (t.used == 0)
+    fputs("null", out);
+  else
+    put_trace(out, p, t, value);
+}
+
 void explain_json(FILE *out, const explained_program &p, const trace *t, std::string_view value,
                   dt_result answer) {
   fputs("{\"value\":", out);
@@ -65,11 +72,7 @@ void explain_json(FILE *out, const explained_program &p, const trace *t, std::st
   fprintf(out, ",\"result\":\"%s\"", result_name(answer));
   if (t != nullptr) {
     fputs(",\"trace\":", out);
-    if (t->used == 0) {
-      fputs("null", out);
-    } else {
-      put_trace(out, p, *t, value);
-    }
+    explain_json_trace(out, p, *t, value);
     if (t->left_out != 0) fprintf(out, ",\"left_out\":%zu", t->left_out);
   }
   fputs("}\n", out);

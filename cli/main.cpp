@@ -21,7 +21,8 @@ constexpr int EXIT_USAGE = 2;
 void print_usage(FILE *to) {
   fputs(
       "Usage: dtcheck [options] EXPRESSION [VALUE...]\n"
-      "       dtcheck --schema FILE [--confdir DIR] [--strict] [--json] [PACKAGE...]\n"
+      "       dtcheck --schema FILE [--confdir DIR] [--strict] [--json] [--explain]\n"
+      "               [PACKAGE...]\n"
       "Checks each VALUE against the datatype EXPRESSION and prints one line per\n"
       "value: bool, number, string or none. With no VALUE, or with -, values are\n"
       "read from standard input, one per line.\n"
@@ -29,7 +30,8 @@ void print_usage(FILE *to) {
       "Options:\n"
       "  -q, --quiet        print no result lines; only the exit status tells\n"
       "      --explain      after each result line, how the expression came to it:\n"
-      "                     one indented line per node evaluated\n"
+      "                     one indented line per node evaluated; with --schema,\n"
+      "                     under each value a rule rejects\n"
       "      --json         one JSON object per value instead of the result line;\n"
       "                     with --explain it holds the evaluation as a tree;\n"
       "                     with --schema, one per violation\n"

@@ -18,6 +18,7 @@
 // The compiled nodes of one distinct expression.
 struct schema_program {
   const char *expression;  // zero-terminated, in the schema's text
+  int32_t index;           // in schema::programs
   int32_t used;            // nodes[0..used] as dt_prepare left them
   dt_node *nodes;
 };

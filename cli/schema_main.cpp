@@ -8,6 +8,7 @@
 
 #include "schema.h"
 #include "schema_check.h"
+#include "schema_explain.h"
 #include "schema_report.h"
 #include "shown.h"
 #include "uci.h"
@@ -22,6 +23,7 @@ struct schema_options {
   const char *schema_file = nullptr;
   bool strict = false;
   bool json = false;
+  bool explain = false;
   int first_package = 0;  // argv index of the first PACKAGE
 };
 
@@ -54,6 +56,8 @@ bool parse_options(int argc, char **argv, schema_options *options) {
       options->strict = true;
     } else if (strcmp(arg, "--json") == 0) {
       options->json = true;
+    } else if (strcmp(arg, "--explain") == 0) {
+      options->explain = true;
     } else {
       fputs("dtcheck: unknown option with --schema: '", stderr);
       put_shown(stderr, arg);
@@ -122,8 +126,15 @@ int schema_main(int argc, char **argv) {
   int status = EXIT_USAGE;
   if (store != nullptr) {
     report_style style{stdout, options.json, store_directory()};
+    if (options.explain) {
+      style.explain = true;
+      style.store = store;
+      style.explained = static_cast<explained_program **>(
+          calloc(static_cast<size_t>(rules.program_count) + 1, sizeof(explained_program *)));
+    }
     const check_request request{&rules, store, packages, count, options.strict, report_violation, &style};
-    const int64_t found = schema_check(request);
+    const int64_t found = options.explain && style.explained == nullptr ? -1 : schema_check(request);
+    release_explained(&style, rules.program_count);
     if (found < 0)
       fputs("dtcheck: out of memory\n", stderr);
     else

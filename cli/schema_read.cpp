@@ -96,7 +96,7 @@ int32_t program_of(reading *r, int line, const char *expression) {
     return out_of_memory(r), -1;
   }
   memcpy(nodes, scratch.ctx.nodes, bytes);
-  s->programs[s->program_count] = schema_program{expression, scratch.ctx.used, nodes};
+  s->programs[s->program_count] = schema_program{expression, s->program_count, scratch.ctx.used, nodes};
   *slot = s->program_count;
   return s->program_count++;
 }

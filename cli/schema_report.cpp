@@ -6,7 +6,9 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "explain.h"
 #include "json.h"
+#include "schema_explain.h"
 #include "shown.h"
 
 namespace {
@@ -34,7 +36,7 @@ void put_location(FILE *out, const violation &v) {
   if (v.item >= 0) fprintf(out, "[%" PRId32 "]", v.item);
 }
 
-void put_text(FILE *out, const report_style &style, const violation &v) {
+void put_text(FILE *out, report_style &style, const violation &v) {
   put_file(out, style, v.package);
   if (v.line > 0) fprintf(out, ":%" PRId32, v.line);
   fputs(": ", out);
@@ -65,6 +67,11 @@ void put_text(FILE *out, const report_style &style, const violation &v) {
       break;
   }
   fputc('\n', out);
+  if (!style.explain) return;
+  trace steps;
+  const explained_program *explained = trace_violation(&style, v, &steps);
+  if (explained != nullptr) explain_text(out, *explained, steps, v.value);
+  trace_free(&steps);
 }
 
 void put_json_text(FILE *out, const char *key, std::string_view text) {
@@ -82,7 +89,7 @@ void put_json_number(FILE *out, const char *key, int64_t number, bool present) {
     fprintf(out, ",\"%s\":null", key);
 }
 
-void put_json(FILE *out, const report_style &style, const violation &v) {
+void put_json(FILE *out, report_style &style, const violation &v) {
   fprintf(out, "{\"kind\":\"%s\",\"file\":", violation_kind_name(v.kind));
   // The path as one JSON string: joined first, then escaped as a whole.
   const size_t length = style.confdir.size() + 1 + v.package.size();
@@ -107,6 +114,16 @@ void put_json(FILE *out, const report_style &style, const violation &v) {
   put_json_text(out, "expression", v.program != nullptr ? std::string_view(v.program->expression) : std::string_view());
   put_json_number(out, "rule_line", v.rule != nullptr ? v.rule->line : 0, v.rule != nullptr);
   put_json_text(out, "reason", v.reason != nullptr ? std::string_view(v.reason) : std::string_view());
+  if (style.explain) {
+    fputs(",\"trace\":", out);
+    trace steps;
+    const explained_program *explained = trace_violation(&style, v, &steps);
+    if (explained == nullptr)
+      fputs("null", out);
+    else
+      explain_json_trace(out, *explained, steps, v.value);
+    trace_free(&steps);
+  }
   fputs("}\n", out);
 }
 
@@ -126,7 +143,7 @@ const char *violation_kind_name(violation_kind kind) {
 }
 
 void report_violation(void *data, const violation &found) {
-  const report_style &style = *static_cast<const report_style *>(data);
+  report_style &style = *static_cast<report_style *>(data);
   if (style.json)
     put_json(style.out, style, found);
   else

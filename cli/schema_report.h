@@ -7,10 +7,18 @@
 
 #include "schema_check.h"
 
+struct explained_program;
+
 struct report_style {
   FILE *out;
   bool json;
   std::string_view confdir;  // where the package files are, for their paths
+  // With --explain: each failing value's trace, run again in the store the
+  // check used; one explained program per schema program, made on its first
+  // failure.
+  bool explain = false;
+  uci_context *store = nullptr;
+  explained_program **explained = nullptr;
 };
 
 // A violation_sink; `data` is a report_style.

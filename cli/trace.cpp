@@ -140,9 +140,9 @@ void notify(void *state, const dt_event *event) {
   }
 }
 
-}  // namespace
-
-dt_result trace_run(dt_program *program, const char *value, trace *out) {
+// Runs `program` in `*config`, or in a store context of its own when
+// config is null.
+dt_result run_traced(dt_program *program, const char *value, uci_context *const *config, trace *out) {
   out->used = 0;
   out->left_out = 0;
   collector c{};
@@ -153,7 +153,18 @@ dt_result trace_run(dt_program *program, const char *value, trace *out) {
   c.open[0].text = value;
   c.open[0].length = value == nullptr ? 0 : strlen(value);
   const dt_observer observer{notify, &c};
-  return dt_run_observed(program, value, &observer);
+  if (config == nullptr) return dt_run_observed(program, value, &observer);
+  return dt_run_in(program, value, *config, &observer);
+}
+
+}  // namespace
+
+dt_result trace_run(dt_program *program, const char *value, trace *out) {
+  return run_traced(program, value, nullptr, out);
+}
+
+dt_result trace_run_in(dt_program *program, const char *value, uci_context *config, trace *out) {
+  return run_traced(program, value, &config, out);
 }
 
 void trace_free(trace *t) {

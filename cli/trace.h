@@ -37,4 +37,7 @@ struct trace {
 // first). An absent or empty value is evaluated by nothing: no step.
 dt_result trace_run(dt_program *program, const char *value, trace *out);
 
+// trace_run in the caller's configuration context, as dt_run_in.
+dt_result trace_run_in(dt_program *program, const char *value, uci_context *config, trace *out);
+
 void trace_free(trace *t);

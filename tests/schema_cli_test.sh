@@ -34,6 +34,25 @@ fi
 run strict 1 -- "$tool" --schema=network-device.schema --confdir=config --strict
 same strict expected-strict.txt "$scratch/out"
 
+# --explain: each rejected value's evaluation under its line, indented, so
+# that the lines without indent are the plain report.
+run explain 1 -- "$tool" --schema network-device.schema --confdir config --explain
+grep -v '^ ' "$scratch/out" >"$scratch/plain"
+same explain-plain expected.txt "$scratch/plain"
+sed -n 2,8p "$scratch/out" >"$scratch/got"
+printf '%s\n' "  netmask4  rejected" \
+  "config/network:26: network.wan.proto: 'pppoe' is not or('static', 'dhcp', 'dhcpv6', 'none')" \
+  "  or('static', 'dhcp', 'dhcpv6', 'none')  rejected (tried 4 of 4)" \
+  "    'static'  rejected" "    'dhcp'  rejected" "    'dhcpv6'  rejected" "    'none'  rejected" >"$scratch/want"
+same explain "$scratch/want" "$scratch/got"
+run explain-json 1 -- "$tool" --schema network-device.schema --confdir config --explain --json firewall
+if command -v jq >/dev/null; then
+  jq -r '[.option, (.item|tostring), .trace.name, .trace.verdict, (.trace.children|length|tostring)] | join(" ")' \
+    "$scratch/out" >"$scratch/got"
+  printf '%s\n' "network 2 uci rejected 0" "src_dport null or rejected 2" >"$scratch/want"
+  same explain-json "$scratch/want" "$scratch/got"
+fi
+
 # Only the packages listed, in their order; a package no rule names is a
 # usage error.
 run listed 1 -- "$tool" --schema network-device.schema --confdir config system dhcp
