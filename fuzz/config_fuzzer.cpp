@@ -30,14 +30,18 @@ struct probe {
   std::string value;    // its value, or its first item
 };
 
+// Lines count from 1 and stay within the file, an option or item at or
+// after its section's first line.
+bool line_within(const uci_element *e, int from, int lines) { return e->line >= from && e->line <= lines; }
+
 // The records of a parsed package hang together as uci.h describes them.
-void walk(const uci_package *package, probe *first) {
+void walk(const uci_package *package, probe *first, int lines) {
   if (package->e.type != UCI_TYPE_PACKAGE || package->e.name == nullptr) __builtin_trap();
   size_t bytes = 0;
   for (const uci_element *e = package->sections.first; e != nullptr; e = e->next) {
     const uci_section *section = reinterpret_cast<const uci_section *>(e);
     if (e->type != UCI_TYPE_SECTION || e->name == nullptr || section->type == nullptr) __builtin_trap();
-    if (section->package != package) __builtin_trap();
+    if (section->package != package || !line_within(e, 1, lines)) __builtin_trap();
     if (e->next == nullptr && package->sections.last != e) __builtin_trap();
     const bool first_section = e == package->sections.first;
     if (first_section) {
@@ -49,6 +53,7 @@ void walk(const uci_package *package, probe *first) {
     for (const uci_element *o = section->options.first; o != nullptr; o = o->next) {
       const uci_option *option = reinterpret_cast<const uci_option *>(o);
       if (o->type != UCI_TYPE_OPTION || o->name == nullptr || option->section != section) __builtin_trap();
+      if (!line_within(o, e->line, lines)) __builtin_trap();
       if (o->next == nullptr && section->options.last != o) __builtin_trap();
       const bool first_option = first_section && o == section->options.first;
       if (first_option) first->option = o->name;
@@ -59,7 +64,8 @@ void walk(const uci_package *package, probe *first) {
         bytes += strlen(option->v.string);
       } else if (option->type == UCI_TYPE_LIST) {
         for (const uci_element *item = option->v.list.first; item != nullptr; item = item->next) {
-          if (item->type != UCI_TYPE_ITEM || item->name == nullptr) __builtin_trap();
+          if (item->type != UCI_TYPE_ITEM || item->name == nullptr || !line_within(item, e->line, lines))
+            __builtin_trap();
           if (first_option && item == option->v.list.first) first->value = item->name;
           bytes += strlen(item->name);
         }
@@ -95,10 +101,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const std::unique_ptr<char[]> text(size != 0 ? new char[size] : nullptr);
   if (size != 0) memcpy(text.get(), data, size);
   uci_package *package = nullptr;
-  const int status = uci_parse_buffer("pkg", text.get(), size, &package);
+  uci_failure failure{-1, nullptr};
+  const int status = uci_read_buffer("pkg", text.get(), size, &package, &failure);
   if ((status == UCI_OK) != (package != nullptr)) __builtin_trap();
+  int lines = 1;
+  for (size_t i = 0; i < size; ++i) lines += text[i] == '\n';
+  // A failure says why and, for a malformed text, on which line.
+  if ((status == UCI_OK) != (failure.reason == nullptr)) __builtin_trap();
+  if (status == UCI_ERR_PARSE ? failure.line < 1 || failure.line > lines : failure.line != 0) __builtin_trap();
   probe first;
-  if (package != nullptr) walk(package, &first);
+  if (package != nullptr) walk(package, &first, lines);
   uci_package_free(package);
 
   // The same bytes read from the store's directory answer the same.
