@@ -18,8 +18,11 @@ uci_section *index_section(const name_index *index, const uci_package *package, 
 // The option named `name` of `section`, or null.
 uci_option *index_option(const name_index *index, const uci_section *section, const char *name);
 
-// Adds a named section or option, whose package or section is already set.
-// False when out of memory.
+// Adds a named section, whose package is already set. False when out of
+// memory.
 bool index_add(name_index *index, uci_element *element);
+
+// Adds an option just appended to its section. False when out of memory.
+bool index_add_option(name_index *index, uci_option *option);
 
 void index_release(name_index *index);

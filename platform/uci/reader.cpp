@@ -148,7 +148,7 @@ int read_option(reader *r, int line, const token *args, int count, bool list) {
     option->section = r->section;
     option->type = list ? UCI_TYPE_LIST : UCI_TYPE_STRING;
     append(&r->section->options, &option->e);
-    if (!index_add(&r->package->index, &option->e)) return UCI_ERR_MEM;
+    if (!index_add_option(&r->package->index, option)) return UCI_ERR_MEM;
   } else if (list && option->type == UCI_TYPE_STRING) {
     const char *first = option->v.string;
     option->type = UCI_TYPE_LIST;

@@ -2,6 +2,8 @@
 // the span it is handed.
 #include "tokens.h"
 
+#include <string.h>
+
 namespace {
 
 // Blanks between tokens; a carriage return too, so CRLF files read.
@@ -35,6 +37,15 @@ token_scan scan_token(const char **at, const char *end, token *out) {
     const char c = *p++;
     if (c == '\0') return bad(out, open, TOKEN_NUL);
     if (c != '\'' && c != '"') continue;
+    if (c == '\'') {
+      // No escapes: the text runs to the next quote, and holds no NUL.
+      const char *close = static_cast<const char *>(memchr(p, '\'', static_cast<size_t>(end - p)));
+      if (close == nullptr) return bad(out, open, TOKEN_UNTERMINATED);
+      const char *nul = static_cast<const char *>(memchr(p, '\0', static_cast<size_t>(close - p)));
+      if (nul != nullptr) return bad(out, nul, TOKEN_NUL);
+      p = close + 1;
+      continue;
+    }
     for (;;) {
       if (p == end) return bad(out, open, TOKEN_UNTERMINATED);
       if (*p == c) break;
@@ -57,8 +68,15 @@ size_t decode_token(const token *raw, char *out) {
       out[length++] = c;
       continue;
     }
+    if (c == '\'') {
+      const char *close = static_cast<const char *>(memchr(p, '\'', static_cast<size_t>(raw->stop - p)));
+      memcpy(out + length, p, static_cast<size_t>(close - p));
+      length += static_cast<size_t>(close - p);
+      p = close + 1;
+      continue;
+    }
     while (*p != c) {
-      if (c == '"' && *p == '\\') ++p;
+      if (*p == '\\') ++p;
       out[length++] = *p++;
     }
     ++p;
