@@ -14,10 +14,21 @@ uint64_t mix(uint64_t hash) {
   return hash ^ (hash >> 31);
 }
 
+// Eight bytes a step; only where a key lands depends on byte order, never
+// what is found.
 uint64_t hash_key(const key_table *table, std::string_view key) {
-  uint64_t hash = 14695981039346656037ull ^ table->seed;
-  for (unsigned char c : key) hash = (hash ^ c) * 1099511628211ull;
-  return mix(hash ^ key.size());
+  uint64_t hash = table->seed ^ key.size();
+  const char *at = key.data();
+  size_t left = key.size();
+  for (; left >= 8; at += 8, left -= 8) {
+    uint64_t word;
+    memcpy(&word, at, 8);
+    hash = (hash ^ word) * 0x9e3779b97f4a7c15ull;
+    hash ^= hash >> 29;
+  }
+  uint64_t tail = 0;
+  for (size_t i = 0; i < left; ++i) tail |= static_cast<uint64_t>(static_cast<unsigned char>(at[i])) << (8 * i);
+  return mix(hash ^ tail);
 }
 
 size_t find_slot(const key_table *table, std::string_view key) {

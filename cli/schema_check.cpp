@@ -35,9 +35,11 @@ struct walk {
   const schema &s;
   dt_program runner;       // the program of `loaded` rule, copied in
   int32_t loaded;          // index in s.programs, or -1
-  key_text key;
+  key_text typed, named;   // keys of the section being walked
   key_table type_counts;   // section type -> sections of it so far
   bool *group_seen;        // named groups whose section turned up
+  int64_t *rule_seen;      // the last section in which a rule's option was
+  int64_t section;         // the section being walked, counted from 1
   int64_t found;
   bool out_of_memory;
 };
@@ -47,18 +49,29 @@ void report(walk *w, const violation &v) {
   w->request.sink(w->request.sink_data, v);
 }
 
-// The first rule (or group) under "package.section[.option]", or -1.
-int32_t find(walk *w, const key_table &table, std::string_view package, bool by_type,
-             std::string_view section, std::string_view option) {
-  w->key.used = 0;
-  bool ok = key_append(&w->key, package) && key_append(&w->key, ".") &&
-            (!by_type || key_append(&w->key, "@")) && key_append(&w->key, section);
-  if (ok && option.data() != nullptr) ok = key_append(&w->key, ".") && key_append(&w->key, option);
-  if (!ok) {
+// "package.section" (or "package.@type") of the section being walked.
+bool start_key(key_text *key, std::string_view package, bool by_type, std::string_view section) {
+  key->used = 0;
+  return key_append(key, package) && key_append(key, ".") && (!by_type || key_append(key, "@")) &&
+         key_append(key, section);
+}
+
+// The group of the key's section, or -1.
+int32_t find_group(const walk *w, const key_text &key) {
+  return key_find(&w->s.by_group, std::string_view(key.data, key.used));
+}
+
+// The first rule of the key's section and `option`, or -1; the key is left
+// as it was.
+int32_t find_rules(walk *w, key_text *key, std::string_view option) {
+  const size_t section_end = key->used;
+  if (!key_append(key, ".") || !key_append(key, option)) {
     w->out_of_memory = true;
     return -1;
   }
-  return key_find(&table, std::string_view(w->key.data, w->key.used));
+  const int32_t first = key_find(&w->s.by_path, std::string_view(key->data, key->used));
+  key->used = section_end;
+  return first;
 }
 
 bool accepts(walk *w, const schema_rule &rule, const char *value) {
@@ -104,24 +117,19 @@ void check_option(walk *w, const schema_rule &rule, violation where, const uci_o
 }
 
 void check_rules(walk *w, int32_t first, const violation &where, const uci_option *option) {
-  for (int32_t at = first; at >= 0; at = w->s.rules[at].next_same_path)
+  for (int32_t at = first; at >= 0; at = w->s.rules[at].next_same_path) {
+    w->rule_seen[at] = w->section;
     check_option(w, w->s.rules[at], where, option);
+  }
 }
 
-bool has_option(walk *w, const uci_section *section, std::string_view option) {
-  uci_ptr path{};
-  path.package = section->package->e.name;
-  path.section = section->e.name;
-  path.option = option.data();  // a rule's option ends its zero-terminated path
-  return uci_lookup_ptr(w->request.store, &path, nullptr, false) == UCI_OK &&
-         (path.flags & UCI_LOOKUP_COMPLETE) != 0;
-}
-
-void check_required(walk *w, int32_t group, const violation &where, const uci_section *section) {
+// The required rules of the group whose option the section (null: one the
+// file lacks) did not have.
+void check_required(walk *w, int32_t group, const violation &where, bool section_there) {
   if (group < 0) return;
   for (int32_t at = w->s.groups[group].first_rule; at >= 0; at = w->s.rules[at].next_in_group) {
     const schema_rule &rule = w->s.rules[at];
-    if (!rule.required || (section != nullptr && has_option(w, section, rule.option))) continue;
+    if (!rule.required || (section_there && w->rule_seen[at] == w->section)) continue;
     violation missing = where;
     missing.kind = VIOLATION_MISSING_OPTION;
     missing.option = rule.option;
@@ -133,14 +141,16 @@ void check_required(walk *w, int32_t group, const violation &where, const uci_se
 
 void check_section(walk *w, std::string_view package, const uci_section *section) {
   int32_t *count = key_place(&w->type_counts, section->type);
-  if (count == nullptr) {
+  if (count == nullptr || !start_key(&w->typed, package, true, section->type) ||
+      (!section->anonymous && !start_key(&w->named, package, false, section->e.name))) {
     w->out_of_memory = true;
     return;
   }
   const int32_t index = ++*count;  // counts from -1
+  ++w->section;
   const violation where = at_section(section, index);
-  const int32_t by_type = find(w, w->s.by_group, package, true, section->type, {});
-  const int32_t by_name = section->anonymous ? -1 : find(w, w->s.by_group, package, false, section->e.name, {});
+  const int32_t by_type = find_group(w, w->typed);
+  const int32_t by_name = section->anonymous ? -1 : find_group(w, w->named);
   if (by_name >= 0) w->group_seen[by_name] = true;
   if (by_type < 0 && by_name < 0) {
     if (!w->request.strict) return;
@@ -154,8 +164,8 @@ void check_section(walk *w, std::string_view package, const uci_section *section
     violation at = where;
     at.option = element->name;
     at.line = element->line;
-    const int32_t typed = by_type < 0 ? -1 : find(w, w->s.by_path, package, true, section->type, element->name);
-    const int32_t named = by_name < 0 ? -1 : find(w, w->s.by_path, package, false, section->e.name, element->name);
+    const int32_t typed = by_type < 0 ? -1 : find_rules(w, &w->typed, element->name);
+    const int32_t named = by_name < 0 ? -1 : find_rules(w, &w->named, element->name);
     if (typed < 0 && named < 0) {
       if (!w->request.strict) continue;
       at.kind = VIOLATION_UNKNOWN_OPTION;
@@ -165,8 +175,8 @@ void check_section(walk *w, std::string_view package, const uci_section *section
     check_rules(w, typed, at, option);
     check_rules(w, named, at, option);
   }
-  check_required(w, by_type, where, section);
-  check_required(w, by_name, where, section);
+  check_required(w, by_type, where, true);
+  check_required(w, by_name, where, true);
 }
 
 violation_kind failure_kind(int status, const uci_failure &failure) {
@@ -203,19 +213,22 @@ void check_package(walk *w, int32_t index) {
     where.section = first.section;
     where.index = -1;
     where.item = -1;
-    check_required(w, group, where, nullptr);
+    check_required(w, group, where, false);
   }
 }
 
 }  // namespace
 
 int64_t schema_check(const check_request &request) {
-  walk w{request, *request.rules, {}, -1, {}, key_table_start(), nullptr, 0, false};
+  walk w{request, *request.rules, {}, -1, {}, {}, key_table_start(), nullptr, nullptr, 0, 0, false};
   w.group_seen = static_cast<bool *>(calloc(static_cast<size_t>(w.s.group_count) + 1, sizeof(bool)));
-  if (w.group_seen == nullptr) w.out_of_memory = true;
+  w.rule_seen = static_cast<int64_t *>(calloc(static_cast<size_t>(w.s.rule_count) + 1, sizeof(int64_t)));
+  if (w.group_seen == nullptr || w.rule_seen == nullptr) w.out_of_memory = true;
   for (int32_t i = 0; i < request.package_count && !w.out_of_memory; ++i) check_package(&w, request.packages[i]);
   free(w.group_seen);
-  free(w.key.data);
+  free(w.rule_seen);
+  free(w.typed.data);
+  free(w.named.data);
   key_table_release(&w.type_counts);
   return w.out_of_memory ? -1 : w.found;
 }
