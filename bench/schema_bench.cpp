@@ -1,0 +1,184 @@
+// Before editing anything here, read CONTRIBUTING.md at the project root.
+// The schema check's cost per value: a generated package of 1,000 and of
+// 100,000 option values, a dozen rules, the whole check (reading the file,
+// the walk, every value against its prepared rule) against a bare dt_parse
+// of the same expression and value pairs, timed back to back.
+//
+//   schema_bench [--rounds N] [--small N] [--large N]
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "corpus.h"
+#include "dtcheck.h"
+#include "schema.h"
+#include "schema_check.h"
+#include "scratch.h"
+#include "uci.h"
+
+namespace {
+
+struct rule_kind {
+  const char *expression;
+  std::string (*make)(bench_rng &);
+};
+
+const rule_kind kinds[] = {
+    {"ip4addr", make_ip4addr},     {"ip6addr", make_ip6addr},   {"macaddr", make_macaddr},
+    {"port", make_port},           {"portrange", make_portrange}, {"or(port, portrange)", make_port_or_range},
+    {"integer", make_integer},     {"float", make_float},       {"hostname", make_hostname},
+    {"cidr4", make_cidr4},         {"bool", make_bool},         {"range(1, 65535)", make_bounded},
+};
+constexpr size_t kind_count = sizeof kinds / sizeof kinds[0];
+
+double now_ns() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Values only: the last section of a tree whose size is no multiple of
+// twelve lacks required options too.
+void count_violation(void *data, const violation &found) {
+  if (found.kind == VIOLATION_VALUE) ++*static_cast<long *>(data);
+}
+
+// A package `name` of `values` options in sections of twelve, one per rule,
+// and the pairs dt_parse is given, in the walk's order.
+struct tree {
+  std::string text;
+  std::vector<const char *> expressions;
+  std::vector<std::string> values;
+};
+
+tree make_tree(size_t values, uint64_t seed) {
+  tree out;
+  bench_rng rng{seed};
+  for (size_t i = 0; i < values; ++i) {
+    if (i % kind_count == 0) out.text += "config kind\n";
+    const rule_kind &k = kinds[i % kind_count];
+    std::string value = k.make(rng);
+    // A value is written single-quoted, which holds every byte but these.
+    for (char &c : value)
+      if (c == '\'' || c == '\n' || c == '\0') c = '_';
+    out.text += "\toption o" + std::to_string(i % kind_count) + " '" + value + "'\n";
+    out.expressions.push_back(k.expression);
+    out.values.push_back(value);
+  }
+  return out;
+}
+
+struct timing {
+  double schema_ns;  // per value
+  double walk_ns;    // per value, again in the same store: the file already read
+  double parse_ns;
+  long violations;
+  long rejected;
+};
+
+volatile long sink;
+
+timing time_once(const schema &rules, const tree &t, bool schema_first) {
+  timing out{};
+  const size_t n = t.values.size();
+  for (int pass = 0; pass < 2; ++pass) {
+    if ((pass == 0) == schema_first) {
+      const double start = now_ns();
+      uci_context *store = uci_alloc_context();
+      int32_t package = 0;
+      const check_request request{&rules, store, &package, 1, false, count_violation, &out.violations};
+      if (schema_check(request) < 0) abort();
+      out.schema_ns = (now_ns() - start) / static_cast<double>(n);
+      long again = 0;
+      const check_request walk_only{&rules, store, &package, 1, false, count_violation, &again};
+      const double walk_start = now_ns();
+      if (schema_check(walk_only) < 0) abort();
+      out.walk_ns = (now_ns() - walk_start) / static_cast<double>(n);
+      uci_free_context(store);
+    } else {
+      long rejected = 0;
+      const double start = now_ns();
+      for (size_t i = 0; i < n; ++i) rejected += dt_parse(t.expressions[i], t.values[i].c_str()) == DTR_NONE;
+      out.parse_ns = (now_ns() - start) / static_cast<double>(n);
+      out.rejected = rejected;
+      sink = rejected;
+    }
+  }
+  return out;
+}
+
+struct row {
+  size_t values;
+  double schema_ns, parse_ns, ratio, walk_ratio;
+  long violations, rejected;
+};
+
+row measure(const schema &rules, const scratch_dir &dir, size_t values, int rounds) {
+  const tree t = make_tree(values, 0x5eed0000 + values);
+  dir.write("bench", t.text);
+  std::vector<double> schema_ns, parse_ns, ratios, walk_ratios;
+  timing last{};
+  time_once(rules, t, true);  // untimed: warms the caches and the file
+  for (int round = 0; round < rounds; ++round) {
+    last = time_once(rules, t, round % 2 == 0);
+    schema_ns.push_back(last.schema_ns);
+    parse_ns.push_back(last.parse_ns);
+    ratios.push_back(last.schema_ns / last.parse_ns);
+    walk_ratios.push_back(last.walk_ns / last.parse_ns);
+  }
+  return {values,          median(schema_ns), median(parse_ns), median(ratios), median(walk_ratios),
+          last.violations, last.rejected};
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  int rounds = 41;
+  size_t small = 1000, large = 100000;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (strcmp(argv[i], "--rounds") == 0) rounds = atoi(argv[i + 1]);
+    else if (strcmp(argv[i], "--small") == 0) small = strtoul(argv[i + 1], nullptr, 10);
+    else if (strcmp(argv[i], "--large") == 0) large = strtoul(argv[i + 1], nullptr, 10);
+  }
+  if (rounds < 1 || small == 0 || large == 0) {
+    fputs("usage: schema_bench [--rounds N] [--small N] [--large N]\n", stderr);
+    return 2;
+  }
+  std::string text;
+  for (size_t k = 0; k < kind_count; ++k)
+    text += "bench.@kind.o" + std::to_string(k) + " required " + kinds[k].expression + "\n";
+  schema rules;
+  if (!schema_read_text("bench.schema", text.data(), text.size(), &rules, stderr)) return 1;
+  scratch_dir dir;
+  setenv("UCI_CONFDIR", dir.path().c_str(), 1);
+  const row a = measure(rules, dir, small, rounds);
+  const row b = measure(rules, dir, large, rounds);
+  schema_release(&rules);
+  for (const row &r : {a, b}) {
+    // The check and dt_parse must agree on every value.
+    if (r.violations != r.rejected) {
+      fprintf(stderr, "schema_bench: %ld violations but dt_parse rejected %ld\n", r.violations, r.rejected);
+      return 1;
+    }
+    fprintf(stderr, "%zu values: schema %.1f ns/value, dt_parse %.1f ns/value, %ld rejected\n", r.values,
+            r.schema_ns, r.parse_ns, r.rejected);
+  }
+  printf("- Schema check (`dtcheck --schema`'s core: read the file, walk it, each value against its prepared"
+         " rule; %zu rules), per value, median of %d rounds: %zu values / %zu values %.2fx;"
+         " over a bare dt_parse of the same pairs %.2fx (%zu values) and %.2fx (%zu values);"
+         " the walk and the values alone, the file already read, %.2fx and %.2fx.\n",
+         kind_count, rounds, large, small, b.schema_ns / a.schema_ns, a.ratio, small, b.ratio, large,
+         a.walk_ratio, b.walk_ratio);
+  return 0;
+}
