@@ -417,3 +417,23 @@ TEST(StoreReader, RecordsKnowTheirLines) {
 }
 
 }  // namespace
+
+namespace {
+
+// Options before and past the ones a section finds by walking: each
+// repeated one replaces its own value, in its own place.
+TEST(StoreReader, RepeatedOptionsOfLongSections) {
+  std::string text = "config t n\n", again, expected = "n(t)";
+  for (int i = 0; i < 40; ++i) {
+    text += "option o" + std::to_string(i) + " first\n";
+    again += "option o" + std::to_string(39 - i) + " again" + std::to_string(39 - i) + "\n";
+    expected += " o" + std::to_string(i) + "='again" + std::to_string(i) + "'";
+  }
+  text += again;
+  uci_package *package = nullptr;
+  ASSERT_EQ(uci_parse_buffer("p", text.data(), text.size(), &package), UCI_OK);
+  EXPECT_EQ(dump(package), expected);
+  uci_package_free(package);
+}
+
+}  // namespace
