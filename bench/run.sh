@@ -2,8 +2,8 @@
 # Before editing anything here, read CONTRIBUTING.md at the project root.
 # Builds the benchmark in build-bench and runs it all: dt_parse against the
 # floor and the peers, list scaling, the dtcheck tool on standard input, the
-# heap test and the library footprint. Prints a Markdown table, also written
-# to build-bench/bench.md.
+# schema check per value, the heap test and the library footprint. Prints a
+# Markdown table, also written to build-bench/bench.md.
 #   bench/run.sh [ROUNDS]
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
@@ -23,6 +23,7 @@ fi
   --markdown "$build/bench.md" 2>"$build/bench-detail.txt"
 
 {
+  "$build/schema_bench" 2>>"$build/bench-detail.txt"
   if "$build/unit_tests" --gtest_filter='Heap.*' >"$build/heap.txt" 2>&1; then
     echo "- Heap: Heap.* tests pass: at most one allocation per dt_parse without list, regex or uci, all released; the store's context opens no file."
   else

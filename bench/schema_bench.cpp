@@ -124,21 +124,25 @@ struct row {
   long violations, rejected;
 };
 
-row measure(const schema &rules, const scratch_dir &dir, size_t values, int rounds) {
-  const tree t = make_tree(values, 0x5eed0000 + values);
-  dir.write("bench", t.text);
+struct sized {
+  tree t;
+  scratch_dir dir;
   std::vector<double> schema_ns, parse_ns, ratios, walk_ratios;
-  timing last{};
-  time_once(rules, t, true);  // untimed: warms the caches and the file
-  for (int round = 0; round < rounds; ++round) {
-    last = time_once(rules, t, round % 2 == 0);
-    schema_ns.push_back(last.schema_ns);
-    parse_ns.push_back(last.parse_ns);
-    ratios.push_back(last.schema_ns / last.parse_ns);
-    walk_ratios.push_back(last.walk_ns / last.parse_ns);
-  }
-  return {values,          median(schema_ns), median(parse_ns), median(ratios), median(walk_ratios),
-          last.violations, last.rejected};
+  timing last;
+};
+
+void time_round(const schema &rules, sized *s, bool schema_first) {
+  setenv("UCI_CONFDIR", s->dir.path().c_str(), 1);
+  s->last = time_once(rules, s->t, schema_first);
+  s->schema_ns.push_back(s->last.schema_ns);
+  s->parse_ns.push_back(s->last.parse_ns);
+  s->ratios.push_back(s->last.schema_ns / s->last.parse_ns);
+  s->walk_ratios.push_back(s->last.walk_ns / s->last.parse_ns);
+}
+
+row summary(sized &s) {
+  return {s.t.values.size(), median(s.schema_ns), median(s.parse_ns), median(s.ratios),
+          median(s.walk_ratios), s.last.violations, s.last.rejected};
 }
 
 }  // namespace
@@ -160,10 +164,25 @@ int main(int argc, char **argv) {
     text += "bench.@kind.o" + std::to_string(k) + " required " + kinds[k].expression + "\n";
   schema rules;
   if (!schema_read_text("bench.schema", text.data(), text.size(), &rules, stderr)) return 1;
-  scratch_dir dir;
-  setenv("UCI_CONFDIR", dir.path().c_str(), 1);
-  const row a = measure(rules, dir, small, rounds);
-  const row b = measure(rules, dir, large, rounds);
+  // Both sizes in every round, back to back, so that their ratio is taken
+  // under the same load.
+  sized small_tree{make_tree(small, 0x5eed0000 + small), {}, {}, {}, {}, {}, {}};
+  sized large_tree{make_tree(large, 0x5eed0000 + large), {}, {}, {}, {}, {}, {}};
+  small_tree.dir.write("bench", small_tree.t.text);
+  large_tree.dir.write("bench", large_tree.t.text);
+  std::vector<double> flat;
+  for (int round = -1; round < rounds; ++round) {  // round -1 untimed: warms caches and files
+    time_round(rules, &small_tree, round % 2 == 0);
+    time_round(rules, &large_tree, round % 2 == 0);
+    if (round < 0) {
+      for (sized *s : {&small_tree, &large_tree})
+        s->schema_ns.clear(), s->parse_ns.clear(), s->ratios.clear(), s->walk_ratios.clear();
+      continue;
+    }
+    flat.push_back(large_tree.last.schema_ns / small_tree.last.schema_ns);
+  }
+  const row a = summary(small_tree);
+  const row b = summary(large_tree);
   schema_release(&rules);
   for (const row &r : {a, b}) {
     // The check and dt_parse must agree on every value.
@@ -178,7 +197,7 @@ int main(int argc, char **argv) {
          " rule; %zu rules), per value, median of %d rounds: %zu values / %zu values %.2fx;"
          " over a bare dt_parse of the same pairs %.2fx (%zu values) and %.2fx (%zu values);"
          " the walk and the values alone, the file already read, %.2fx and %.2fx.\n",
-         kind_count, rounds, large, small, b.schema_ns / a.schema_ns, a.ratio, small, b.ratio, large,
+         kind_count, rounds, large, small, median(flat), a.ratio, small, b.ratio, large,
          a.walk_ratio, b.walk_ratio);
   return 0;
 }
