@@ -22,7 +22,6 @@
 #include "dtcheck.h"
 #include "floors.h"
 #include "node_peer.h"
-#include "uci.h"
 #include "yang_peer.h"
 
 extern char **environ;
@@ -123,8 +122,6 @@ double time_pass(const char *const *values, size_t n, Check check) {
 struct kind_result {
   const kind *k;
   double ours_ns, floor_ratio, validator_ratio, yang_ratio;  // ratios: ours/floor, peer/ours
-  double store_share;  // the store's context, opened and freed, over ours
-  double without_store_ratio;  // (ours less the store's context) / floor
   double accepted_ours, accepted_floor, accepted_validator, accepted_yang;  // percent
   int disagree_floor;
 };
@@ -178,26 +175,14 @@ kind_result run_kind(const kind &k, uint64_t seed, const options &opt, yang_peer
     r.accepted_validator = 100.0 * static_cast<double>(yes) / n;
   }
 
-  // What each dt_parse spends in the store alone: one context opened and
-  // freed, as dt_parse does for every value that is not empty.
-  auto store = [](const char *v) {
-    if (*v == '\0') return false;  // dt_parse opens none for an empty value
-    uci_context *config = uci_alloc_context();
-    const bool opened = config != nullptr;
-    uci_free_context(config);
-    return opened;
-  };
-
-  std::vector<double> ours_ns, floor_ratio, validator_ratio, yang_ratio, store_share,
-      without_store;
+  std::vector<double> ours_ns, floor_ratio, validator_ratio, yang_ratio;
   for (int round = 0; round < opt.rounds; ++round) {
     const size_t slice = static_cast<size_t>(round);
     const char *const *values = c.at(slice);
-    double t_ours = 0, t_floor = 0, t_yang = 0, t_node = 0, t_store = 0;
+    double t_ours = 0, t_floor = 0, t_yang = 0, t_node = 0;
     // The order of the systems turns with the round, so none is always first.
-    for (int step = 0; step < 5; ++step) {
-      switch ((round + step) % 5) {
-        case 4: t_store = time_pass(values, c.slice, store); break;
+    for (int step = 0; step < 4; ++step) {
+      switch ((round + step) % 4) {
         case 0: t_ours = time_pass(values, c.slice, ours); break;
         case 1: t_floor = time_pass(values, c.slice, k.floor); break;
         case 2: if (leaf) t_yang = time_pass(values, c.slice, yang_check); break;
@@ -211,15 +196,11 @@ kind_result run_kind(const kind &k, uint64_t seed, const options &opt, yang_peer
     }
     ours_ns.push_back(t_ours);
     floor_ratio.push_back(t_ours / t_floor);
-    store_share.push_back(t_store / t_ours);
-    without_store.push_back((t_ours - t_store) / t_floor);
     if (leaf) yang_ratio.push_back(t_yang / t_ours);
     if (have_node) validator_ratio.push_back(t_node / t_ours);
   }
   r.ours_ns = median(ours_ns);
   r.floor_ratio = median(floor_ratio);
-  r.store_share = median(store_share);
-  r.without_store_ratio = median(without_store);
   r.yang_ratio = leaf ? median(yang_ratio) : -1;
   r.validator_ratio = have_node ? median(validator_ratio) : -1;
   return r;
@@ -346,9 +327,9 @@ int main(int argc, char **argv) {
     if (opt.only != nullptr && strcmp(opt.only, kinds[i].name) != 0) continue;
     results.push_back(run_kind(kinds[i], seed + i, opt, yang, node));
     const kind_result &r = results.back();
-    fprintf(stderr, "%-14s ours %.1f ns/value, /floor %.2f, store share %.2f, validator.js/ours %.2f, libyang/ours %.2f;"
+    fprintf(stderr, "%-14s ours %.1f ns/value, /floor %.2f, validator.js/ours %.2f, libyang/ours %.2f;"
             " accepted: ours %.1f%% floor %.1f%% (%d differ) validator.js %.1f%% libyang %.1f%%\n",
-            r.k->name, r.ours_ns, r.floor_ratio, r.store_share, r.validator_ratio, r.yang_ratio, r.accepted_ours,
+            r.k->name, r.ours_ns, r.floor_ratio, r.validator_ratio, r.yang_ratio, r.accepted_ours,
             r.accepted_floor, r.disagree_floor, r.accepted_validator, r.accepted_yang);
   }
   if (opt.only != nullptr) {
@@ -374,18 +355,15 @@ int main(int argc, char **argv) {
   // The table, in Markdown.
   std::string table;
   auto add = [&table](const std::string &line) { table += line + "\n"; };
-  add("| kind | expression | floor | ours / floor | validator.js / ours | libyang / ours | store share of ours | ours less store / floor | accepted (ours, floor, validator.js, libyang) |");
-  add("|---|---|---|---|---|---|---|---|---|");
-  std::vector<double> single_ratios, single_without_store;
+  add("| kind | expression | floor | ours / floor | validator.js / ours | libyang / ours | accepted (ours, floor, validator.js, libyang) |");
+  add("|---|---|---|---|---|---|---|");
+  std::vector<double> single_ratios, all_ratios;
   for (const kind_result &r : results) {
-    if (r.k->single_checker) {
-      single_ratios.push_back(r.floor_ratio);
-      single_without_store.push_back(r.without_store_ratio);
-    }
+    if (r.k->single_checker) single_ratios.push_back(r.floor_ratio);
+    all_ratios.push_back(r.floor_ratio);
     add("| " + std::string(r.k->name) + " | `" + r.k->expression + "` | " + r.k->floor_name + " | " +
         ratio(r.floor_ratio, false) + " | " + ratio(r.validator_ratio, r.validator_ratio < 0) + " | " +
-        ratio(r.yang_ratio, r.yang_ratio < 0) + " | " + percent(100 * r.store_share) + " | " +
-        ratio(r.without_store_ratio, false) + " | " +
+        ratio(r.yang_ratio, r.yang_ratio < 0) + " | " +
         percent(r.accepted_ours) + ", " +
         percent(r.accepted_floor) + ", " +
         (r.accepted_validator < 0 ? "-" : percent(r.accepted_validator)) + ", " +
@@ -398,10 +376,8 @@ int main(int argc, char **argv) {
            median(single_ratios), *std::max_element(single_ratios.begin(), single_ratios.end()),
            single_ratios.size());
   add(line);
-  snprintf(line, sizeof line,
-           "- The same less the store's context: median %.2fx, highest %.2fx.",
-           median(single_without_store),
-           *std::max_element(single_without_store.begin(), single_without_store.end()));
+  snprintf(line, sizeof line, "- Every kind, ours / floor: highest %.2fx.",
+           *std::max_element(all_ratios.begin(), all_ratios.end()));
   add(line);
   double worst_validator = 1e9, worst_yang = 1e9;
   for (const kind_result &r : results) {

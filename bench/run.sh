@@ -25,7 +25,7 @@ fi
 {
   "$build/schema_bench" 2>>"$build/bench-detail.txt"
   if "$build/unit_tests" --gtest_filter='Heap.*' >"$build/heap.txt" 2>&1; then
-    echo "- Heap: Heap.* tests pass: at most one allocation per dt_parse without list, regex or uci, all released; the store's context opens no file."
+    echo "- Heap: Heap.* tests pass: no allocation in a dt_parse without uci, regex or a list of 256 bytes or more; a store context only for an expression that calls uci; all released; the store's context opens no file."
   else
     echo "- Heap: Heap.* tests FAIL (see $build/heap.txt)."
   fi

@@ -68,3 +68,5 @@ bool check_file(dt_context *ctx, int32_t argc);
 
 // References into the configuration store (checkers/uci.cpp).
 bool check_uci(dt_context *ctx, int32_t argc);
+// The row of "uci", the one checker that reads the store (registry.cpp asserts it).
+constexpr int32_t DT_UCI_ROW = 43;

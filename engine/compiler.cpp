@@ -9,6 +9,8 @@
 
 #include "c_number.h"
 #include "chars.h"
+#include "checkers.h"
+#include "label_index.h"
 
 namespace {
 
@@ -20,9 +22,14 @@ bool fail_at(const char *message, const char *at, dt_compile_notes *notes) {
 }
 
 // Byte classes of the compiler's scans, one table lookup each.
-constexpr uint8_t SCAN_STOP = 1;  // ( ) , \ and the terminating zero
-constexpr uint8_t LABEL = 2;      // letters, digits and "_"
-constexpr uint8_t SPACE = 4;      // white space as isspace in the POSIX locale
+constexpr uint8_t SCAN_STOP = 1;     // ( ) , \ and the terminating zero
+constexpr uint8_t LABEL = 2;         // letters, digits and "_"
+constexpr uint8_t SPACE = 4;         // white space as isspace in the POSIX locale
+constexpr uint8_t NAME_START = 8;    // letters and "_"
+constexpr uint8_t NUMBER_GOES_ON = 16;  // what strtod may read after decimal digits
+constexpr uint8_t QUOTE = 32;        // the two quotes that open a text literal
+constexpr uint8_t DIGIT = 64;
+constexpr uint8_t I_OR_N = 128;      // what "inf" and "nan" begin with
 
 constexpr struct byte_classes {
   uint8_t of[256];
@@ -32,7 +39,13 @@ constexpr struct byte_classes {
     const char b = static_cast<char>(c);
     if (b == '(' || b == ')' || b == ',' || b == '\\' || b == '\0') table.of[c] |= SCAN_STOP;
     if (dt_is_alnum(b) || b == '_') table.of[c] |= LABEL;
+    if (dt_is_alpha(b) || b == '_') table.of[c] |= NAME_START;
     if (dt_is_space(b)) table.of[c] |= SPACE;
+    if (b == '\'' || b == '"') table.of[c] |= QUOTE;
+    if (dt_is_digit(b)) table.of[c] |= DIGIT;
+    if (b == 'i' || b == 'I' || b == 'n' || b == 'N') table.of[c] |= I_OR_N;
+    if (dt_is_digit(b) || b == '.' || b == 'e' || b == 'E' || b == 'x' || b == 'X')
+      table.of[c] |= NUMBER_GOES_ON;
   }
   return table;
 }();
@@ -50,33 +63,36 @@ constexpr bool letters_are(const char *at, char a, char b) {
   return dt_to_lower(at[0]) == a && dt_to_lower(at[1]) == b;
 }
 
+// A token that begins with a letter reads as a number only as "inf",
+// "infinity" or "nan".
+constexpr bool reads_as_word_number(const char *token) {
+  const char first = dt_to_lower(*token);
+  return (first == 'i' && letters_are(token + 1, 'n', 'f')) ||
+         (first == 'n' && letters_are(token + 1, 'a', 'n'));
+}
+
+// A plain decimal integer of at most 15 digits, which strtod would end right
+// after, is exact as a double and needs no strtod: a few instructions a digit.
+inline bool read_plain_integer(const char *token, double *number, const char **end) {
+  const char *digits = token + ((*token == '-' || *token == '+') ? 1 : 0);
+  const char *at = digits;
+  uint64_t whole = 0;  // wraps harmlessly past 15 digits, which are refused
+  for (unsigned digit; (digit = static_cast<unsigned char>(*at) - unsigned{'0'}) < 10; ++at) {
+    whole = whole * 10 + digit;
+  }
+  if (at == digits || at - digits > 15 || is(*at, NUMBER_GOES_ON)) return false;
+  const double magnitude = static_cast<double>(whole);
+  *number = *token == '-' ? -magnitude : magnitude;
+  *end = at;
+  return true;
+}
+
 // Reads a number literal as strtod does; false when strtod would read none.
 // strtod reads a token that begins with a letter only as "inf", "infinity" or
-// "nan", so labels such as "integer" or "not" skip it; and a plain decimal
-// integer of at most 15 digits, which strtod would end right after, is exact
-// as a double and needs no strtod either.
+// "nan", so labels such as "integer" or "not" skip it.
 bool read_number(const char *token, double *number, const char **end) {
-  const char first = *token;
-  if (first == 'i' || first == 'I') {
-    if (!letters_are(token + 1, 'n', 'f')) return false;
-  } else if (first == 'n' || first == 'N') {
-    if (!letters_are(token + 1, 'a', 'n')) return false;
-  } else {
-    const char *digits = token + ((first == '-' || first == '+') ? 1 : 0);
-    const char *at = digits;
-    uint64_t whole = 0;
-    while (dt_is_digit(*at) && at - digits < 15) {
-      whole = whole * 10 + static_cast<uint64_t>(*at++ - '0');
-    }
-    const char stop = *at;
-    if (at > digits && !dt_is_digit(stop) && stop != '.' && stop != 'e' && stop != 'E' &&
-        stop != 'x' && stop != 'X') {
-      const double magnitude = static_cast<double>(whole);
-      *number = first == '-' ? -magnitude : magnitude;
-      *end = at;
-      return true;
-    }
-  }
+  if (is(*token, NAME_START) && !reads_as_word_number(token)) return false;
+  if (read_plain_integer(token, number, end)) return true;
   const char *stop = token;
   *number = dt_strtod(token, &stop);
   *end = stop;
@@ -143,8 +159,7 @@ bool compile_element(dt_context *ctx, int32_t parent, const char *start, const c
       // The label may take in the byte at the boundary, never one beyond.
       const char *label_end = token;
       while (label_end <= boundary && is(*label_end, LABEL)) ++label_end;
-      const dt_checker *row =
-          dt_lookup_label(std::string_view(token, static_cast<size_t>(label_end - token)));
+      const dt_checker *row = dt_find_label(token, static_cast<size_t>(label_end - token));
       if (row == nullptr) return fail_at("Syntax error, unrecognized function", token, notes);
       node.kind = NODE_CALL;
       node.checker = row;
@@ -229,64 +244,103 @@ bool compile_elements(dt_context *ctx, const char *start, const char *end, dt_co
 // space around tokens. On that shape the element scan above splits exactly
 // where this descent does, so the nodes come out the same. Anything else
 // (an empty element, stray text, unbalanced parentheses, an unknown name, too
-// many nodes) returns null and is left to compile_elements, which also writes
-// the message. `close` is ")" for an argument list, the zero for the top
-// level; the result points at it.
-const char *compile_simple_elements(dt_context *ctx, int32_t parent, const char *at, char close) {
+// many nodes) is left to compile_elements, which also writes the message.
+// The descent keeps its own stack of open calls instead of recursing.
+bool compile_simple(dt_context *ctx, const char *at, bool *calls_store) {
+  struct open_call {
+    int32_t index;
+    int32_t count;
+  };
+  open_call open[DT_MAX_NODES];
+  int32_t depth = 0;
+  open[0] = {0, 0};
+  int32_t used = ctx->used;
+  bool store = false;
   for (;;) {
-    if (ctx->used + 1 >= DT_MAX_NODES) return nullptr;
+    if (used + 1 >= DT_MAX_NODES) return false;
     const char *token = skip_space(at);
-    const int32_t index = ctx->used;
-    dt_node &node = ctx->nodes[index];
-    node = dt_node{};
-    const char *token_end = nullptr;
-    double number = 0;
-    if (may_start_number(*token) && read_number(token, &number, &token_end)) {
+    dt_node &node = ctx->nodes[used];
+    const char *token_end;
+    int32_t length = 0;
+    const uint8_t classes = CLASSES.of[static_cast<unsigned char>(*token)];
+    if ((classes & DIGIT) != 0) {
+      // A plain decimal integer of at most 15 digits, which strtod would end
+      // right after, is exact as a double: a few instructions a digit.
+      const char *digit = token;
+      uint64_t whole = 0;  // wraps harmlessly past 15 digits, which go to strtod
+      for (unsigned value; (value = static_cast<unsigned char>(*digit) - unsigned{'0'}) < 10; ++digit)
+        whole = whole * 10 + value;
+      double number = static_cast<double>(whole);
+      token_end = digit;
+      if ((digit - token > 15 || is(*digit, NUMBER_GOES_ON)) && !read_number(token, &number, &token_end))
+        return false;
       node.kind = NODE_NUMBER;
       node.number = number;
-    } else if (*token == '\'' || *token == '"') {
+    } else if ((classes & NAME_START) != 0 &&
+               ((classes & I_OR_N) == 0 || !reads_as_word_number(token))) {
+      token_end = token + 1;
+      while (is(*token_end, LABEL)) ++token_end;
+      const dt_checker *row = dt_find_label(token, static_cast<size_t>(token_end - token));
+      if (row == nullptr) return false;
+      store |= row == &dt_checkers[DT_UCI_ROW];
+      node.kind = NODE_CALL;
+      node.checker = row;
+    } else if ((classes & QUOTE) != 0) {
       const char *quote = token + 1;
       while (*quote != *token) {
-        if (is(*quote, SCAN_STOP)) return nullptr;
+        if (is(*quote, SCAN_STOP)) return false;
         ++quote;
       }
       node.kind = NODE_STRING;
       node.text = token + 1;
-      node.count = static_cast<int32_t>(quote - token - 1);
+      length = static_cast<int32_t>(quote - token - 1);
       token_end = quote + 1;
     } else {
-      token_end = token;
-      while (is(*token_end, LABEL)) ++token_end;
-      const dt_checker *row =
-          dt_lookup_label(std::string_view(token, static_cast<size_t>(token_end - token)));
-      if (row == nullptr) return nullptr;
-      node.kind = NODE_CALL;
-      node.checker = row;
+      double number;
+      if (!may_start_number(*token) || !read_number(token, &number, &token_end)) return false;
+      node.kind = NODE_NUMBER;
+      node.number = number;
     }
-    ctx->used = index + 1;
-    node.next = ctx->used;
+    node.count = length;
+    const int32_t index = used++;
+    node.next = used;
     at = skip_space(token_end);
     node.end = at;
+    open[depth].count += 1;
     if (node.kind == NODE_CALL && *at == '(') {
-      const char *list_end = compile_simple_elements(ctx, index, at + 1, ')');
-      if (list_end == nullptr) return nullptr;
-      at = skip_space(list_end + 1);
+      open[++depth] = {index, 0};
+      ++at;
+      continue;
     }
-    ctx->nodes[parent].count += 1;
-    if (*at == close) break;
-    if (*at != ',') return nullptr;
-    ++at;
+    while (*at == ')' && depth > 0) {
+      dt_node &call = ctx->nodes[open[depth].index];
+      call.count = open[depth].count;
+      call.next = used;
+      --depth;
+      at = skip_space(at + 1);
+    }
+    if (*at == ',') {
+      ++at;
+      continue;
+    }
+    if (*at != '\0' || depth != 0) return false;
+    break;
   }
-  ctx->nodes[parent].next = ctx->used;
-  ctx->nodes[ctx->used] = dt_node{};
-  return at;
+  dt_node &root = ctx->nodes[0];
+  root.count = open[0].count;
+  root.next = used;
+  ctx->nodes[used] = dt_node{};
+  ctx->used = used;
+  *calls_store = store;
+  return true;
 }
 
 }  // namespace
 
-bool dt_compile_simple(dt_context *ctx, const char *text) {
-  return compile_simple_elements(ctx, ctx->used - 1, text, '\0') != nullptr;
+bool dt_compile_simple(dt_context *ctx, const char *text, bool *calls_store) {
+  return compile_simple(ctx, text, calls_store);
 }
+
 
 bool dt_compile(dt_context *ctx, const char *start, const char *end) {
   return compile_elements<false>(ctx, start, end, nullptr);

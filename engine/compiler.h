@@ -20,6 +20,9 @@ struct dt_compile_notes {
 bool dt_compile_text(dt_context *ctx, const char *text, dt_compile_notes *notes = nullptr);
 
 // dt_compile_text for the common shape of expressions, without a message:
-// the same nodes when it returns true; false when the text is of another
-// shape, leaving nodes and counts half filled (start again from the root).
-bool dt_compile_simple(dt_context *ctx, const char *text);
+// the same nodes when it returns true, with `*calls_store` telling whether
+// any of them calls "uci"; false when the text is of another shape, leaving
+// nodes and counts half filled (start again from the root).
+bool dt_compile_simple(dt_context *ctx, const char *text, bool *calls_store);
+
+

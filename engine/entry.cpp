@@ -2,11 +2,11 @@
 // is built without exceptions), so nothing can cross the C boundary.
 #include <string.h>
 
-#include "chars.h"
 #include "checkers.h"
 #include "compiler.h"
 #include "entry.h"
 #include "evaluator.h"
+#include "label_index.h"
 #include "uci.h"
 
 namespace {
@@ -27,39 +27,15 @@ void install_root(dt_context *ctx, const char *code) {
   root.end = code;
 }
 
-// The commonest expression is one datatype name and nothing else ("port",
-// "ip4addr"). It is compiled here straight into the nodes that dt_compile
-// makes of it: the root with one argument, the call without arguments, the
-// zero slot after it. False leaves everything else to dt_compile: a text that
-// is no bare name, one that would read as a number ("inf", "nan"), or a name
-// that is not in the registry (dt_compile then writes the message).
-bool compile_bare_name(dt_context *ctx, const char *code) {
-  const char first = dt_to_lower(code[0]);
-  if (!dt_is_alpha(first)) return false;
-  if (first == 'i' && dt_to_lower(code[1]) == 'n' && dt_to_lower(code[2]) == 'f') return false;
-  if (first == 'n' && dt_to_lower(code[1]) == 'a' && dt_to_lower(code[2]) == 'n') return false;
-  const char *end = code + 1;
-  while (dt_is_alnum(*end) || *end == '_') ++end;
-  if (*end != '\0') return false;
-  const dt_checker *row = dt_lookup_label(std::string_view(code, static_cast<size_t>(end - code)));
-  if (row == nullptr) return false;
-  dt_node &root = ctx->nodes[0];
-  root.count = 1;
-  root.next = 2;
-  dt_node &call = ctx->nodes[1];
-  call = dt_node{};
-  call.kind = NODE_CALL;
-  call.end = end;
-  call.next = 2;
-  call.checker = row;
-  ctx->nodes[2] = dt_node{};
-  ctx->used = 2;
-  return true;
+// Only "uci" reads the store, so only an expression that calls it opens a
+// context: opening and freeing one costs more than most checks.
+bool calls_store(const dt_context *ctx) {
+  for (int32_t i = 1; i < ctx->used; ++i) {
+    const dt_node &node = ctx->nodes[i];
+    if (node.kind == NODE_CALL && node.checker == &dt_checkers[DT_UCI_ROW]) return true;
+  }
+  return false;
 }
-
-}  // namespace
-
-namespace {
 
 // Evaluates compiled nodes against a non-empty value in the configuration
 // context `config`. Reads the nodes, never writes them. OBSERVED goes
@@ -86,13 +62,46 @@ dt_result evaluate_in(dt_context *ctx, const char *value, uci_context *config) {
   return accepted ? ctx->result : DTR_NONE;
 }
 
-// The same in a configuration context of this call's own.
+// The same in a configuration context of this call's own when `open_store`.
 template <bool OBSERVED = false>
-dt_result evaluate(dt_context *ctx, const char *value) {
-  uci_context *config = uci_alloc_context();
+dt_result evaluate(dt_context *ctx, const char *value, bool open_store) {
+  uci_context *config = open_store ? uci_alloc_context() : nullptr;
   const dt_result answer = evaluate_in<OBSERVED>(ctx, value, config);
   if (config != nullptr) uci_free_context(config);
   return answer;
+}
+
+// dt_parse of an expression that is one name ("port", "ip4addr"), the
+// commonest kind. dt_compile would make of it the root with one argument, a
+// call of that row without arguments; the call is run here as dt_invoke runs
+// it, and the root "or", which records nothing, answers what it answers. A
+// call without arguments reads no node and no observer, so neither is
+// written: `used` 0 leaves nothing for dt_arg to find.
+dt_result run_bare_name(const dt_checker *row, const char *value) {
+  dt_context ctx;
+  ctx.cursor = 0;
+  ctx.used = 0;
+  ctx.config = row == &dt_checkers[DT_UCI_ROW] ? uci_alloc_context() : nullptr;
+  ctx.value = value;
+  ctx.result = DTR_NONE;
+  const bool accepted = row->check(&ctx, 0);
+  if (ctx.config != nullptr) uci_free_context(ctx.config);
+  if (!accepted) return DTR_NONE;
+  return row->result != DTR_NONE ? row->result : ctx.result;
+}
+
+// dt_parse of any other expression.
+dt_result run_compiled(const char *code, const char *value) {
+  dt_context ctx;
+  install_root(&ctx, code);
+  ctx.observer = nullptr;
+  bool store = false;
+  if (!dt_compile_simple(&ctx, code, &store)) {
+    install_root(&ctx, code);
+    if (!dt_compile_text(&ctx, code)) return DTR_NONE;
+    store = calls_store(&ctx);
+  }
+  return evaluate(&ctx, value, store);
 }
 
 }  // namespace
@@ -106,18 +115,20 @@ bool dt_prepare(dt_program *program, const char *code, dt_compile_notes *notes) 
   if (code == nullptr) return false;
   install_root(&program->ctx, code);
   program->ctx.observer = nullptr;
-  return dt_compile_text(&program->ctx, code, notes);
+  if (!dt_compile_text(&program->ctx, code, notes)) return false;
+  program->calls_store = calls_store(&program->ctx);
+  return true;
 }
 
 dt_result dt_run(dt_program *program, const char *value) {
   if (value == nullptr || *value == '\0') return DTR_NONE;
-  return evaluate(&program->ctx, value);
+  return evaluate(&program->ctx, value, program->calls_store);
 }
 
 dt_result dt_run_observed(dt_program *program, const char *value, const dt_observer *observer) {
   if (value == nullptr || *value == '\0') return DTR_NONE;
   program->ctx.observer = observer;
-  const dt_result answer = evaluate<true>(&program->ctx, value);
+  const dt_result answer = evaluate<true>(&program->ctx, value, program->calls_store);
   program->ctx.observer = nullptr;
   return answer;
 }
@@ -133,16 +144,8 @@ dt_result dt_run_in(dt_program *program, const char *value, uci_context *config,
 }
 
 extern "C" DTCHECK_EXPORT dt_result dt_parse(const char *code, const char *value) noexcept {
-  if (code == nullptr) return DTR_NONE;
-  dt_context ctx;
-  install_root(&ctx, code);
-  if (value == nullptr || *value == '\0') return DTR_NONE;
-  if (!compile_bare_name(&ctx, code)) {
-    ctx.observer = nullptr;  // see dt_context
-    if (!dt_compile_simple(&ctx, code)) {
-      install_root(&ctx, code);
-      if (!dt_compile_text(&ctx, code)) return DTR_NONE;
-    }
-  }
-  return evaluate(&ctx, value);
+  if (code == nullptr || value == nullptr || *value == '\0') return DTR_NONE;
+  // A text that is exactly a name is all label bytes: one lookup tells.
+  if (const dt_checker *row = dt_find_label(code, strlen(code))) return run_bare_name(row, value);
+  return run_compiled(code, value);
 }

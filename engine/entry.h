@@ -13,6 +13,7 @@ bool dt_check_syntax(const char *code);
 // answers what dt_parse(code, value) answers, without compiling again.
 struct dt_program {
   dt_context ctx;
+  bool calls_store;  // whether any node calls "uci", so that a check opens a store context
 };
 
 // Compiles `code` (which must outlive the program); false, with the syntax

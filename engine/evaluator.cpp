@@ -29,12 +29,12 @@ bool number_matches(const char *value, double number) {
   return stop > value && *stop == '\0' && converted == number;
 }
 
-bool evaluate_node(dt_context *ctx) {
+}  // namespace
+
+bool dt_eval_literal(dt_context *ctx) {
   const dt_node &node = ctx->nodes[ctx->cursor];
   bool matched = false;
   switch (node.kind) {
-    case NODE_CALL:
-      return dt_invoke(ctx);
     case NODE_NUMBER:
       matched = number_matches(ctx->value, node.number);
       if (matched) ctx->result = DTR_NUMBER;
@@ -50,12 +50,14 @@ bool evaluate_node(dt_context *ctx) {
   return matched;
 }
 
-}  // namespace
+namespace {
 
-bool dt_eval_node(dt_context *ctx) {
-  if (ctx->observer != nullptr) [[unlikely]] return dt_eval_observed(ctx);
-  return evaluate_node(ctx);
+bool evaluate_node(dt_context *ctx) {
+  if (ctx->nodes[ctx->cursor].kind == NODE_CALL) return dt_invoke(ctx);
+  return dt_eval_literal(ctx);
 }
+
+}  // namespace
 
 bool dt_eval_observed(dt_context *ctx) {
   const int32_t index = ctx->cursor;

@@ -4,6 +4,7 @@
 #include <bit>
 
 #include "checkers.h"
+#include "label_index.h"
 #include "vocabulary.h"
 
 // constexpr so that the label index below is computed from these very rows.
@@ -59,6 +60,7 @@ namespace {
 
 constexpr int32_t ROWS = static_cast<int32_t>(sizeof dt_checkers / sizeof dt_checkers[0]) - 1;
 static_assert(ROWS == DT_CHECKER_COUNT, "the registry has 44 rows and a terminator");
+static_assert(dt_checkers[DT_UCI_ROW].check == check_uci, "DT_UCI_ROW names the row of uci");
 
 constexpr bool same_name(const char *a, const char *b) {
   while (*a != '\0' && *a == *b) ++a, ++b;
@@ -80,69 +82,18 @@ constexpr size_t name_length(const char *name) {
   return n;
 }
 
-constexpr size_t SHORTEST = [] {
-  size_t n = name_length(dt_checkers[0].name);
-  for (int32_t row = 1; row < ROWS; ++row) {
-    if (name_length(dt_checkers[row].name) < n) n = name_length(dt_checkers[row].name);
-  }
-  return n;
-}();
-constexpr size_t LONGEST = [] {
-  size_t n = 0;
+constexpr bool lengths_fit() {
+  size_t shortest = 100, longest = 0;
   for (int32_t row = 0; row < ROWS; ++row) {
-    if (name_length(dt_checkers[row].name) > n) n = name_length(dt_checkers[row].name);
+    const size_t n = name_length(dt_checkers[row].name);
+    shortest = n < shortest ? n : shortest;
+    longest = n > longest ? n : longest;
   }
-  return n;
-}();
-
-// A perfect hash of the labels: length, first, third and last byte (the
-// third tells ip4addr from ip6addr, the last cidr4 from cidr6) packed in one
-// word and spread by a multiplier found at compile time, so that no two rows
-// share a slot.
-constexpr int SLOT_BITS = 7;
-constexpr uint32_t SLOTS = 1u << SLOT_BITS;
-
-constexpr uint32_t label_key(const char *label, size_t length) {
-  const auto byte = [label](size_t i) {
-    return static_cast<uint32_t>(static_cast<unsigned char>(label[i]));
-  };
-  const size_t third = length > 2 ? 2 : length - 1;
-  return byte(0) | byte(third) << 8 | byte(length - 1) << 16 | static_cast<uint32_t>(length) << 24;
+  return shortest == DT_LABEL_SHORTEST && longest == DT_LABEL_LONGEST;
 }
+static_assert(lengths_fit(), "DT_LABEL_SHORTEST and DT_LABEL_LONGEST are the names' lengths");
 
-constexpr uint32_t slot_of(uint32_t key, uint32_t multiplier) {
-  return (key * multiplier) >> (32 - SLOT_BITS);
-}
-
-constexpr bool spreads(uint32_t multiplier) {
-  bool taken[SLOTS] = {};
-  for (int32_t row = 0; row < ROWS; ++row) {
-    const char *name = dt_checkers[row].name;
-    const uint32_t slot = slot_of(label_key(name, name_length(name)), multiplier);
-    if (taken[slot]) return false;
-    taken[slot] = true;
-  }
-  return true;
-}
-
-constexpr uint32_t MULTIPLIER = [] {
-  uint32_t m = 0x9e3779b1u;
-  while (!spreads(m)) m += 2;
-  return m;
-}();
-
-static_assert(SHORTEST >= 2 && LONGEST <= 16, "names are compared as two words of up to 8 bytes");
-
-// A name of 2 to 16 bytes compared as two words that together cover it: its
-// first and last 2, 4 or 8 bytes (they overlap when the name is shorter than
-// twice that), in the byte order of the machine, as a load would read them.
-struct name_words {
-  uint64_t head;
-  uint64_t tail;
-};
-
-constexpr size_t word_size(size_t length) { return length >= 8 ? 8 : length >= 4 ? 4 : 2; }
-
+// The word a load of `size` bytes at `bytes` gives on this machine.
 constexpr uint64_t word_of(const char *bytes, size_t size) {
   uint64_t word = 0;
   for (size_t i = 0; i < size; ++i) {
@@ -153,54 +104,79 @@ constexpr uint64_t word_of(const char *bytes, size_t size) {
   return word;
 }
 
-uint64_t load_word(const char *bytes, size_t size) {
-  if (size == 8) {
-    uint64_t word;
-    memcpy(&word, bytes, 8);
-    return word;
-  }
-  if (size == 4) {
-    uint32_t word;
-    memcpy(&word, bytes, 4);
-    return word;
-  }
-  uint16_t word;
-  memcpy(&word, bytes, 2);
-  return word;
+constexpr size_t word_size(size_t length) { return length >= 8 ? 8 : length >= 4 ? 4 : 2; }
+
+constexpr dt_label_words words_of(const char *name) {
+  const size_t length = name_length(name);
+  const size_t size = word_size(length);
+  return {word_of(name, size), word_of(name + length - size, size)};
 }
 
-struct label_index {
-  int8_t row[SLOTS];
-  uint8_t length[DT_CHECKER_COUNT];
-  name_words words[DT_CHECKER_COUNT];
+struct name_keys {
+  dt_label_words words[DT_CHECKER_COUNT];
+  uint64_t length[DT_CHECKER_COUNT];
 };
 
-constexpr label_index INDEX = [] {
-  label_index index{};
-  for (uint32_t slot = 0; slot < SLOTS; ++slot) index.row[slot] = -1;
+constexpr name_keys KEYS = [] {
+  name_keys keys{};
   for (int32_t row = 0; row < ROWS; ++row) {
-    const char *name = dt_checkers[row].name;
-    const size_t length = name_length(name);
-    const size_t size = word_size(length);
-    index.row[slot_of(label_key(name, length), MULTIPLIER)] = static_cast<int8_t>(row);
-    index.length[row] = static_cast<uint8_t>(length);
-    index.words[row] = {word_of(name, size), word_of(name + length - size, size)};
+    keys.words[row] = words_of(dt_checkers[row].name);
+    keys.length[row] = name_length(dt_checkers[row].name);
+  }
+  return keys;
+}();
+
+constexpr bool spreads(uint64_t multiplier) {
+  bool taken[DT_LABEL_SLOTS] = {};
+  for (int32_t row = 0; row < ROWS; ++row) {
+    const uint32_t slot = dt_label_slot(KEYS.words[row], KEYS.length[row], multiplier);
+    if (taken[slot]) return false;
+    taken[slot] = true;
+  }
+  return true;
+}
+
+// Odd multipliers drawn from a fixed sequence until one spreads the names.
+constexpr uint64_t MULTIPLIER = [] {
+  uint64_t state = 0x9e3779b97f4a7c15u;
+  uint64_t m = state | 1;
+  while (!spreads(m)) {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    m = state | 1;
+  }
+  return m;
+}();
+
+// No name reads as a number: none begins with a digit or like "inf" or "nan"
+// (strtod would take those first), so a bare name needs no number reading.
+constexpr bool reads_as_number(const char *name) {
+  const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+  const char a = lower(name[0]), b = lower(name[1]), c = name[1] ? lower(name[2]) : '\0';
+  return (a >= '0' && a <= '9') || (a == 'i' && b == 'n' && c == 'f') ||
+         (a == 'n' && b == 'a' && c == 'n');
+}
+constexpr bool no_name_reads_as_number() {
+  for (int32_t row = 0; row < ROWS; ++row) {
+    if (reads_as_number(dt_checkers[row].name)) return false;
+  }
+  return true;
+}
+static_assert(no_name_reads_as_number(), "a name that strtod reads cannot take the bare-name path");
+
+}  // namespace
+
+constexpr dt_label_index dt_labels = [] {
+  dt_label_index index{};
+  index.multiplier = MULTIPLIER;
+  for (uint32_t slot = 0; slot < DT_LABEL_SLOTS; ++slot) index.row[slot] = -1;
+  for (int32_t row = 0; row < ROWS; ++row) {
+    index.row[dt_label_slot(KEYS.words[row], KEYS.length[row], MULTIPLIER)] =
+        static_cast<int8_t>(row);
+    index.rows[row] = {KEYS.words[row], KEYS.length[row]};
   }
   return index;
 }();
 
-}  // namespace
-
-// Names are unique (a duplicate would have no slot of its own), so the one
-// candidate in the label's slot is the first row that matches.
 const dt_checker *dt_lookup_label(std::string_view label) {
-  const size_t length = label.size();
-  if (length < SHORTEST || length > LONGEST) return nullptr;
-  const int8_t row = INDEX.row[slot_of(label_key(label.data(), length), MULTIPLIER)];
-  if (row < 0 || INDEX.length[row] != length) return nullptr;
-  const size_t size = word_size(length);
-  const name_words &words = INDEX.words[row];
-  if (load_word(label.data(), size) != words.head) return nullptr;
-  if (load_word(label.data() + length - size, size) != words.tail) return nullptr;
-  return &dt_checkers[row];
+  return dt_find_label(label.data(), label.size());
 }

@@ -1,8 +1,9 @@
 // Before editing anything here, read CONTRIBUTING.md at the project root.
-// Heap and file use of one dt_parse, counted by allocator and open calls that
-// this test binary puts in front of libc's: without "list", "regex" or "uci"
-// a call makes at most one allocation (the configuration context), and every
-// call releases all it takes. The store's context opens no file.
+// Heap and file use of one dt_parse, counted by allocator, open and store
+// calls that this test binary puts in front of the real ones: without "uci",
+// "regex" or a "list" of a long value a call allocates nothing, only an
+// expression that calls "uci" opens a store context, and every call releases
+// all it takes. The store's context opens no file.
 //
 // Sanitizer runtimes bring allocators of their own; there the counters are
 // left out and the tests skip.
@@ -40,11 +41,14 @@ struct usage {
   long allocations = 0;  // malloc, calloc, realloc and the aligned forms
   long releases = 0;     // free of a non-null pointer, realloc of one
   long opens = 0;        // open, openat, fopen, opendir and their 64-bit forms
+  long contexts = 0;     // uci_alloc_context
 };
 
 // Only the thread that asked is counted.
 thread_local bool counting = false;
 thread_local usage seen;
+// Makes uci_alloc_context give no context, as when none can be had.
+thread_local bool store_refuses = false;
 
 template <typename Call>
 usage measure(Call call) {
@@ -171,6 +175,14 @@ DIR *opendir(const char *path) {
 
 #endif  // DT_HEAP_COUNTING
 
+// In front of the store library's own, counted on every build.
+extern "C" uci_context *uci_alloc_context(void) {
+  if (counting) ++seen.contexts;
+  if (store_refuses) return nullptr;
+  static const auto next = reinterpret_cast<uci_context *(*)(void)>(dlsym(RTLD_NEXT, "uci_alloc_context"));
+  return next();
+}
+
 namespace {
 
 #if DT_HEAP_COUNTING
@@ -233,13 +245,22 @@ std::vector<heap_case> plain_cases() {
   return cases;
 }
 
-TEST(Heap, WithoutListRegexOrUciOnlyTheConfigContext) {
+TEST(Heap, WithoutUciRegexOrLongListNothingIsAllocated) {
   SKIP_WITHOUT_COUNTERS();
-  for (const heap_case &c : plain_cases()) {
+  std::vector<heap_case> cases = plain_cases();
+  const std::string long_piece(300, '1');
+  for (const char *code : {"list(ip4addr)", "list(port)", "or(list(integer), 'x')", "list(list(port))"}) {
+    cases.push_back({code, "10.0.0.1 10.0.0.2\t10.0.0.3 "});
+    cases.push_back({code, "1 2 x"});
+    cases.push_back({code, std::string(255, ' ')});  // the longest value kept on the stack
+    cases.push_back({code, long_piece});             // one piece is tested where it stands
+  }
+  for (const heap_case &c : cases) {
     dt_result result = DTR_NONE;
     const usage used = measure([&] { result = dt_parse(c.code, c.value.c_str()); });
-    EXPECT_LE(used.allocations, 1) << c.code << " on [" << c.value << "] gave " << result;
-    EXPECT_EQ(used.releases, used.allocations) << c.code << " on [" << c.value << "]";
+    EXPECT_EQ(used.allocations, 0) << c.code << " on [" << c.value.substr(0, 40) << "] gave " << result;
+    EXPECT_EQ(used.releases, 0) << c.code << " on [" << c.value.substr(0, 40) << "]";
+    EXPECT_EQ(used.contexts, 0) << c.code << " on [" << c.value.substr(0, 40) << "]";
   }
 }
 
@@ -263,25 +284,93 @@ TEST(Heap, ListRegexAndUciReleaseAllTheyTake) {
   const store_directory store;
   std::string long_list;
   for (int i = 0; i < 2000; ++i) long_list += "10.0.0." + std::to_string(i % 256) + " ";
-  const heap_case cases[] = {
-      {"list(ip4addr)", "10.0.0.1 10.0.0.2"},
-      {"list(ip4addr)", long_list},
-      {"list(ip4addr)", long_list + "x"},
-      {"list(list(port))", "1 2 3"},
-      {"regex('^[a-z]+$')", "abc"},
-      {"regex('^[a-z]+$')", "ABC"},
-      {"regex('(')", "x"},
-      {"uci('network', '@interface')", "lan"},
-      {"uci('network', 'lan', 'dns')", "10.0.0.1"},
-      {"uci('network', 'lan', 'proto')", "dhcp"},
-      {"uci('missing', '@x')", "y"},
-      {"or(list(regex('^[0-9]+$')), uci('network', '@interface'))", "1 2 lan"},
+  struct taking_case {
+    const char *code;
+    std::string value;
+    long at_least;  // the store's context, the copy of a long list
   };
-  for (const heap_case &c : cases) {
+  const taking_case cases[] = {
+      {"list(ip4addr)", "10.0.0.1 10.0.0.2", 0},
+      {"list(ip4addr)", long_list, 1},
+      {"list(ip4addr)", long_list + "x", 1},
+      {"list(ip4addr)", std::string(256, ' ') + "1 2", 1},
+      {"list(list(port))", "1 2 3", 0},
+      {"regex('^[a-z]+$')", "abc", 0},
+      {"regex('^[a-z]+$')", "ABC", 0},
+      {"regex('(')", "x", 0},
+      {"uci('network', '@interface')", "lan", 1},
+      {"uci('network', 'lan', 'dns')", "10.0.0.1", 1},
+      {"uci('network', 'lan', 'proto')", "dhcp", 1},
+      {"uci('missing', '@x')", "y", 1},
+      {"or(list(regex('^[0-9]+$')), uci('network', '@interface'))", "1 2 lan", 1},
+  };
+  for (const taking_case &c : cases) {
     const usage used = measure([&] { dt_parse(c.code, c.value.c_str()); });
-    EXPECT_GE(used.allocations, 1) << c.code;  // at least the configuration context
+    EXPECT_GE(used.allocations, c.at_least) << c.code << " on [" << c.value.substr(0, 40) << "]";
     EXPECT_EQ(used.releases, used.allocations) << c.code << " on [" << c.value.substr(0, 40) << "]";
   }
+}
+
+// A call opens one store context when its compiled expression calls "uci",
+// wherever the call stands and whether or not evaluation reaches it, and
+// none otherwise; each compiler's path is taken (a bare name, the common
+// shape, a quirky text).
+TEST(Heap, StoreContextOnlyForExpressionsThatCallUci) {
+  const store_directory store;
+  const struct {
+    const char *code;
+    long contexts;
+  } cases[] = {
+      {"uci", 1},
+      {"uci('network', '@interface')", 1},
+      {"or(port, uci('network', 'lan', 'proto'))", 1},
+      {"not(list(uci('network', '@interface')))", 1},
+      {"uci('network', '@interface'),", 1},
+      {"'x', uci('network' , '@interface')  ,", 1},
+      {"port", 0},
+      {"or(port, portrange)", 0},
+      {"list(ip4addr)", 0},
+      {"uciname", 0},
+      {"'uci'", 0},
+      {"port,", 0},
+      {"port, uci('network'", 0},  // the unclosed element is dropped
+      {"port, 'uci(x)'", 0},
+  };
+  for (const auto &c : cases) {
+    for (const char *value : {"80", "lan"}) {
+      const usage used = measure([&] { dt_parse(c.code, value); });
+      EXPECT_EQ(used.contexts, c.contexts) << c.code << " on " << value;
+    }
+  }
+  uci_context *probe = nullptr;
+  EXPECT_EQ(measure([&] { probe = uci_alloc_context(); }).contexts, 1);
+  uci_free_context(probe);
+}
+
+// Without a store context "uci" rejects and every other check answers as
+// before.
+TEST(Heap, WithoutAStoreContextOnlyUciIsAffected) {
+  const store_directory store;
+  const struct {
+    const char *code;
+    const char *value;
+    dt_result with_store;
+    dt_result without;
+  } cases[] = {
+      {"uci('network', '@interface')", "lan", DTR_STRING, DTR_NONE},
+      {"uci('network', 'lan', 'proto')", "static", DTR_STRING, DTR_NONE},
+      {"or(uci('network', '@interface'), port)", "80", DTR_NUMBER, DTR_NUMBER},
+      {"or(uci('network', '@interface'), port)", "lan", DTR_STRING, DTR_NONE},
+      {"not(uci('network', '@interface'))", "lan", DTR_NONE, DTR_NONE},
+      {"port", "80", DTR_NUMBER, DTR_NUMBER},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(dt_parse(c.code, c.value), c.with_store) << c.code << " on " << c.value;
+    store_refuses = true;
+    EXPECT_EQ(dt_parse(c.code, c.value), c.without) << c.code << " on " << c.value << ", no context";
+    store_refuses = false;
+  }
+  EXPECT_EQ(dt_parse("not(uci('network', '@interface'))", "wan"), DTR_NONE);
 }
 
 TEST(Heap, ConfigContextIsOneAllocationAndOpensNoFile) {

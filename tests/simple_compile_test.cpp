@@ -13,6 +13,7 @@ namespace {
 struct simple_result {
   dt_context ctx;
   bool taken;
+  bool calls_store;
 };
 
 simple_result compile_simple(const char *code) {
@@ -20,7 +21,7 @@ simple_result compile_simple(const char *code) {
   install_test_root(&out.ctx);
   fflush(stdout);
   testing::internal::CaptureStdout();
-  out.taken = dt_compile_simple(&out.ctx, code);
+  out.taken = dt_compile_simple(&out.ctx, code, &out.calls_store);
   fflush(stdout);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << code;
   return out;
@@ -33,6 +34,12 @@ void expect_same_nodes(const std::string &code) {
   const compiled_expression full = compile_captured(code.c_str());
   ASSERT_TRUE(full.ok) << "[" << code << "]: " << full.output;
   ASSERT_EQ(simple.ctx.used, full.ctx.used) << "[" << code << "]";
+  bool full_calls_store = false;
+  for (int32_t i = 1; i < full.ctx.used; ++i) {
+    const dt_node &node = full.ctx.nodes[i];
+    if (node.kind == NODE_CALL && node.checker == dt_lookup_label("uci")) full_calls_store = true;
+  }
+  EXPECT_EQ(simple.calls_store, full_calls_store) << "[" << code << "]";
   for (int32_t i = 0; i <= full.ctx.used && i < DT_MAX_NODES; ++i) {
     const dt_node &a = simple.ctx.nodes[i];
     const dt_node &b = full.ctx.nodes[i];
@@ -54,7 +61,8 @@ TEST(SimpleCompile, TakesTheCommonForms) {
   for (const char *code : {"port", "or(port, portrange)", "range(1, 65535)", "list(ip4addr)",
                            "or('on', 'off')", "and(uinteger, max(9))", " list ( integer ) ",
                            "or(list(neg(ip4addr)), 'x y', \"a'b\", -1.5, 0x10, inf, nan(1))",
-                           "integer,\tport\n", "rangelength(8, 63)", "uci('network', '@interface')"}) {
+                           "integer,\tport\n", "rangelength(8, 63)", "uci('network', '@interface')",
+                           "min(0)", "regex('^[a-z]+$')", "or(port, uci('a', 'b'))"}) {
     EXPECT_TRUE(compile_simple(code).taken) << code;
     expect_same_nodes(code);
   }
@@ -87,7 +95,9 @@ struct expression_maker {
         "port", "portrange", "ip4addr", "or", "and", "not", "neg", "list", "range", "min",
         "integer", "bool", "host", "hostname", "int", "Port", "x", "_", "1", "-2", "65535",
         "1.5", "0x10", "1e3", "inf", "-inf", "nan", "nan(12)", ".5", "+", "'on'", "''",
-        "\"x y\"", "'a\\'b'", "'a)'", "'a,b'", "'a(b'", "\"a'b\"", "\\", ",", "(", ")", "5x"};
+        "\"x y\"", "'a\\'b'", "'a)'", "'a,b'", "'a(b'", "\"a'b\"", "\\", ",", "(", ")", "5x",
+        "uci", "uciname", "'network'", "007", "-0", "123456789012345", "1234567890123456",
+        "9.", "1e", "0x1p4", "+7", "0", "Inf", "infinity", "NaN"};
     return tokens[next(sizeof tokens / sizeof tokens[0])];
   }
   std::string element(int depth) {
