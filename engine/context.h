@@ -56,8 +56,8 @@ struct dt_context {
   dt_node nodes[DT_MAX_NODES];
   // Null but for a tool's traced run (observer.h). Only dt_eval_node and the
   // combinators with arguments read it, so dt_parse leaves it unset for a bare
-  // name, whose one call has no arguments: a store here cost such calls a
-  // tenth of their time.
+  // name, whose one call has no arguments: that call runs as it would with no
+  // observer in the context at all.
   const dt_observer *observer;
 };
 
