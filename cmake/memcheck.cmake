@@ -15,7 +15,7 @@ add_test(NAME memcheck_unit_tests
 set_tests_properties(memcheck_unit_tests PROPERTIES LABELS memcheck
   ENVIRONMENT "DTCHECK_HOSTILE_MIB=1;DTCHECK_STRESS_ROUNDS=1;DTCHECK_HOSTILE_RULES=10000")
 
-foreach(target parse config schema)
+foreach(target parse config schema explain)
   add_test(NAME memcheck_fuzz_corpus_${target}
            COMMAND ${DTCHECK_MEMCHECK} $<TARGET_FILE:${target}_replay>
                    ${PROJECT_SOURCE_DIR}/fuzz/corpus/${target})

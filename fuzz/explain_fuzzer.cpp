@@ -1,0 +1,103 @@
+// Fuzz target on the traced evaluation of the tool. The input is split as for
+// the parse target: expression, a NUL byte (or the first newline), value.
+// Besides the sanitizers' findings it traps when the trace answers otherwise
+// than dt_parse, when its root's verdict is not the answer, when a step or a
+// node's text lies outside what it came from, or when the text trace holds a
+// byte that could drive a terminal.
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <memory>
+
+#include "dtcheck.h"
+#include "explain.h"
+
+namespace {
+
+char written[4096];  // the compiler's messages land here
+
+std::unique_ptr<char[]> copy_text(const char *bytes, size_t length) {
+  std::unique_ptr<char[]> out(new char[length + 1]);
+  if (length != 0) memcpy(out.get(), bytes, length);
+  out[length] = '\0';
+  return out;
+}
+
+void check_notes(const explained_program &p, const char *code) {
+  const char *end = code + strlen(code);
+  for (int32_t i = 0; i < p.program.ctx.used; ++i) {
+    const char *start = p.notes.start[i];
+    const char *finish = p.notes.finish[i];
+    if (start < code || finish < start || finish > end) __builtin_trap();
+  }
+}
+
+void check_trace(const trace &t, size_t value_length, dt_result answer) {
+  if (t.used == 0) return;
+  const trace_step &root = t.steps[0];
+  if (answer != (root.accepted ? root.code : DTR_NONE)) __builtin_trap();
+  for (size_t i = 0; i < t.used; ++i) {
+    const trace_step &step = t.steps[i];
+    if (step.offset > value_length || step.length > value_length - step.offset) __builtin_trap();
+    if (i > 0 && (step.depth < 1 || step.depth > t.steps[i - 1].depth + 1)) __builtin_trap();
+  }
+}
+
+void check_text(const explained_program &p, const trace &t, std::string_view value) {
+  char *text = nullptr;
+  size_t size = 0;
+  FILE *out = open_memstream(&text, &size);
+  if (out == nullptr) return;
+  explain_text(out, p, t, value);
+  explain_json(out, p, &t, value, DTR_NONE);
+  fclose(out);
+  // Only the text part is held to terminal-safe bytes; the JSON line is last.
+  const char *json = static_cast<const char *>(memmem(text, size, "{\"value\":", 9));
+  for (const char *at = text; at < (json != nullptr ? json : text + size); ++at) {
+    const auto byte = static_cast<unsigned char>(*at);
+    if (byte != '\n' && (byte < 0x20 || byte > 0x7e)) __builtin_trap();
+  }
+  free(text);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+  fflush(stdout);
+  FILE *sink = fmemopen(written, sizeof written, "w");
+  if (sink == nullptr) abort();
+  stdout = sink;
+  setenv("UCI_CONFDIR", "/nonexistent", 1);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  const char *bytes = reinterpret_cast<const char *>(data);
+  const void *cut = size != 0 ? memchr(bytes, '\0', size) : nullptr;
+  if (cut == nullptr && size != 0) cut = memchr(bytes, '\n', size);
+  const size_t at = cut != nullptr ? static_cast<size_t>(static_cast<const char *>(cut) - bytes) : size;
+  const std::unique_ptr<char[]> code = copy_text(bytes, at);
+  const std::unique_ptr<char[]> value =
+      cut != nullptr ? copy_text(bytes + at + 1, size - at - 1) : copy_text(bytes, size);
+
+  rewind(stdout);
+  static explained_program p;
+  const bool compiled = dt_prepare(&p.program, code.get(), &p.notes);
+  if (!compiled) {
+    const char *stopped = p.notes.stopped;
+    if (stopped == nullptr || stopped < code.get() || stopped > code.get() + at) __builtin_trap();
+    return 0;
+  }
+  check_notes(p, code.get());
+  trace t;
+  const dt_result answer = trace_run(&p.program, value.get(), &t);
+  rewind(stdout);
+  if (answer != dt_parse(code.get(), value.get())) __builtin_trap();
+  const size_t value_length = strlen(value.get());
+  check_trace(t, value_length, answer);
+  check_text(p, t, std::string_view(value.get(), value_length));
+  trace_free(&t);
+  return 0;
+}
