@@ -5,10 +5,16 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <string_view>
+#include <set>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -422,6 +428,74 @@ TEST(SchemaHostile, ManyRulesOverManyOptions) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << seconds_since(start);
   // Odd options are missing; every other even one is out of its range.
   EXPECT_EQ(run.found, count / 2 + (count + 2) / 4);
+}
+
+// Whole checks from several threads while one package is renamed over and
+// another rewritten in place: each report is what the old or the new files
+// give (a file rewritten in place may instead be refused whole).
+TEST(SchemaCheck, ThreadsReportOldOrNewFiles) {
+  fixture_tree tree;
+  tree.dir("c");
+  const std::string old_text = "config t 'n'\n\toption v 'old'\n# pad\n# pad\n";
+  const std::string new_text = "config t 'n'\n\toption v 'new'\n";
+  const std::string base = "config t 'b'\n\toption v 'base'\n", extra = "config t 'm'\n\toption v 'more'\n";
+  tree.write("c/replaced", old_text);
+  tree.write("c/rewritten", base);
+  schema s;
+  ASSERT_TRUE(read_schema("replaced.@t.v 'old'\nrewritten.@t.v 'base'\n", &s).ok);
+  scoped_confdir env(tree.path("c"));
+
+  std::atomic<bool> stop{false};
+  std::thread replacer([&] {
+    const std::string temp = tree.path("c/.replaced.new"), target = tree.path("c/replaced");
+    for (unsigned round = 0; !stop.load(); ++round) {
+      tree.write("c/.replaced.new", round % 2 == 0 ? new_text : old_text);
+      ASSERT_EQ(rename(temp.c_str(), target.c_str()), 0);
+    }
+  });
+  std::thread rewriter([&] {
+    const int fd = open(tree.path("c/rewritten").c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    while (!stop.load()) {
+      ASSERT_EQ(pwrite(fd, extra.data(), extra.size(), static_cast<off_t>(base.size())),
+                static_cast<ssize_t>(extra.size()));
+      ASSERT_EQ(ftruncate(fd, static_cast<off_t>(base.size())), 0);
+    }
+    close(fd);
+  });
+  const std::set<std::string> replaced_reports{"", "c/replaced:2: replaced.n.v: 'new' is not 'old'\n"};
+  const std::set<std::string> rewritten_reports{
+      "", "c/rewritten:4: rewritten.m.v: 'more' is not 'base'\n",
+      "c/rewritten: rewritten: package file unreadable: changed while read\n"};
+  constexpr int THREADS = 4;
+  std::vector<std::set<std::string>> seen(THREADS);
+  std::vector<std::thread> checkers;
+  for (int t = 0; t < THREADS; ++t) {
+    checkers.emplace_back([&, t] {
+      for (int round = 0; round < 300; ++round) {
+        for (int32_t package = 0; package < 2; ++package) {
+          uci_context *store = uci_alloc_context();
+          memory_stream out;
+          report_style style{out.file(), false, "c"};
+          const check_request request{&s, store, &package, 1, false, report_violation, &style};
+          schema_check(request);
+          uci_free_context(store);
+          seen[t].insert(std::to_string(package) + out.text());
+        }
+      }
+    });
+  }
+  for (std::thread &checker : checkers) checker.join();
+  stop = true;
+  replacer.join();
+  rewriter.join();
+  schema_release(&s);
+  for (int t = 0; t < THREADS; ++t) {
+    for (const std::string &report : seen[t]) {
+      const std::set<std::string> &allowed = report[0] == '0' ? replaced_reports : rewritten_reports;
+      EXPECT_EQ(allowed.count(report.substr(1)), 1u) << "thread " << t << ": " << report.substr(1);
+    }
+  }
 }
 
 }  // namespace
