@@ -105,8 +105,12 @@ int32_t *packages_to_check(const schema &rules, int argc, char **argv, int first
 }  // namespace
 
 bool wants_schema(int argc, char **argv) {
-  for (int at = 1; at < argc && strcmp(argv[at], "--") != 0; ++at) {
-    if (strcmp(argv[at], "--schema") == 0 || strncmp(argv[at], "--schema=", 9) == 0) return true;
+  // Among the options only: a value after the expression may be "--schema".
+  for (int at = 1; at < argc; ++at) {
+    const char *arg = argv[at];
+    if (strcmp(arg, "--") == 0 || arg[0] != '-' || arg[1] == '\0') return false;
+    if (strcmp(arg, "--schema") == 0 || strncmp(arg, "--schema=", 9) == 0) return true;
+    if (strcmp(arg, "--confdir") == 0) ++at;  // its directory may look like anything
   }
   return false;
 }

@@ -90,6 +90,12 @@ printf '%s\n' "$scratch/bad.schema:1: Syntax error, unrecognized function" \
   "$scratch/bad.schema:5: Syntax error, unterminated string" >"$scratch/want"
 same bad-schema "$scratch/want" "$scratch/err"
 
+# Only an option asks for the schema mode, not a value that looks like one.
+run value-like-option 0 -- "$tool" string --schema
+[ "$(cat "$scratch/out")" = string ] || fail "value-like-option: $(cat "$scratch/out")"
+run after-confdir 1 -- "$tool" --confdir config --schema network-device.schema
+same after-confdir expected.txt "$scratch/out"
+
 # Usage errors.
 run no-file 2 -- "$tool" --schema
 run missing-file 2 -- "$tool" --schema "$scratch/absent.schema"
