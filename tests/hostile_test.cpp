@@ -204,14 +204,16 @@ TEST(Hostile, HugeExpressions) {
   expect_answer("uci('cfg', '@" + letters + "')", "main", DTR_NONE);
   expect_answer("uci('cfg', '" + letters + "', 'mode')", "auto", DTR_NONE);
   expect_answer("uci('cfg', '@block', '" + letters + "')", "auto", DTR_NONE);
-  expect_answer("regex('" + std::string(4096, 'a') + "')", std::string(4096, 'a'), DTR_STRING);
+  // Beyond the matcher's 4096 states: refused like a pattern that does not compile.
+  expect_answer("regex('" + std::string(4096, 'a') + "')", std::string(4096, 'a'), DTR_NONE);
 }
 
-// Patterns that regcomp would expand without bound (repetitions of
-// repetitions, loops over what can match the empty text, deep nesting) and
-// back-references, which glibc matches in time that grows steeply with the
-// value, are refused like a pattern that does not compile: quickly, within
-// memory and a small thread stack.
+// Patterns that glibc's regcomp expands without bound (repetitions of
+// repetitions, loops over what can match the empty text copied or nested,
+// deep nesting) are answered, quickly, within memory and a small thread
+// stack: the matcher's states are the one limit (REGEX_MAX_STATES, 4096
+// after intervals are expanded), beyond which a pattern is refused like one
+// that does not compile. Back-references stay refused.
 struct regex_case {
   std::string code;
   std::string value;
@@ -223,28 +225,38 @@ std::vector<regex_case> regex_limit_cases() {
     return "regex('" + std::string(depth, '(') + "a" + std::string(depth, ')') + "')";
   };
   return {
-      {"regex('a" + std::string(40, '+') + "')", "a", DTR_NONE},
-      {"regex('a" + std::string(13, '+') + "')", "a", DTR_NONE},
+      {"regex('a" + std::string(40, '+') + "')", "a", DTR_STRING},
+      {"regex('a" + std::string(13, '+') + "')", "a", DTR_STRING},
+      {"regex('a" + std::string(40, '+') + "')", "b", DTR_NONE},
       {"regex('a{4098}')", std::string(4098, 'a'), DTR_NONE},
-      {"regex('[0-9]+\\.[0-9]" + std::string(150, '+') + "')", "1.5", DTR_NONE},
-      {"regex('" + repeat("(", 20) + "a" + repeat(")+", 40) + "')", "a", DTR_NONE},
+      {"regex('[0-9]+\\.[0-9]" + std::string(150, '+') + "')", "1.5", DTR_STRING},
+      {"regex('[0-9]+\\.[0-9]" + std::string(150, '+') + "')", "1x5", DTR_NONE},
+      {"regex('" + repeat("(", 20) + "a" + repeat(")+", 40) + "')", "a", DTR_STRING},
+      {"regex('" + repeat("(", 20) + "a" + repeat(")+", 40) + "')", "ab", DTR_NONE},
       {"regex('(a{1000}){1000}')", "a", DTR_NONE},
       {"regex('((a{100}){100}){100}')", "a", DTR_NONE},
       {nested(HUGE_EXPRESSION / 2 - 8), "a", DTR_NONE},
-      {nested(33), "a", DTR_NONE},
+      {nested(33), "a", DTR_STRING},
+      {nested(2000), "a", DTR_STRING},
+      {nested(2100), "a", DTR_NONE},
       // Loops over what can match the empty text, copied or nested.
-      {"regex('((a*)*){40}')", "a", DTR_NONE},
-      {"regex('(((((a)*)*)*)*){10}')", "a", DTR_NONE},
-      {"regex('a**')", "a", DTR_NONE},
-      {"regex('(a|)+')", "a", DTR_NONE},
-      {"regex('[0-9]+++*++++++++++++')", "1", DTR_NONE},
+      {"regex('((a*)*){40}')", "a", DTR_STRING},
+      {"regex('((a*)*){40}')", "ab", DTR_NONE},
+      {"regex('(((((a)*)*)*)*){10}')", "a", DTR_STRING},
+      {"regex('a**')", "a", DTR_STRING},
+      {"regex('(a|)+')", "a", DTR_STRING},
+      {"regex('(a|)+')", "aab", DTR_NONE},
+      {"regex('[0-9]+++*++++++++++++')", "1", DTR_STRING},
       // Back-references: no part of extended syntax, and slow to match.
       {"regex('(a*)*\\1')", std::string(1000, 'a') + "b", DTR_NONE},
       {"regex('(a)\\1')", "aa", DTR_NONE},
-      // Within the limits: 32 levels, 4096 copies, a long plain text.
+      // Within the limits: 4096 states, nesting, a long plain text.
       {nested(32), "a", DTR_STRING},
       {"regex('a" + std::string(12, '+') + "')", "a", DTR_STRING},
-      {"regex('a{4097}')", std::string(4097, 'a'), DTR_STRING},
+      {"regex('a{4097}')", std::string(4097, 'a'), DTR_NONE},
+      {"regex('a{4091}')", std::string(4091, 'a'), DTR_STRING},
+      {"regex('a{4091}')", std::string(4090, 'a'), DTR_NONE},
+      {"regex('a{4092}')", std::string(4092, 'a'), DTR_NONE},
       {"regex('(a{10}){300}')", std::string(3000, 'a'), DTR_STRING},
       {"regex('(((a+)+)+)+')", "aaa", DTR_STRING},
       {"regex('(a*b)*')", "aabab", DTR_STRING},
@@ -252,7 +264,8 @@ std::vector<regex_case> regex_limit_cases() {
       {"regex('(x?y)+(z|w?)')", "yxyw", DTR_STRING},
       {"regex('[[:alpha:]]{3}(-[[:digit:]]{2}){3}')", "abc-12-34-56", DTR_STRING},
       {"regex('a\\.b\\[\\(')", "a.b[(", DTR_STRING},
-      {"regex('" + std::string(60000, 'a') + "')", std::string(60000, 'a'), DTR_STRING},
+      {"regex('" + std::string(4000, 'a') + "')", std::string(4000, 'a'), DTR_STRING},
+      {"regex('" + std::string(60000, 'a') + "')", std::string(60000, 'a'), DTR_NONE},
   };
 }
 

@@ -90,12 +90,15 @@ TEST(Regex, FailedCompilesReject) {
   for (const check_case &c : cases) EXPECT_EQ(dt_parse(c.code, c.value), c.expected) << c.code;
 }
 
-// A literal far longer than any stack buffer is still a pattern.
+// A literal far longer than the stack's room is still a pattern, up to the
+// matcher's 4096 states; one beyond them is refused.
 TEST(Regex, LongPattern) {
-  const std::string digits(20000, '7');
+  const std::string digits(4000, '7');
   const std::string code = "regex('" + digits + "')";
   EXPECT_EQ(dt_parse(code.c_str(), digits.c_str()), DTR_STRING);
   EXPECT_EQ(dt_parse(code.c_str(), (digits + "7").c_str()), DTR_NONE);
+  const std::string too_many(20000, '7');
+  EXPECT_EQ(dt_parse(("regex('" + too_many + "')").c_str(), too_many.c_str()), DTR_NONE);
 }
 
 }  // namespace

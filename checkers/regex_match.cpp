@@ -1,0 +1,173 @@
+// A Thompson simulation: the set of states the automaton can be in after each
+// byte, each state at most once, so a step costs at most one visit per state
+// whatever the pattern, and no state is kept between calls.
+#include "regex_match.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+namespace {
+
+constexpr bool is_word(int c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// glibc's "^" and "$" also match at a line break inside the match: "^"
+// after a newline that the match itself consumed, "$" before a newline that
+// it goes on to consume (so not where the match ends). A path carries which
+// of these it may use; "\`" and "\'" keep to the ends of the value.
+constexpr uint8_t AFTER_NEWLINE = 1;  // the path consumed a newline just now
+constexpr uint8_t BEFORE_NEWLINE = 2; // a "$" passed before a newline: the path must consume it
+constexpr uint8_t MODES = 4;
+
+// The bytes on either side of a position; -1 past an end.
+struct position {
+  int before;
+  int after;
+};
+
+bool holds(uint8_t assertion, position at, uint8_t *mode) {
+  const bool word_before = is_word(at.before);
+  const bool word_after = is_word(at.after);
+  switch (assertion) {
+    case RX_LINE_BEGIN:
+      return at.before < 0 || (*mode & AFTER_NEWLINE) != 0;
+    case RX_LINE_END:
+      if (at.after < 0) return true;
+      if (at.after != '\n') return false;
+      *mode |= BEFORE_NEWLINE;
+      return true;
+    case RX_AT_BEGIN:
+      return at.before < 0;
+    case RX_AT_END:
+      return at.after < 0;
+    case RX_WORD_BOUNDARY:
+      return word_before != word_after;
+    case RX_NOT_WORD_BOUNDARY:
+      return word_before == word_after;
+    case RX_WORD_BEGIN:
+      return !word_before && word_after;
+    case RX_WORD_END:
+      return word_before && !word_after;
+    default:
+      return false;
+  }
+}
+
+struct simulation {
+  const regex_inst *code;
+  uint32_t *seen;  // the generation that last reached each state
+  uint8_t *modes;  // the modes it was reached in, in that generation
+  int32_t *stack;  // (state, mode) pairs, as state * MODES + mode
+  uint32_t generation;
+
+  // Marks (state, mode) as reached; false when it was already.
+  bool reach(int32_t state, uint8_t mode) {
+    if (seen[state] != generation) {
+      seen[state] = generation;
+      modes[state] = 0;
+    }
+    const uint8_t bit = static_cast<uint8_t>(1u << mode);
+    if ((modes[state] & bit) != 0) return false;
+    modes[state] |= bit;
+    return true;
+  }
+};
+
+// Adds every state that waits for a byte and is reached from `state` without
+// consuming one to `list`, each once; true when that reaches the match.
+bool add(simulation *sim, int32_t *list, int32_t *count, int32_t state, uint8_t mode, position at) {
+  if (!sim->reach(state, mode)) return false;
+  int32_t depth = 0;
+  sim->stack[depth++] = state * MODES + mode;
+  while (depth > 0) {
+    const int32_t s = sim->stack[--depth] / MODES;
+    uint8_t m = static_cast<uint8_t>(sim->stack[depth] % MODES);
+    const regex_inst &inst = sim->code[s];
+    int32_t targets[2] = {-1, -1};
+    switch (inst.op) {
+      case RX_JUMP:
+        targets[0] = inst.x;
+        break;
+      case RX_SPLIT:
+        targets[0] = inst.x;
+        targets[1] = inst.y;
+        break;
+      case RX_ASSERT:
+        if (holds(inst.byte, at, &m)) targets[0] = s + 1;
+        break;
+      case RX_MATCH:
+        if ((m & BEFORE_NEWLINE) == 0) return true;
+        break;
+      default:
+        if (sim->modes[s] == (1u << m)) list[(*count)++] = s;  // first reached: it waits for a byte
+        break;
+    }
+    for (int32_t target : targets) {
+      if (target >= 0 && sim->reach(target, m)) sim->stack[depth++] = target * MODES + m;
+    }
+  }
+  return false;
+}
+
+void next_generation(simulation *sim, int32_t size) {
+  if (++sim->generation == 0) {  // wrapped: forget every mark
+    memset(sim->seen, 0, static_cast<size_t>(size) * sizeof *sim->seen);
+    sim->generation = 1;
+  }
+}
+
+}  // namespace
+
+regex_room regex_room_in(void *bytes, int32_t capacity) {
+  unsigned char *at = static_cast<unsigned char *>(bytes);
+  const size_t states = static_cast<size_t>(capacity);
+  regex_room room{};
+  room.capacity = capacity;
+  room.code = reinterpret_cast<regex_inst *>(at);
+  at += states * sizeof(regex_inst);
+  room.sets = reinterpret_cast<regex_byteset *>(at);
+  at += states * sizeof(regex_byteset);
+  room.groups = reinterpret_cast<regex_group *>(at);
+  at += (states / 2 + 1) * sizeof(regex_group);
+  room.seen = reinterpret_cast<uint32_t *>(at);
+  at += states * sizeof(uint32_t);
+  room.current = reinterpret_cast<int32_t *>(at);
+  at += states * sizeof(int32_t);
+  room.next = reinterpret_cast<int32_t *>(at);
+  at += states * sizeof(int32_t);
+  room.stack = reinterpret_cast<int32_t *>(at);  // MODES entries a state
+  at += states * MODES * sizeof(int32_t);
+  room.modes = at;
+  return room;
+}
+
+bool regex_search(const regex_program &program, const regex_room &room, std::string_view value) {
+  simulation sim{room.code, room.seen, room.modes, room.stack, 1};
+  memset(room.seen, 0, static_cast<size_t>(program.size) * sizeof *room.seen);
+  int32_t *current = room.current;
+  int32_t *next = room.next;
+  int32_t count = 0;
+  const unsigned char *bytes = reinterpret_cast<const unsigned char *>(value.data());
+  const size_t length = value.size();
+  for (size_t i = 0;; ++i) {
+    const position here{i > 0 ? bytes[i - 1] : -1, i < length ? bytes[i] : -1};
+    // A match may begin at any position, as regexec searches.
+    if (add(&sim, current, &count, program.start, 0, here)) return true;
+    if (i == length) return false;
+    const unsigned char c = bytes[i];
+    const position after{c, i + 1 < length ? bytes[i + 1] : -1};
+    const uint8_t mode = c == '\n' ? AFTER_NEWLINE : 0;
+    next_generation(&sim, program.size);
+    int32_t next_count = 0;
+    for (int32_t k = 0; k < count; ++k) {
+      const regex_inst &inst = room.code[current[k]];
+      const bool takes = inst.op == RX_BYTE ? inst.byte == c : regex_set_has(room.sets[inst.x], c);
+      if (takes && add(&sim, next, &next_count, current[k] + 1, mode, after)) return true;
+    }
+    int32_t *swap = current;
+    current = next;
+    next = swap;
+    count = next_count;
+  }
+}
