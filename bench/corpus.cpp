@@ -323,6 +323,53 @@ std::string make_cidr4(bench_rng &rng) { return mix(rng, valid_cidr4, bad_cidr4)
 std::string make_bool(bench_rng &rng) { return mix(rng, valid_bool, bad_bool); }
 std::string make_bounded(bench_rng &rng) { return mix(rng, valid_bounded, bad_bounded); }
 
+namespace {
+
+std::string valid_setting_name(bench_rng &rng) {
+  std::string s(1, static_cast<char>('a' + rng.below(26)));
+  const uint32_t length = rng.below(12);
+  for (uint32_t i = 0; i < length; ++i) s += rng.pick("abcdefghijklmnopqrstuvwxyz0123456789_");
+  return s;
+}
+
+std::string bad_setting_name(bench_rng &rng) {
+  const std::string good = valid_setting_name(rng);
+  switch (rng.below(5)) {
+    case 0: return number(rng.below(10)) + good;   // a leading digit
+    case 1: return good + "-" + good;              // a dash
+    case 2: return "_" + good;
+    case 3: {                                      // upper case
+      std::string s = good;
+      s[0] = static_cast<char>(s[0] - 'a' + 'A');
+      return s;
+    }
+    default: return good + " ";
+  }
+}
+
+std::string valid_version(bench_rng &rng) {
+  std::string s = number(rng.below(30));
+  const uint32_t parts = rng.below(4);
+  for (uint32_t i = 0; i < parts; ++i) s += "." + number(rng.below(rng.chance(80) ? 20 : 1000));
+  return s;
+}
+
+std::string bad_version(bench_rng &rng) {
+  const std::string good = valid_version(rng);
+  switch (rng.below(5)) {
+    case 0: return "v" + good;
+    case 1: return good + ".";
+    case 2: return good + "..1";
+    case 3: return good + "-rc1";
+    default: return "." + good;
+  }
+}
+
+}  // namespace
+
+std::string make_setting_name(bench_rng &rng) { return mix(rng, valid_setting_name, bad_setting_name); }
+std::string make_version(bench_rng &rng) { return mix(rng, valid_version, bad_version); }
+
 std::string make_ip4_list(bench_rng &rng, int count) {
   const bool all_valid = rng.chance(VALID_PERCENT);
   const int wrong_at = all_valid ? -1 : static_cast<int>(rng.below(static_cast<uint32_t>(count)));

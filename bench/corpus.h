@@ -25,6 +25,10 @@ std::string make_hostname(bench_rng &rng);
 std::string make_cidr4(bench_rng &rng);
 std::string make_bool(bench_rng &rng);
 std::string make_bounded(bench_rng &rng);
+// Setting names for regex('[a-z][a-z0-9_]*') and versions for
+// regex('[0-9]+(\.[0-9]+)*').
+std::string make_setting_name(bench_rng &rng);
+std::string make_version(bench_rng &rng);
 // A space-separated list of `count` IPv4 addresses; about 70% of the lists
 // hold only valid ones, the others one mistake at a random position.
 std::string make_ip4_list(bench_rng &rng, int count);

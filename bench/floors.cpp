@@ -3,6 +3,8 @@
 
 #include <arpa/inet.h>
 #include <ctype.h>
+#include <locale.h>
+#include <regex.h>
 #include <netinet/ether.h>
 #include <stdlib.h>
 #include <string.h>
@@ -149,4 +151,26 @@ int ip4_list_examined(const char *value) {
     return piece != nullptr && floor_ip4addr(piece);
   });
   return examined;
+}
+
+namespace {
+
+bool regcomp_regexec(const char *pattern, const char *value) {
+  const locale_t kept = uselocale(newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr)));
+  regex_t compiled;
+  bool matched = false;
+  if (regcomp(&compiled, pattern, REG_EXTENDED | REG_NOSUB) == 0) {
+    matched = regexec(&compiled, value, 0, nullptr, 0) == 0;
+    regfree(&compiled);
+  }
+  uselocale(kept);
+  return matched;
+}
+
+}  // namespace
+
+bool floor_regex_setting_name(const char *value) { return regcomp_regexec("^[a-z][a-z0-9_]*$", value); }
+bool floor_regex_version(const char *value) { return regcomp_regexec("^[0-9]+(\\.[0-9]+)*$", value); }
+bool floor_regex_macaddr(const char *value) {
+  return regcomp_regexec("^([0-9a-fA-F]{2}:){5}[0-9a-fA-F]{2}$", value);
 }

@@ -16,6 +16,11 @@ bool floor_cidr4(const char *value);
 bool floor_bool(const char *value);
 bool floor_bounded(const char *value);
 bool floor_ip4_list(const char *value);
+// What "regex" did before it had a matcher of its own: regcomp, regexec and
+// regfree of the anchored pattern, per value, in the C locale.
+bool floor_regex_setting_name(const char *value);
+bool floor_regex_version(const char *value);
+bool floor_regex_macaddr(const char *value);
 
 // How many addresses of a list a checker must look at: all of them, or those
 // up to and including the first that is no address.

@@ -36,6 +36,11 @@ const checks = {
   'port-or-range': (s) => validator.isPort(s) || isPortRange(s),
   bounded: (s) => validator.isInt(s, {min: 1, max: 65535}),
   ip4list: ip4List,
+  // matches() builds its RegExp from the pattern text at each call, as the
+  // checker compiles its pattern at each evaluation.
+  'regex-name': (s) => validator.matches(s, '^[a-z][a-z0-9_]*$'),
+  'regex-version': (s) => validator.matches(s, '^[0-9]+(\\.[0-9]+)*$'),
+  'regex-mac': (s) => validator.matches(s, '^([0-9a-fA-F]{2}:){5}[0-9a-fA-F]{2}$'),
 };
 
 const corpora = {};

@@ -46,6 +46,14 @@ constexpr char_class CLASSES[] = {
 
 constexpr regex_byteset WORD_BYTES = bytes_where([](unsigned char c) { return is_alnum(c) || c == '_'; });
 
+void add_range(regex_byteset *set, unsigned low, unsigned high) {
+  for (unsigned word = low >> 5; word <= high >> 5; ++word) {
+    const unsigned from = word == low >> 5 ? low & 31 : 0;
+    const unsigned to = word == high >> 5 ? high & 31 : 31;
+    set->bits[word] |= (~0u >> (31 - to)) & (~0u << from);
+  }
+}
+
 void add_bytes(regex_byteset *set, const regex_byteset &more) {
   for (int i = 0; i < 8; ++i) set->bits[i] |= more.bits[i];
 }
@@ -119,7 +127,7 @@ regex_status regex_read_bracket(std::string_view pattern, size_t *at, regex_byte
     if (!read_element(pattern, &i, &high)) return REGEX_SYNTAX;
     if (high.kind == element::CLASS || high.kind == element::EQUIVALENT) return REGEX_SYNTAX;
     if (high.byte < low.byte) return REGEX_SYNTAX;
-    for (int c = low.byte; c <= high.byte; ++c) regex_set_add(set, static_cast<unsigned char>(c));
+    add_range(set, low.byte, high.byte);
     // A range ends a member: "a-c-e" is malformed, "a-c-]" is not.
     if (i + 1 < pattern.size() && pattern[i] == '-' && pattern[i + 1] != ']') return REGEX_SYNTAX;
   }

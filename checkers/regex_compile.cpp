@@ -215,6 +215,35 @@ void close_group(compiler *c, regex_group *group) {
   }
 }
 
+// Points every target past the jumps it would land on, and gives each
+// consuming state and assertion its successor explicitly (y and x), so that
+// a simulation never steps through a jump. Jumps only go forward, so from
+// the last state back every later one is already settled.
+void thread_jumps(regex_inst *code, int32_t size) {
+  const auto settled = [code](int32_t target) { return code[target].op == RX_JUMP ? code[target].x : target; };
+  for (int32_t s = size - 1; s >= 0; --s) {
+    regex_inst &inst = code[s];
+    switch (inst.op) {
+      case RX_JUMP:
+        inst.x = settled(inst.x);
+        break;
+      case RX_SPLIT:
+        inst.x = settled(inst.x);
+        inst.y = settled(inst.y);
+        break;
+      case RX_BYTE:
+      case RX_SET:
+        inst.y = settled(s + 1);
+        break;
+      case RX_ASSERT:
+        inst.x = settled(s + 1);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
 }  // namespace
 
 regex_status regex_compile(std::string_view pattern, const regex_room &room, regex_program *out) {
@@ -340,6 +369,12 @@ regex_status regex_compile(std::string_view pattern, const regex_room &room, reg
   if (c.depth != 0) return fail(&c, REGEX_SYNTAX);
   close_group(&c, &room.groups[0]);
   if (c.emit(RX_MATCH, 0, 0, 0) < 0) return fail(&c, REGEX_SYNTAX);
-  *out = {c.size, 0, c.copies_assertion};
+  // The checker's patterns begin with "^": anchored unless a top-level
+  // branch follows.
+  const bool anchored = room.code[0].op == RX_JUMP && room.code[1].op == RX_ASSERT &&
+                        (room.code[1].byte == RX_LINE_BEGIN || room.code[1].byte == RX_AT_BEGIN);
+  thread_jumps(room.code, c.size);
+  const int32_t start = room.code[0].op == RX_JUMP ? room.code[0].x : 0;
+  *out = {c.size, start, c.copies_assertion, anchored};
   return REGEX_OK;
 }

@@ -56,65 +56,64 @@ bool holds(uint8_t assertion, position at, uint8_t *mode) {
 
 struct simulation {
   const regex_inst *code;
-  uint32_t *seen;  // the generation that last reached each state
-  uint8_t *modes;  // the modes it was reached in, in that generation
-  int32_t *stack;  // (state, mode) pairs, as state * MODES + mode
+  uint32_t *reached;  // per (state, mode): the generation that last reached it
+  uint32_t *listed;   // per state: the generation whose list holds it
+  int32_t *stack;     // (state, mode) pairs, as state * MODES + mode
   uint32_t generation;
-
-  // Marks (state, mode) as reached; false when it was already.
-  bool reach(int32_t state, uint8_t mode) {
-    if (seen[state] != generation) {
-      seen[state] = generation;
-      modes[state] = 0;
-    }
-    const uint8_t bit = static_cast<uint8_t>(1u << mode);
-    if ((modes[state] & bit) != 0) return false;
-    modes[state] |= bit;
-    return true;
-  }
 };
 
 // Adds every state that waits for a byte and is reached from `state` without
 // consuming one to `list`, each once; true when that reaches the match.
 bool add(simulation *sim, int32_t *list, int32_t *count, int32_t state, uint8_t mode, position at) {
-  if (!sim->reach(state, mode)) return false;
+  uint32_t *const reached = sim->reached;
+  int32_t *const stack = sim->stack;
+  const uint32_t generation = sim->generation;
   int32_t depth = 0;
-  sim->stack[depth++] = state * MODES + mode;
+  const auto push = [&](int32_t target, uint8_t target_mode) {
+    const int32_t entry = target * MODES + target_mode;
+    if (reached[entry] == generation) return;
+    reached[entry] = generation;
+    stack[depth++] = entry;
+  };
+  push(state, mode);
   while (depth > 0) {
-    const int32_t s = sim->stack[--depth] / MODES;
-    uint8_t m = static_cast<uint8_t>(sim->stack[depth] % MODES);
+    const int32_t entry = stack[--depth];
+    const int32_t s = entry / MODES;
+    uint8_t m = static_cast<uint8_t>(entry % MODES);
     const regex_inst &inst = sim->code[s];
-    int32_t targets[2] = {-1, -1};
     switch (inst.op) {
       case RX_JUMP:
-        targets[0] = inst.x;
+        push(inst.x, m);
         break;
       case RX_SPLIT:
-        targets[0] = inst.x;
-        targets[1] = inst.y;
+        push(inst.y, m);
+        push(inst.x, m);
         break;
       case RX_ASSERT:
-        if (holds(inst.byte, at, &m)) targets[0] = s + 1;
+        if (holds(inst.byte, at, &m)) push(inst.x, m);
         break;
       case RX_MATCH:
         if ((m & BEFORE_NEWLINE) == 0) return true;
         break;
-      default:
-        if (sim->modes[s] == (1u << m)) list[(*count)++] = s;  // first reached: it waits for a byte
+      default:  // waits for a byte, whatever the mode
+        if (sim->listed[s] != generation) {
+          sim->listed[s] = generation;
+          list[(*count)++] = s;
+        }
         break;
-    }
-    for (int32_t target : targets) {
-      if (target >= 0 && sim->reach(target, m)) sim->stack[depth++] = target * MODES + m;
     }
   }
   return false;
 }
 
+void forget(simulation *sim, int32_t size) {
+  memset(sim->reached, 0, static_cast<size_t>(size) * MODES * sizeof *sim->reached);
+  memset(sim->listed, 0, static_cast<size_t>(size) * sizeof *sim->listed);
+  sim->generation = 1;
+}
+
 void next_generation(simulation *sim, int32_t size) {
-  if (++sim->generation == 0) {  // wrapped: forget every mark
-    memset(sim->seen, 0, static_cast<size_t>(size) * sizeof *sim->seen);
-    sim->generation = 1;
-  }
+  if (++sim->generation == 0) forget(sim, size);  // wrapped
 }
 
 }  // namespace
@@ -130,21 +129,22 @@ regex_room regex_room_in(void *bytes, int32_t capacity) {
   at += states * sizeof(regex_byteset);
   room.groups = reinterpret_cast<regex_group *>(at);
   at += (states / 2 + 1) * sizeof(regex_group);
-  room.seen = reinterpret_cast<uint32_t *>(at);
+  room.reached = reinterpret_cast<uint32_t *>(at);
+  at += states * MODES * sizeof(uint32_t);
+  room.listed = reinterpret_cast<uint32_t *>(at);
   at += states * sizeof(uint32_t);
   room.current = reinterpret_cast<int32_t *>(at);
   at += states * sizeof(int32_t);
   room.next = reinterpret_cast<int32_t *>(at);
   at += states * sizeof(int32_t);
-  room.stack = reinterpret_cast<int32_t *>(at);  // MODES entries a state
-  at += states * MODES * sizeof(int32_t);
-  room.modes = at;
+  room.stack = reinterpret_cast<int32_t *>(at);
   return room;
 }
 
 bool regex_search(const regex_program &program, const regex_room &room, std::string_view value) {
-  simulation sim{room.code, room.seen, room.modes, room.stack, 1};
-  memset(room.seen, 0, static_cast<size_t>(program.size) * sizeof *room.seen);
+  if (regex_fits_one_word(program, room)) return regex_search_one_word(program, room, value);
+  simulation sim{room.code, room.reached, room.listed, room.stack, 1};
+  forget(&sim, program.size);
   int32_t *current = room.current;
   int32_t *next = room.next;
   int32_t count = 0;
@@ -152,8 +152,13 @@ bool regex_search(const regex_program &program, const regex_room &room, std::str
   const size_t length = value.size();
   for (size_t i = 0;; ++i) {
     const position here{i > 0 ? bytes[i - 1] : -1, i < length ? bytes[i] : -1};
-    // A match may begin at any position, as regexec searches.
-    if (add(&sim, current, &count, program.start, 0, here)) return true;
+    // A match may begin at any position, as regexec searches, unless the
+    // pattern can only begin at the start.
+    if (i == 0 || !program.anchored) {
+      if (add(&sim, current, &count, program.start, 0, here)) return true;
+    } else if (count == 0) {
+      return false;
+    }
     if (i == length) return false;
     const unsigned char c = bytes[i];
     const position after{c, i + 1 < length ? bytes[i + 1] : -1};
@@ -163,7 +168,7 @@ bool regex_search(const regex_program &program, const regex_room &room, std::str
     for (int32_t k = 0; k < count; ++k) {
       const regex_inst &inst = room.code[current[k]];
       const bool takes = inst.op == RX_BYTE ? inst.byte == c : regex_set_has(room.sets[inst.x], c);
-      if (takes && add(&sim, next, &next_count, current[k] + 1, mode, after)) return true;
+      if (takes && add(&sim, next, &next_count, inst.y, mode, after)) return true;
     }
     int32_t *swap = current;
     current = next;

@@ -9,6 +9,8 @@
 // interval counts once per copy it makes) is refused.
 constexpr int32_t REGEX_MAX_STATES = 4096;
 
+// Once compiled, every state goes on to y (consuming) or x (the others);
+// no target is a jump.
 enum regex_op : uint8_t {
   RX_JUMP,    // to x
   RX_SPLIT,   // to x and to y
@@ -63,17 +65,18 @@ struct regex_room {
   regex_inst *code;
   regex_byteset *sets;
   regex_group *groups;
-  // The simulation: the generation that last took each state, the states
-  // waiting for the current byte and for the next one, and its work stack.
-  uint32_t *seen;
+  // The simulation: the generation that last reached each state in each of
+  // its four modes, and that last listed it; the states waiting for the
+  // current byte and for the next one; its work stack (four entries a state).
+  uint32_t *reached;
+  uint32_t *listed;
   int32_t *current;
   int32_t *next;
-  int32_t *stack;  // four entries a state
-  uint8_t *modes;
+  int32_t *stack;
 };
 
 constexpr size_t REGEX_STATE_BYTES =
-    sizeof(regex_inst) + sizeof(regex_byteset) + sizeof(regex_group) / 2 + 7 * sizeof(int32_t) + 1;
+    sizeof(regex_inst) + sizeof(regex_byteset) + sizeof(regex_group) / 2 + 11 * sizeof(int32_t);
 
 constexpr size_t regex_room_bytes(int32_t capacity) {
   return static_cast<size_t>(capacity) * REGEX_STATE_BYTES + 16;
@@ -90,4 +93,7 @@ struct regex_program {
   // skips some of the copies' assertions there ("(^a){2}" matches "aa");
   // this matcher keeps them, as the pattern says.
   bool copies_assertion;
+  // Every path from the start passes "^" first: a match can begin only at
+  // the start of the value.
+  bool anchored;
 };
