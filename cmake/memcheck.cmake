@@ -2,7 +2,8 @@
 # valgrind memcheck over the test binaries (-DDTCHECK_VALGRIND=ON, then
 # `ctest -L memcheck`): any memory error or leak fails the row. valgrind runs
 # some 30 to 50 times slower, so the rows shrink what only costs time there:
-# the hostile tests' huge values to 1 MiB, the stress test to one round, and
+# the hostile tests' huge values to 1 MiB, the stress test to one round, the
+# regex enumeration to patterns of 3 characters, and
 # the 2 GiB length test is left to the sanitizer run. The Heap tests count
 # the calls of glibc's allocator, which valgrind replaces: they skip here.
 find_program(DTCHECK_VALGRIND_COMMAND valgrind REQUIRED)
@@ -13,9 +14,9 @@ add_test(NAME memcheck_unit_tests
          COMMAND ${DTCHECK_MEMCHECK} $<TARGET_FILE:unit_tests>
                  --gtest_filter=-TextLength.TwoGibibytesCountAsTheLargest32BitLength:Heap.*)
 set_tests_properties(memcheck_unit_tests PROPERTIES LABELS memcheck
-  ENVIRONMENT "DTCHECK_HOSTILE_MIB=1;DTCHECK_STRESS_ROUNDS=1;DTCHECK_HOSTILE_RULES=10000")
+  ENVIRONMENT "DTCHECK_HOSTILE_MIB=1;DTCHECK_STRESS_ROUNDS=1;DTCHECK_HOSTILE_RULES=10000;DTCHECK_REGEX_ENUM_LENGTH=3;DTCHECK_SLOWDOWN=100")
 
-foreach(target parse config schema explain)
+foreach(target parse config schema explain regex)
   add_test(NAME memcheck_fuzz_corpus_${target}
            COMMAND ${DTCHECK_MEMCHECK} $<TARGET_FILE:${target}_replay>
                    ${PROJECT_SOURCE_DIR}/fuzz/corpus/${target})

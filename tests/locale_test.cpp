@@ -59,8 +59,7 @@ TEST(TurkishLocale, BoolFoldsAsciiOnly) {
 }
 
 // A thread with a locale of its own (uselocale) gets the same answers, and
-// finds its locale in place afterwards: "regex" switches to the POSIX locale
-// only for its compile and match.
+// finds its locale in place afterwards: no checker switches locales.
 TEST(ThreadLocale, TablesKeepTheirAnswersAndTheLocaleStays) {
   const locale_t german = newlocale(LC_ALL_MASK, "de_DE.UTF-8", static_cast<locale_t>(nullptr));
   if (german == static_cast<locale_t>(nullptr)) {

@@ -1,12 +1,15 @@
 // Patterns whose size explodes in glibc's regcomp (each stacked "+" doubles
 // its work, a loop over a nullable loop copied by an interval grows
-// exponentially) answer here at once: each answer takes microseconds of CPU
-// (asserted with a bound a thousand times above that, so a noisy machine
-// cannot fail it, while an exponential blow-up still would), equals glibc's
+// exponentially) answer here at once: each answer takes microseconds of CPU,
+// at most a millisecond for thousands of states over 200 bytes (asserted
+// below 20 ms, so a noisy machine cannot fail it while an exponential blow-up
+// still would; DTCHECK_SLOWDOWN multiplies the bound for valgrind and
+// emulators), equals glibc's
 // for an equivalent small pattern, and equals glibc's own answer wherever
 // glibc finishes within a second (run in a child process under that guard).
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -14,6 +17,12 @@
 #include "regex_oracle.h"
 
 namespace {
+
+double cpu_bound_ms() {
+  const char *slowdown = getenv("DTCHECK_SLOWDOWN");
+  const double factor = slowdown != nullptr && *slowdown != '\0' ? atof(slowdown) : 1;
+  return 20.0 * (factor > 1 ? factor : 1);
+}
 
 double thread_cpu_ms() {
   timespec now{};
@@ -112,7 +121,7 @@ TEST(RegexExplosive, FamiliesAnswerAtOnceAndAsGlibc) {
       const regex_status status = regex_anchored_match(member.pattern, values[i], &matched);
       const double took = thread_cpu_ms() - before;
       ASSERT_EQ(status, REGEX_OK) << shown_value;
-      EXPECT_LT(took, 20.0) << "ms for " << shown_value;
+      EXPECT_LT(took, cpu_bound_ms()) << "ms for " << shown_value;
       if (!member.equivalent.empty()) {
         EXPECT_EQ(matched, equivalent.matches(values[i])) << shown_value << " against " << member.equivalent;
       }
