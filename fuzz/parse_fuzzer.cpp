@@ -4,14 +4,20 @@
 // either is both expression and value. Besides the sanitizers' findings it
 // traps on a broken promise of the entry point: a code outside 0-3, output
 // that is not one "Syntax error, " line of an answer of DTR_NONE, or a
-// second call that answers differently.
+// second call that answers differently. It also holds the fast paths to
+// the full compiler: nodes the one-pass compiler makes are the full
+// compiler's, field by field, and a text the registry knows as a whole is
+// compiled to that one call.
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
 
 #include <memory>
 
+#include "checkers.h"
+#include "compiler.h"
 #include "dtcheck.h"
+#include "label_index.h"
 #include "scratch.h"
 
 namespace {
@@ -43,6 +49,46 @@ bool one_message(size_t length) {
   static const char prefix[] = "Syntax error, ";
   if (length < sizeof prefix || memcmp(written, prefix, sizeof prefix - 1) != 0) return false;
   return memchr(written, '\n', length) == written + length - 1;
+}
+
+void install_root(dt_context *ctx, const char *code) {
+  *ctx = dt_context{};
+  ctx->used = 1;
+  ctx->nodes[0].kind = NODE_CALL;
+  ctx->nodes[0].checker = &dt_checkers[0];
+  ctx->nodes[0].end = code;
+}
+
+bool same_node(const dt_node &a, const dt_node &b) {
+  if (a.kind != b.kind || a.end != b.end || a.count != b.count || a.next != b.next) return false;
+  if (b.kind == NODE_NUMBER) return memcmp(&a.number, &b.number, sizeof a.number) == 0;
+  if (b.kind == NODE_STRING) return a.text == b.text;
+  if (b.kind == NODE_CALL) return a.checker == b.checker;
+  return true;
+}
+
+// Traps when a fast path compiles `code` otherwise than the full compiler.
+void check_fast_paths(const char *code) {
+  dt_context simple;
+  install_root(&simple, code);
+  bool calls_store = false;
+  const bool taken = dt_compile_simple(&simple, code, &calls_store);
+  const dt_checker *bare = dt_find_label(code, strlen(code));
+  if (!taken && bare == nullptr) return;
+  dt_context full;
+  install_root(&full, code);
+  rewind(stdout);
+  if (!dt_compile_text(&full, code)) __builtin_trap();
+  if (bare != nullptr && (full.used != 2 || full.nodes[1].checker != bare)) __builtin_trap();
+  if (!taken) return;
+  if (simple.used != full.used) __builtin_trap();
+  bool full_calls_store = false;
+  for (int32_t i = 0; i <= full.used && i < DT_MAX_NODES; ++i) {
+    if (!same_node(simple.nodes[i], full.nodes[i])) __builtin_trap();
+    if (i > 0 && full.nodes[i].kind == NODE_CALL && full.nodes[i].checker == &dt_checkers[DT_UCI_ROW])
+      full_calls_store = true;
+  }
+  if (calls_store != full_calls_store) __builtin_trap();
 }
 
 }  // namespace
@@ -80,5 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (dt_parse(code.get(), value.get()) != first) __builtin_trap();
   fflush(stdout);
   if (ftell(stdout) != length) __builtin_trap();
+
+  check_fast_paths(code.get());
   return 0;
 }
