@@ -30,6 +30,18 @@ bool key_append(key_text *key, std::string_view piece) {
   return true;
 }
 
+// Sections of one type mostly hold the same options in the same order, so
+// the rules of an option are remembered by its group and place in the
+// section; a hit costs one short compare instead of building and hashing a
+// key.
+struct remembered_rules {
+  int32_t group;     // -1: empty
+  int32_t position;
+  const char *name;  // an option name of a package the store still holds
+  int32_t rules;     // the first rule of that path, or -1
+};
+constexpr size_t remembered_count = 256;
+
 struct walk {
   const check_request &request;
   const schema &s;
@@ -42,6 +54,7 @@ struct walk {
   int64_t section;         // the section being walked, counted from 1
   int64_t found;
   bool out_of_memory;
+  remembered_rules remembered[remembered_count];
 };
 
 void report(walk *w, const violation &v) {
@@ -72,6 +85,17 @@ int32_t find_rules(walk *w, key_text *key, std::string_view option) {
   const int32_t first = key_find(&w->s.by_path, std::string_view(key->data, key->used));
   key->used = section_end;
   return first;
+}
+
+// find_rules for the typed key, through what earlier sections of the
+// group found at the same place.
+int32_t find_typed_rules(walk *w, int32_t group, int32_t position, const char *option) {
+  const size_t slot = (static_cast<size_t>(group) * 31 + static_cast<size_t>(position)) % remembered_count;
+  remembered_rules &r = w->remembered[slot];
+  if (r.group == group && r.position == position && strcmp(r.name, option) == 0) return r.rules;
+  const int32_t rules = find_rules(w, &w->typed, option);
+  r = remembered_rules{group, position, option, rules};
+  return rules;
 }
 
 bool accepts(walk *w, const schema_rule &rule, const char *value) {
@@ -159,12 +183,14 @@ void check_section(walk *w, std::string_view package, const uci_section *section
     report(w, unknown);
     return;
   }
-  for (const uci_element *element = section->options.first; element != nullptr; element = element->next) {
+  int32_t position = 0;
+  for (const uci_element *element = section->options.first; element != nullptr;
+       element = element->next, ++position) {
     const uci_option *option = reinterpret_cast<const uci_option *>(element);
     violation at = where;
     at.option = element->name;
     at.line = element->line;
-    const int32_t typed = by_type < 0 ? -1 : find_rules(w, &w->typed, element->name);
+    const int32_t typed = by_type < 0 ? -1 : find_typed_rules(w, by_type, position, element->name);
     const int32_t named = by_name < 0 ? -1 : find_rules(w, &w->named, element->name);
     if (typed < 0 && named < 0) {
       if (!w->request.strict) continue;
@@ -220,7 +246,8 @@ void check_package(walk *w, int32_t index) {
 }  // namespace
 
 int64_t schema_check(const check_request &request) {
-  walk w{request, *request.rules, {}, -1, {}, {}, key_table_start(), nullptr, nullptr, 0, 0, false};
+  walk w{request, *request.rules, {}, -1, {}, {}, key_table_start(), nullptr, nullptr, 0, 0, false, {}};
+  for (remembered_rules &r : w.remembered) r.group = -1;
   w.group_seen = static_cast<bool *>(calloc(static_cast<size_t>(w.s.group_count) + 1, sizeof(bool)));
   w.rule_seen = static_cast<int64_t *>(calloc(static_cast<size_t>(w.s.rule_count) + 1, sizeof(int64_t)));
   if (w.group_seen == nullptr || w.rule_seen == nullptr) w.out_of_memory = true;
