@@ -13,6 +13,8 @@
 // malformed.
 #include <string.h>
 
+#include <string_view>
+
 #include "anonymous.h"
 #include "names.h"
 #include "package.h"
@@ -165,13 +167,14 @@ int read_option(reader *r, int line, const token *args, int count, bool list) {
 int read_statement(reader *r, int line, const token *words, int count) {
   // Room for any keyword, quoted or not; a longer word is no keyword.
   char keyword[16];
-  if (static_cast<size_t>(words[0].stop - words[0].start) >= sizeof keyword)
-    return malformed(r, line, "not a statement");
-  keyword[decode_token(&words[0], keyword)] = '\0';
-  if (strcmp(keyword, "config") == 0) return read_config(r, line, words + 1, count - 1);
-  if (strcmp(keyword, "option") == 0) return read_option(r, line, words + 1, count - 1, false);
-  if (strcmp(keyword, "list") == 0) return read_option(r, line, words + 1, count - 1, true);
-  if (strcmp(keyword, "package") == 0) return read_package_line(r, line, words + 1, count - 1);
+  const size_t raw_length = static_cast<size_t>(words[0].stop - words[0].start);
+  if (raw_length >= sizeof keyword) return malformed(r, line, "not a statement");
+  const size_t length = decode_token(&words[0], keyword);
+  const std::string_view word(keyword, length);
+  if (word == "option") return read_option(r, line, words + 1, count - 1, false);
+  if (word == "config") return read_config(r, line, words + 1, count - 1);
+  if (word == "list") return read_option(r, line, words + 1, count - 1, true);
+  if (word == "package") return read_package_line(r, line, words + 1, count - 1);
   return malformed(r, line, "not a statement");
 }
 

@@ -7,7 +7,22 @@
 namespace {
 
 // Blanks between tokens; a carriage return too, so CRLF files read.
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+constexpr bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+// The bytes that end a run of plain word bytes: blanks, the newline,
+// quotes and NUL. One lookup per byte of a bare word.
+constexpr struct word_stops {
+  bool of[256];
+} STOPS = [] {
+  word_stops table{};
+  for (int c = 0; c < 256; ++c) {
+    const char b = static_cast<char>(c);
+    table.of[c] = is_blank(b) || b == '\n' || b == '\'' || b == '"' || b == '\0';
+  }
+  return table;
+}();
+
+constexpr bool stops_word(char c) { return STOPS.of[static_cast<unsigned char>(c)]; }
 
 // Where a scan failed, and why.
 token_scan bad(token *out, const char *where, token_scan why) {
@@ -32,11 +47,15 @@ token_scan scan_token(const char **at, const char *end, token *out) {
     return TOKEN_LINE_END;
   }
   out->start = p;
+  out->quoted = false;
   while (p != end && *p != '\n' && !is_blank(*p)) {
+    while (p != end && !stops_word(*p)) ++p;
+    if (p == end || *p == '\n' || is_blank(*p)) break;
     const char *open = p;
     const char c = *p++;
     if (c == '\0') return bad(out, open, TOKEN_NUL);
     if (c != '\'' && c != '"') continue;
+    out->quoted = true;
     if (c == '\'') {
       // No escapes: the text runs to the next quote, and holds no NUL.
       const char *close = static_cast<const char *>(memchr(p, '\'', static_cast<size_t>(end - p)));
@@ -61,6 +80,10 @@ token_scan scan_token(const char **at, const char *end, token *out) {
 }
 
 size_t decode_token(const token *raw, char *out) {
+  if (!raw->quoted) {
+    memcpy(out, raw->start, static_cast<size_t>(raw->stop - raw->start));
+    return static_cast<size_t>(raw->stop - raw->start);
+  }
   size_t length = 0;
   for (const char *p = raw->start; p != raw->stop;) {
     const char c = *p++;

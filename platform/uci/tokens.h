@@ -8,6 +8,7 @@
 struct token {
   const char *start;
   const char *stop;  // just past the raw text; decoding never makes it longer
+  bool quoted;       // holds a quote; else its raw text is its text
 };
 
 enum token_scan {
