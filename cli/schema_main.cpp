@@ -84,21 +84,29 @@ int32_t *packages_to_check(const schema &rules, int argc, char **argv, int first
     fputs("dtcheck: out of memory\n", stderr);
     return nullptr;
   }
-  *count = total;
+  // A package listed twice is checked once.
+  bool *taken = static_cast<bool *>(calloc(static_cast<size_t>(rules.package_count) + 1, sizeof(bool)));
+  if (taken == nullptr) {
+    fputs("dtcheck: out of memory\n", stderr);
+    free(packages);
+    return nullptr;
+  }
+  *count = 0;
   for (int32_t i = 0; i < total; ++i) {
-    if (listed == 0) {
-      packages[i] = i;
-      continue;
-    }
-    packages[i] = key_find(&rules.by_package, argv[first + i]);
-    if (packages[i] < 0) {
+    const int32_t package = listed == 0 ? i : key_find(&rules.by_package, argv[first + i]);
+    if (package < 0) {
       fputs("dtcheck: no rule of the schema names the package '", stderr);
       put_shown(stderr, argv[first + i]);
       fputs("'\n", stderr);
+      free(taken);
       free(packages);
       return nullptr;
     }
+    if (taken[package]) continue;
+    taken[package] = true;
+    packages[(*count)++] = package;
   }
+  free(taken);
   return packages;
 }
 

@@ -53,9 +53,9 @@ if command -v jq >/dev/null; then
   same explain-json "$scratch/want" "$scratch/got"
 fi
 
-# Only the packages listed, in their order; a package no rule names is a
-# usage error.
-run listed 1 -- "$tool" --schema network-device.schema --confdir config system dhcp
+# Only the packages listed, in their order, each once; a package no rule
+# names is a usage error.
+run listed 1 -- "$tool" --schema network-device.schema --confdir config system dhcp system
 { grep '^config/system:' expected.txt; grep '^config/dhcp:' expected.txt; } >"$scratch/want"
 same listed "$scratch/want" "$scratch/out"
 run unnamed 2 -- "$tool" --schema network-device.schema --confdir config network nosuch
