@@ -110,8 +110,12 @@ regex_status regex_read_bracket(std::string_view pattern, size_t *at, regex_byte
     if (i >= pattern.size()) return REGEX_SYNTAX;
     if (pattern[i] == ']' && !first) break;
     first = false;
-    element low{};
-    if (!read_element(pattern, &i, &low)) return REGEX_SYNTAX;
+    element low{element::BYTE, static_cast<unsigned char>(pattern[i]), nullptr};
+    if (pattern[i] == '[') {
+      if (!read_element(pattern, &i, &low)) return REGEX_SYNTAX;
+    } else {
+      ++i;
+    }
     const bool range = i + 1 < pattern.size() && pattern[i] == '-' && pattern[i + 1] != ']';
     if (!range) {
       if (low.kind == element::CLASS) {

@@ -218,9 +218,12 @@ void close_group(compiler *c, regex_group *group) {
 // Points every target past the jumps it would land on, and gives each
 // consuming state and assertion its successor explicitly (y and x), so that
 // a simulation never steps through a jump. Jumps only go forward, so from
-// the last state back every later one is already settled.
-void thread_jumps(regex_inst *code, int32_t size) {
+// the last state back every later one is already settled. Returns the
+// consuming states among the first 64 and counts the assertions.
+uint64_t thread_jumps(regex_inst *code, int32_t size, int32_t *assertions) {
   const auto settled = [code](int32_t target) { return code[target].op == RX_JUMP ? code[target].x : target; };
+  uint64_t consuming = 0;
+  *assertions = 0;
   for (int32_t s = size - 1; s >= 0; --s) {
     regex_inst &inst = code[s];
     switch (inst.op) {
@@ -234,14 +237,17 @@ void thread_jumps(regex_inst *code, int32_t size) {
       case RX_BYTE:
       case RX_SET:
         inst.y = settled(s + 1);
+        if (s < 64) consuming |= uint64_t{1} << s;
         break;
       case RX_ASSERT:
         inst.x = settled(s + 1);
+        ++*assertions;
         break;
       default:
         break;
     }
   }
+  return consuming;
 }
 
 }  // namespace
@@ -371,10 +377,15 @@ regex_status regex_compile(std::string_view pattern, const regex_room &room, reg
   if (c.emit(RX_MATCH, 0, 0, 0) < 0) return fail(&c, REGEX_SYNTAX);
   // The checker's patterns begin with "^": anchored unless a top-level
   // branch follows.
-  const bool anchored = room.code[0].op == RX_JUMP && room.code[1].op == RX_ASSERT &&
-                        (room.code[1].byte == RX_LINE_BEGIN || room.code[1].byte == RX_AT_BEGIN);
-  thread_jumps(room.code, c.size);
-  const int32_t start = room.code[0].op == RX_JUMP ? room.code[0].x : 0;
-  *out = {c.size, start, c.copies_assertion, anchored};
+  const regex_inst *code = room.code;
+  const bool anchored = code[0].op == RX_JUMP && code[1].op == RX_ASSERT &&
+                        (code[1].byte == RX_LINE_BEGIN || code[1].byte == RX_AT_BEGIN);
+  int32_t assertions = 0;
+  const uint64_t consuming = thread_jumps(room.code, c.size, &assertions);
+  const int32_t start = code[0].op == RX_JUMP ? code[0].x : 0;
+  // No assertion but the leading "^" and a final "$": one word will do.
+  const bool one_word = anchored && c.size <= 64 && assertions == 2 && code[1].byte == RX_LINE_BEGIN &&
+                        code[c.size - 2].op == RX_ASSERT && code[c.size - 2].byte == RX_LINE_END;
+  *out = {c.size, start, c.copies_assertion, anchored, one_word, consuming};
   return REGEX_OK;
 }

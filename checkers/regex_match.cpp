@@ -142,7 +142,7 @@ regex_room regex_room_in(void *bytes, int32_t capacity) {
 }
 
 bool regex_search(const regex_program &program, const regex_room &room, std::string_view value) {
-  if (regex_fits_one_word(program, room)) return regex_search_one_word(program, room, value);
+  if (program.one_word) return regex_search_one_word(program, room, value);
   simulation sim{room.code, room.reached, room.listed, room.stack, 1};
   forget(&sim, program.size);
   int32_t *current = room.current;

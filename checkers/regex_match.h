@@ -10,9 +10,7 @@
 // time linear in the value's length and memory in the room.
 bool regex_search(const regex_program &program, const regex_room &room, std::string_view value);
 
-// The same search for a program of at most 64 states whose only assertions
-// are a leading "^" and a final "$" (regex_fits_one_word), in one word.
-bool regex_fits_one_word(const regex_program &program, const regex_room &room);
+// The same search for a program marked one_word, in one 64-bit word.
 bool regex_search_one_word(const regex_program &program, const regex_room &room, std::string_view value);
 
 // The checker's answer for the pattern "^" + `raw` + "$": REGEX_OK with

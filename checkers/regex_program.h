@@ -96,4 +96,9 @@ struct regex_program {
   // Every path from the start passes "^" first: a match can begin only at
   // the start of the value.
   bool anchored;
+  // At most 64 states, and no assertion but a leading "^" and a final "$"
+  // (regex_search_one_word); `consuming` has a bit for each state that
+  // consumes a byte.
+  bool one_word;
+  uint64_t consuming;
 };

@@ -3,8 +3,8 @@
 // exponentially) answer here at once: each answer takes microseconds of CPU,
 // at most a millisecond for thousands of states over 200 bytes (asserted
 // below 20 ms, so a noisy machine cannot fail it while an exponential blow-up
-// still would; DTCHECK_SLOWDOWN multiplies the bound for valgrind and
-// emulators), equals glibc's
+// still would; sanitizer builds, and DTCHECK_SLOWDOWN for valgrind and
+// emulators, multiply the bound), equals glibc's
 // for an equivalent small pattern, and equals glibc's own answer wherever
 // glibc finishes within a second (run in a child process under that guard).
 #include <gtest/gtest.h>
@@ -18,10 +18,16 @@
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr double BUILD_SLOWDOWN = 25;  // sanitizers' allocators and checks
+#else
+constexpr double BUILD_SLOWDOWN = 1;
+#endif
+
 double cpu_bound_ms() {
   const char *slowdown = getenv("DTCHECK_SLOWDOWN");
   const double factor = slowdown != nullptr && *slowdown != '\0' ? atof(slowdown) : 1;
-  return 20.0 * (factor > 1 ? factor : 1);
+  return 20.0 * BUILD_SLOWDOWN * (factor > 1 ? factor : 1);
 }
 
 double thread_cpu_ms() {
