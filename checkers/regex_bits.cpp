@@ -1,5 +1,5 @@
 // The common case, faster: a pattern of at most 64 states whose only
-// assertions are the "^" and "$" the checker puts around it runs as a set of
+// assertions are the "^" and "$" at its ends runs as a set of
 // states in one 64-bit word, with each consuming state's closure over jumps
 // and splits computed once, so a byte costs a few bit operations.
 #include "regex_match.h"
@@ -37,12 +37,10 @@ uint64_t closure(const regex_inst *code, int32_t state) {
 
 bool regex_search_one_word(const regex_program &program, const regex_room &room, std::string_view value) {
   const regex_inst *code = room.code;
-  const int32_t size = program.size;
   uint64_t follow[64];   // each consuming state's closure, once first needed
   uint64_t known = 0;    // the states whose closure is in `follow`
   const uint64_t waiting = program.consuming;
-  const uint64_t end = uint64_t{1} << (size - 2);  // the final "$"
-  uint64_t current = closure(code, code[1].x);     // past the leading "^"
+  uint64_t current = closure(code, program.body);
   for (const char byte : value) {
     const unsigned char c = static_cast<unsigned char>(byte);
     uint64_t next = 0;
@@ -59,5 +57,5 @@ bool regex_search_one_word(const regex_program &program, const regex_room &room,
     if (next == 0) return false;
     current = next;
   }
-  return (current & end) != 0;
+  return (current & program.ends) != 0;
 }

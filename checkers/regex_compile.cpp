@@ -383,9 +383,19 @@ regex_status regex_compile(std::string_view pattern, const regex_room &room, reg
   int32_t assertions = 0;
   const uint64_t consuming = thread_jumps(room.code, c.size, &assertions);
   const int32_t start = code[0].op == RX_JUMP ? code[0].x : 0;
-  // No assertion but the leading "^" and a final "$": one word will do.
-  const bool one_word = anchored && c.size <= 64 && assertions == 2 && code[1].byte == RX_LINE_BEGIN &&
-                        code[c.size - 2].op == RX_ASSERT && code[c.size - 2].byte == RX_LINE_END;
-  *out = {c.size, start, c.copies_assertion, anchored, one_word, consuming};
+  // No assertion but "^" at the start and "$" at the end (the checker's,
+  // and those a pattern written as '^...$' repeats): one word will do.
+  int32_t leading = 0;
+  while (1 + leading < c.size && code[1 + leading].op == RX_ASSERT && code[1 + leading].byte == RX_LINE_BEGIN) {
+    ++leading;
+  }
+  int32_t trailing = 0;
+  while (c.size - 2 - trailing > leading && code[c.size - 2 - trailing].op == RX_ASSERT &&
+         code[c.size - 2 - trailing].byte == RX_LINE_END) {
+    ++trailing;
+  }
+  const bool one_word = anchored && c.size <= 64 && leading > 0 && trailing > 0 && assertions == leading + trailing;
+  const uint64_t ends = one_word ? ((uint64_t{1} << trailing) - 1) << (c.size - 1 - trailing) : 0;
+  *out = {c.size, start, c.copies_assertion, anchored, one_word, consuming, 1 + leading, ends};
   return REGEX_OK;
 }

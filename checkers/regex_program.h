@@ -96,9 +96,12 @@ struct regex_program {
   // Every path from the start passes "^" first: a match can begin only at
   // the start of the value.
   bool anchored;
-  // At most 64 states, and no assertion but a leading "^" and a final "$"
-  // (regex_search_one_word); `consuming` has a bit for each state that
-  // consumes a byte.
+  // At most 64 states, and no assertion but "^" at the start and "$" at
+  // the end (regex_search_one_word): `consuming` has a bit for each state
+  // that consumes a byte, `body` is the first state past the "^", and
+  // `ends` has the "$" states, each of which leads to the match at the end.
   bool one_word;
   uint64_t consuming;
+  int32_t body;
+  uint64_t ends;
 };
