@@ -74,7 +74,9 @@ uci_option *index_option(const name_index *index, const uci_section *section, co
   int walked = 0;
   for (uci_element *e = section->options.first; e != nullptr; e = e->next) {
     if (walked++ == walked_options) return reinterpret_cast<uci_option *>(find(index, section, UCI_TYPE_OPTION, name));
-    if (e->name[0] == name[0] && strcmp(e->name, name) == 0) return reinterpret_cast<uci_option *>(e);
+    // Names of one section mostly differ in their first two bytes.
+    if (e->name[0] != name[0] || (name[0] != '\0' && e->name[1] != name[1])) continue;
+    if (strcmp(e->name, name) == 0) return reinterpret_cast<uci_option *>(e);
   }
   return nullptr;
 }
