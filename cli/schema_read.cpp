@@ -5,7 +5,6 @@
 #include <string.h>
 
 #include "entry.h"
-#include "message_capture.h"
 #include "names.h"
 #include "schema.h"
 #include "shown.h"
@@ -38,7 +37,6 @@ struct reading {
   FILE *errors;
   schema *s;
   int32_t rule_room, program_room, group_room, package_room;
-  message_capture capture;
   bool failed;
 };
 
@@ -75,10 +73,10 @@ int32_t program_of(reading *r, int line, const char *expression) {
   const int32_t known = key_find(&s->by_expression, key);
   if (known >= 0) return known;
   dt_program scratch;
-  if (!dt_prepare(&scratch, expression)) {
-    char message[128];
-    capture_take(&r->capture, message, sizeof message);
-    complain(r, line, message[0] != '\0' ? message : "malformed expression");
+  dt_compile_notes notes;
+  notes.quiet = true;  // the message is reported with the rule's line
+  if (!dt_prepare(&scratch, expression, &notes)) {
+    complain(r, line, notes.message != nullptr ? notes.message : "malformed expression");
     return -1;
   }
   // An element with unclosed parentheses is dropped without a message; a
@@ -214,7 +212,6 @@ bool read_text(reading *r, size_t length) {
   s->by_group = key_table_start();
   s->by_package = key_table_start();
   s->by_expression = key_table_start();
-  r->capture = capture_start();
   char *at = s->text, *end = s->text + length;
   for (int line = 1; at != end; ++line) {
     char *newline = static_cast<char *>(memchr(at, '\n', static_cast<size_t>(end - at)));
@@ -222,7 +219,6 @@ bool read_text(reading *r, size_t length) {
     read_line(r, line, at, static_cast<size_t>(stop - at));
     at = newline != nullptr ? newline + 1 : end;
   }
-  capture_stop(&r->capture);
   return !r->failed;
 }
 
@@ -281,7 +277,7 @@ bool schema_read_text(const char *name, const char *text, size_t length, schema 
     return false;
   }
   if (length != 0) memcpy(out->text, text, length);
-  reading r{name, errors, out, 0, 0, 0, 0, {-1, -1}, false};
+  reading r{name, errors, out, 0, 0, 0, 0, false};
   if (read_text(&r, length)) return true;
   schema_release(out);
   return false;
@@ -293,7 +289,7 @@ bool schema_read(const char *path, schema *out, FILE *errors) {
   size_t length = 0;
   if (!read_file(path, errors, &text, &length)) return false;
   out->text = text;
-  reading r{path, errors, out, 0, 0, 0, 0, {-1, -1}, false};
+  reading r{path, errors, out, 0, 0, 0, 0, false};
   if (read_text(&r, length)) return true;
   schema_release(out);
   return false;

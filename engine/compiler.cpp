@@ -14,9 +14,14 @@
 
 namespace {
 
-// Writes the message; a tool's notes also learn where the element went wrong.
+// Writes the message; a tool's notes also learn it and where the element
+// went wrong, and quiet notes keep it from standard output.
 bool fail_at(const char *message, const char *at, dt_compile_notes *notes) {
-  if (notes != nullptr) notes->stopped = at;
+  if (notes != nullptr) {
+    notes->stopped = at;
+    notes->message = message;
+    if (notes->quiet) return false;
+  }
   puts(message);
   return false;
 }
@@ -354,6 +359,7 @@ bool dt_compile_text(dt_context *ctx, const char *text, dt_compile_notes *notes)
     notes->start[0] = first;
     notes->finish[0] = last;
     notes->stopped = nullptr;
+    notes->message = nullptr;
   }
   return compile_elements<true>(ctx, text, nullptr, notes);
 }

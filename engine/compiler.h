@@ -14,6 +14,8 @@ struct dt_compile_notes {
   const char *start[DT_MAX_NODES];   // a node's first byte (the root's: the whole text)
   const char *finish[DT_MAX_NODES];  // just past its last byte that is no white space
   const char *stopped;               // where the element that failed went wrong
+  const char *message;               // the syntax message, when it failed
+  bool quiet = false;                // keep the message here instead of writing it
 };
 
 // dt_compile over the whole zero-terminated `text`; fills `notes` if given.
