@@ -37,7 +37,7 @@ uint64_t closure(const regex_inst *code, int32_t state) {
 
 bool regex_search_one_word(const regex_program &program, const regex_room &room, std::string_view value) {
   const regex_inst *code = room.code;
-  uint64_t follow[64];   // each consuming state's closure, once first needed
+  uint64_t follow[64];   // closures past a split, once first needed
   uint64_t known = 0;    // the states whose closure is in `follow`
   const uint64_t waiting = program.consuming;
   uint64_t current = closure(code, program.body);
@@ -48,8 +48,12 @@ bool regex_search_one_word(const regex_program &program, const regex_room &room,
       const int32_t s = __builtin_ctzll(ready);
       const regex_inst &inst = code[s];
       if (!(inst.op == RX_BYTE ? inst.byte == c : regex_set_has(room.sets[inst.x], c))) continue;
+      if (code[inst.y].op != RX_SPLIT) {
+        next |= uint64_t{1} << inst.y;
+        continue;
+      }
       if ((known & (uint64_t{1} << s)) == 0) {
-        follow[s] = code[inst.y].op == RX_SPLIT ? closure(code, inst.y) : uint64_t{1} << inst.y;
+        follow[s] = closure(code, inst.y);
         known |= uint64_t{1} << s;
       }
       next |= follow[s];

@@ -126,9 +126,13 @@ regex_status regex_read_bracket(std::string_view pattern, size_t *at, regex_byte
       continue;
     }
     ++i;  // the "-"
-    element high{};
+    element high{element::BYTE, static_cast<unsigned char>(pattern[i]), nullptr};
     if (low.kind == element::CLASS || low.kind == element::EQUIVALENT) return REGEX_SYNTAX;
-    if (!read_element(pattern, &i, &high)) return REGEX_SYNTAX;
+    if (pattern[i] == '[') {
+      if (!read_element(pattern, &i, &high)) return REGEX_SYNTAX;
+    } else {
+      ++i;
+    }
     if (high.kind == element::CLASS || high.kind == element::EQUIVALENT) return REGEX_SYNTAX;
     if (high.byte < low.byte) return REGEX_SYNTAX;
     add_range(set, low.byte, high.byte);
