@@ -2,7 +2,7 @@
 # library, a pkg-config file and a CMake package config.
 include(CMakePackageConfigHelpers)
 
-install(TARGETS dtcheck dtcheck_uci EXPORT dtcheckTargets
+install(TARGETS dtcheck_shared dtcheck_uci EXPORT dtcheckTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(TARGETS dtcheck_cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
