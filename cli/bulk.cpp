@@ -1,8 +1,8 @@
 #include "bulk.h"
 
+#include <stdint.h>
+#include <stdlib.h>
 #include <string.h>
-
-#include <vector>
 
 #include "dtcheck.h"
 
@@ -51,13 +51,25 @@ bulk_totals check_lines(dt_program *program, FILE *in, FILE *out, bool quiet) {
   out_buffer output{out};
   // One growing buffer for the whole stream: a line longer than a block is
   // kept whole, and no line costs an allocation of its own.
-  std::vector<char> buffer(1 << 20);
+  size_t capacity = 1 << 20;
+  char *buffer = static_cast<char *>(malloc(capacity));
   size_t filled = 0;
-  bool at_eof = false;
+  bool at_eof = buffer == nullptr;
+  if (at_eof) totals.read_error = true;
 
   while (!at_eof) {
-    if (filled == buffer.size()) buffer.resize(buffer.size() * 2);
-    const size_t got = fread(buffer.data() + filled, 1, buffer.size() - filled, in);
+    // One byte beyond the data stays free, for the last line's terminator.
+    if (filled + 1 >= capacity) {
+      char *larger = capacity <= SIZE_MAX / 2 ? static_cast<char *>(realloc(buffer, capacity * 2))
+                                              : nullptr;
+      if (larger == nullptr) {
+        totals.read_error = true;
+        break;
+      }
+      buffer = larger;
+      capacity *= 2;
+    }
+    const size_t got = fread(buffer + filled, 1, capacity - 1 - filled, in);
     if (got == 0) {
       at_eof = true;
       if (ferror(in)) totals.read_error = true;
@@ -66,25 +78,23 @@ bulk_totals check_lines(dt_program *program, FILE *in, FILE *out, bool quiet) {
 
     size_t start = 0;
     for (;;) {
-      char *line = buffer.data() + start;
+      char *line = buffer + start;
       char *newline = static_cast<char *>(memchr(line, '\n', filled - start));
       if (newline == nullptr) {
         if (!at_eof || start == filled) break;
-        // The last line has no newline: terminate it in place.
-        if (filled == buffer.size()) buffer.resize(buffer.size() + 1);
-        line = buffer.data() + start;
-        newline = line + (filled - start);
+        newline = line + (filled - start);  // the last line, without a newline
       }
       *newline = '\0';
       const int code_found = dt_run(program, line);
       if (code_found == DTR_NONE) totals.any_none = true;
       if (!quiet) output.put(code_found);
-      start = static_cast<size_t>(newline - buffer.data()) + 1;
+      start = static_cast<size_t>(newline - buffer) + 1;
       if (start > filled) start = filled;
     }
-    memmove(buffer.data(), buffer.data() + start, filled - start);
+    memmove(buffer, buffer + start, filled - start);
     filled -= start;
   }
+  free(buffer);
   output.flush();
   return totals;
 }
