@@ -1,7 +1,9 @@
 // "file", "device" and "directory" on a tree made for the test: every kind
 // of node, links to them, and paths that stat refuses.
 #include <dirent.h>
+#include <errno.h>
 #include <limits.h>
+#include <string.h>
 
 #include <string>
 #include <vector>
@@ -102,6 +104,28 @@ TEST(Filesystem, RelativeToTheWorkingDirectory) {
   expect_paths({{"plain", true, false, false}, {"./dir", false, false, true}, {".", false, false, true}});
   ASSERT_EQ(chdir(here), 0);
   expect_paths({{"plain", false, false, false}});
+}
+
+// A sparse file over 4 GiB: without 64-bit file offsets stat fails on it
+// on a 32-bit target (EOVERFLOW), and a size cut to 32 bits would pass it
+// for a small one. Its first bytes are a whole package, which the store must
+// still refuse, as it reads no file over 16 MiB.
+TEST(Filesystem, SparseFileOver4GiB) {
+  fixture_tree tree;
+  constexpr std::string_view package = "config block 'main'\n\toption mode 'auto'\n";
+  tree.write("big", package);
+  tree.write("small", package);
+  const off_t size = (off_t{1} << 32) + static_cast<off_t>(package.size());
+  if (truncate(tree.path("big").c_str(), size) != 0) {
+    GTEST_SKIP() << "the file system here makes no sparse file of 4 GiB: " << strerror(errno);
+  }
+  struct stat status;
+  ASSERT_EQ(stat(tree.path("big").c_str(), &status), 0) << strerror(errno);
+  ASSERT_EQ(status.st_size, size);
+  expect_paths({{tree.path("big"), true, false, false}, {tree.root(), false, false, true}});
+  scoped_confdir confdir(tree.root());
+  EXPECT_EQ(dt_parse("uci('big', 'main', 'mode')", "auto"), DTR_NONE);
+  EXPECT_EQ(dt_parse("uci('small', 'main', 'mode')", "auto"), DTR_STRING);
 }
 
 const check_case neg_cases[] = {

@@ -119,8 +119,15 @@ mode_t mode_argument(int flags, va_list args) {
 
 }  // namespace
 
+// With 64-bit file offsets on a 32-bit target the headers rename open,
+// openat and fopen to their 64-bit forms; the plain symbols are bound by
+// name here, so that both are interposed everywhere.
 extern "C" {
-int open(const char *path, int flags, ...) {
+int interposed_open(const char *path, int flags, ...) __asm__("open");
+int interposed_openat(int dir, const char *path, int flags, ...) __asm__("openat");
+FILE *interposed_fopen(const char *path, const char *mode) __asm__("fopen");
+
+int interposed_open(const char *path, int flags, ...) {
   va_list args;
   va_start(args, flags);
   const mode_t mode = mode_argument(flags, args);
@@ -138,7 +145,7 @@ int open64(const char *path, int flags, ...) {
   static const auto next = next_definition<int (*)(const char *, int, ...)>("open64");
   return next(path, flags, mode);
 }
-int openat(int dir, const char *path, int flags, ...) {
+int interposed_openat(int dir, const char *path, int flags, ...) {
   va_list args;
   va_start(args, flags);
   const mode_t mode = mode_argument(flags, args);
@@ -156,7 +163,7 @@ int openat64(int dir, const char *path, int flags, ...) {
   static const auto next = next_definition<int (*)(int, const char *, int, ...)>("openat64");
   return next(dir, path, flags, mode);
 }
-FILE *fopen(const char *path, const char *mode) {
+FILE *interposed_fopen(const char *path, const char *mode) {
   if (counting) ++seen.opens;
   static const auto next = next_definition<FILE *(*)(const char *, const char *)>("fopen");
   return next(path, mode);

@@ -13,12 +13,14 @@
 #include "number_scan.h"
 #include "numeric_cases.h"
 
-// glibc's conversions, bound to their classic symbols: a C23 build would
-// redirect the names to variants that also read a "0b" prefix, which is no
-// part of the integers read here.
-extern "C" long classic_strtol_l(const char *, char **, int, locale_t) __asm__("strtol_l");
-extern "C" unsigned long classic_strtoul_l(const char *, char **, int, locale_t)
-    __asm__("strtoul_l");
+// glibc's 64-bit conversions on every target (long has 32 bits on some),
+// bound to their classic symbols: a C23 build would redirect the names to
+// variants that also read a "0b" prefix, which is no part of the integers
+// read here.
+extern "C" long long classic_strtoll_l(const char *, char **, int, locale_t)
+    __asm__("strtoll_l");
+extern "C" unsigned long long classic_strtoull_l(const char *, char **, int, locale_t)
+    __asm__("strtoull_l");
 
 namespace {
 
@@ -114,9 +116,9 @@ TEST(IntegerScan, StopsAndReadsAsStrtolAndStrtoul) {
     for (int base = 0; base <= 36; base = (base == 0) ? 2 : base + 1) {
       const dt_integer_text scan = dt_scan_integer(s, base);
       char *end = nullptr;
-      const long as_long = classic_strtol_l(s, &end, base, c_locale());
+      const long long as_long = classic_strtoll_l(s, &end, base, c_locale());
       const char *long_end = end;
-      const unsigned long as_unsigned = classic_strtoul_l(s, &end, base, c_locale());
+      const unsigned long long as_unsigned = classic_strtoull_l(s, &end, base, c_locale());
       const char *unsigned_end = end;
       const bool same = scan.end == long_end && scan.end == unsigned_end &&
                         dt_as_long(scan) == as_long && dt_as_unsigned_long(scan) == as_unsigned;
@@ -160,8 +162,8 @@ bool whole(const char *text, const char *end) { return end != text && *end == '\
 // What libc says of a text, computed with libc alone.
 struct libc_reading {
   bool whole_long, whole_unsigned, whole_double;
-  long as_long;
-  unsigned long as_unsigned;
+  long long as_long;
+  unsigned long long as_unsigned;
   double as_double;
   bool minus;  // the first byte after the white space is "-"
 };
@@ -169,9 +171,9 @@ struct libc_reading {
 libc_reading read_with_libc(const char *s, int base) {
   libc_reading r{};
   char *end = nullptr;
-  r.as_long = classic_strtol_l(s, &end, base, c_locale());
+  r.as_long = classic_strtoll_l(s, &end, base, c_locale());
   r.whole_long = whole(s, end);
-  r.as_unsigned = classic_strtoul_l(s, &end, base, c_locale());
+  r.as_unsigned = classic_strtoull_l(s, &end, base, c_locale());
   r.whole_unsigned = whole(s, end);
   r.as_double = strtod_l(s, &end, c_locale());
   r.whole_double = whole(s, end);
@@ -206,7 +208,7 @@ template <int BASE>
 bool libc_uinteger(const char *s) {
   return first_is_xdigit(s) && read_with_libc(s, BASE).whole_unsigned;
 }
-template <long LOWER, long UPPER>
+template <long long LOWER, long long UPPER>
 bool libc_range(const char *s) {
   const libc_reading r = read_with_libc(s, 0);
   return r.whole_long && LOWER <= r.as_long && r.as_long <= UPPER;
@@ -225,8 +227,8 @@ const expression_oracle integer_oracles[] = {
     {"uinteger(16)", DTR_NUMBER, libc_uinteger<16>},
     {"uinteger(36)", DTR_NUMBER, libc_uinteger<36>},
     {"min(0)", DTR_NUMBER, libc_range<0, INT64_MAX>},
-    {"min(-2147483648)", DTR_NUMBER, libc_range<-2147483648L, INT64_MAX>},
-    {"max(2147483647)", DTR_NUMBER, libc_range<INT64_MIN, 2147483647L>},
+    {"min(-2147483648)", DTR_NUMBER, libc_range<-2147483648LL, INT64_MAX>},
+    {"max(2147483647)", DTR_NUMBER, libc_range<INT64_MIN, 2147483647LL>},
     {"max(-1)", DTR_NUMBER, libc_range<INT64_MIN, -1>},
     {"range(-7, 65535)", DTR_NUMBER, libc_range<-7, 65535>},
     {"port", DTR_NUMBER, [](const char *s) {
@@ -280,11 +282,11 @@ TEST(Portrange, AgreesWithLibc) {
         const std::string text = first + joint + second;
         const char *s = text.c_str();
         char *stop = nullptr;
-        const unsigned long low = classic_strtoul_l(s, &stop, 10, c_locale());
+        const unsigned long long low = classic_strtoull_l(s, &stop, 10, c_locale());
         bool expected = stop != s && *stop == '-';
         if (expected) {
           const char *rest = stop + 1;
-          const unsigned long high = classic_strtoul_l(rest, &stop, 10, c_locale());
+          const unsigned long long high = classic_strtoull_l(rest, &stop, 10, c_locale());
           expected = whole(rest, stop) && libc_port(read_with_libc(s, 10)) &&
                      libc_port(read_with_libc(rest, 10)) && low <= high;
         }

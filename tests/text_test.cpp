@@ -1,6 +1,7 @@
 // Lengths, hex strings, keys, phone digits and regular expressions: the
 // tables, lengths of 2 GiB and more, and what "regex" leaves behind.
 #include <regex.h>
+#include <stdint.h>
 #include <sys/mman.h>
 
 #include <string>
@@ -48,6 +49,7 @@ constexpr size_t TWO_GIB = size_t{1} << 31;
 // counts as 2147483647 instead. minlength and maxlength count in 64 bits,
 // and the parity that "hexstring" asks for is that of the real length.
 TEST(TextLength, TwoGibibytesCountAsTheLargest32BitLength) {
+  if (TWO_GIB + 1 > static_cast<size_t>(PTRDIFF_MAX)) GTEST_SKIP() << "no object of 2 GiB in a 32-bit address space";
   HugeValue value(TWO_GIB + 1);
   if (value.text() == nullptr) GTEST_SKIP() << "no room for a value of 2 GiB";
   const check_case odd[] = {
