@@ -1,8 +1,11 @@
 #!/bin/bash
 # Installs the build into a scratch prefix and builds a C consumer against
-# it through pkg-config and through find_package.
+# it through pkg-config and through find_package. In a cross build CC is the
+# target's compiler, TOOLCHAIN_FILE the build's and EMULATOR runs the programs.
 set -eu
 build=$1 here=$2
+cc=${CC:-cc} toolchain=${TOOLCHAIN_FILE:-}
+read -r -a emulator <<<"${EMULATOR:-}"
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
@@ -11,8 +14,8 @@ test -L "$libdir/libdtcheck.so" && test -L "$libdir/libdtcheck.so.1" || { echo "
 test -x "$prefix/bin/dtcheck" && test -f "$prefix/include/dtcheck.h"
 
 export PKG_CONFIG_PATH=$libdir/pkgconfig
-cc -std=c11 -Wall -Wextra -Werror -o "$prefix/consumer" "$here/consumer.c" $(pkg-config --cflags --libs dtcheck)
-LD_LIBRARY_PATH=$libdir "$prefix/consumer"
+"$cc" -std=c11 -Wall -Wextra -Werror -o "$prefix/consumer" "$here/consumer.c" $(pkg-config --cflags --libs dtcheck)
+LD_LIBRARY_PATH=$libdir "${emulator[@]}" "$prefix/consumer"
 
 mkdir "$prefix/cmake-consumer"
 cat > "$prefix/cmake-consumer/CMakeLists.txt" <<CMAKE
@@ -22,8 +25,9 @@ find_package(dtcheck REQUIRED)
 add_executable(consumer $here/consumer.c)
 target_link_libraries(consumer PRIVATE dtcheck::dtcheck)
 CMAKE
-cmake -S "$prefix/cmake-consumer" -B "$prefix/cmake-consumer/build" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+cmake -S "$prefix/cmake-consumer" -B "$prefix/cmake-consumer/build" -DCMAKE_PREFIX_PATH="$prefix" \
+  ${toolchain:+-DCMAKE_TOOLCHAIN_FILE="$toolchain"} >/dev/null
 cmake --build "$prefix/cmake-consumer/build" >/dev/null
-"$prefix/cmake-consumer/build/consumer"
+"${emulator[@]}" "$prefix/cmake-consumer/build/consumer"
 # The installed tool runs from its prefix.
-"$prefix/bin/dtcheck" "or('on', 'off')" on | grep -qx string
+"${emulator[@]}" "$prefix/bin/dtcheck" "or('on', 'off')" on | grep -qx string
