@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "joined.h"
 #include "splitmix.h"
 
 namespace address_corpus {
@@ -37,7 +38,7 @@ inline std::string decimal_part(rng &r) {
   switch (r.below(8)) {
     case 0: return std::to_string(r.below(10));
     case 1: return std::to_string(250 + r.below(10));  // around 255
-    case 2: return "0" + std::to_string(r.below(100));  // leading zero
+    case 2: return joined("0", std::to_string(r.below(100)));  // leading zero
     case 3: return std::to_string(r.below(2000));
     default: return std::to_string(r.below(256));
   }
@@ -45,19 +46,21 @@ inline std::string decimal_part(rng &r) {
 
 inline std::string dotted(rng &r) {
   std::string out = decimal_part(r);
-  for (int i = 1; i < 4; ++i) out += "." + decimal_part(r);
+  for (int i = 1; i < 4; ++i) out += joined(".", decimal_part(r));
   return out;
 }
 
 inline std::string hex_group(rng &r, unsigned value) {
   static const char lower[] = "0123456789abcdef";
   static const char upper[] = "0123456789ABCDEF";
-  std::string digits;
-  for (unsigned v = value; v != 0; v >>= 4) digits.insert(digits.begin(), (r.chance(30) ? upper : lower)[v & 15]);
-  if (digits.empty()) digits = "0";
+  // Filled from the end, as the lowest digit comes first.
+  char digits[16];
+  size_t start = sizeof digits;
+  for (unsigned v = value; v != 0; v >>= 4) digits[--start] = (r.chance(30) ? upper : lower)[v & 15];
+  if (start == sizeof digits) digits[--start] = '0';
   const uint32_t width = r.below(6);  // up to 5 digits, one past the limit
-  while (digits.size() < width) digits.insert(digits.begin(), '0');
-  return digits;
+  while (sizeof digits - start < width) digits[--start] = '0';
+  return std::string(digits + start, sizeof digits - start);
 }
 
 // An IPv6 text of random groups, many of them zero: in full, with "::" over

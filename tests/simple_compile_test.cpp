@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "joined.h"
 #include "support.h"
 
 namespace {
@@ -101,14 +102,14 @@ struct expression_maker {
     return tokens[next(sizeof tokens / sizeof tokens[0])];
   }
   std::string element(int depth) {
-    std::string s = space() + token() + space();
-    if (depth < 3 && next(3) == 0) s += "(" + elements(depth + 1) + ")" + space();
+    std::string s = joined(space(), token(), space());
+    if (depth < 3 && next(3) == 0) s += joined("(", elements(depth + 1), ")", space());
     return s;
   }
   std::string elements(int depth) {
     std::string s = element(depth);
     const uint32_t more = next(4);
-    for (uint32_t i = 0; i < more; ++i) s += "," + element(depth);
+    for (uint32_t i = 0; i < more; ++i) s += joined(",", element(depth));
     return s;
   }
 };

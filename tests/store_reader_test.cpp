@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "joined.h"
 #include "reader.h"
 #include "uci.h"
 
@@ -28,17 +29,16 @@ std::string dump(const uci_package *package) {
     EXPECT_EQ(e->type, UCI_TYPE_SECTION);
     EXPECT_EQ(section->package, package);
     if (!out.empty()) out += "\n";
-    out += section->anonymous ? "@" + std::string(section->type)
-                              : std::string(e->name) + "(" + section->type + ")";
+    out += section->anonymous ? joined("@", section->type) : joined(e->name, "(", section->type, ")");
     const uci_element *last_option = nullptr;
     for (uci_element *o = section->options.first; o != nullptr; o = o->next) {
       last_option = o;
       const uci_option *option = uci_to_option(o);
       EXPECT_EQ(o->type, UCI_TYPE_OPTION);
       EXPECT_EQ(option->section, section);
-      out += " " + std::string(o->name) + "=";
+      out += joined(" ", o->name, "=");
       if (option->type == UCI_TYPE_STRING) {
-        out += "'" + std::string(option->v.string) + "'";
+        out += joined("'", option->v.string, "'");
         continue;
       }
       EXPECT_EQ(option->type, UCI_TYPE_LIST);
@@ -46,7 +46,7 @@ std::string dump(const uci_package *package) {
       const uci_element *last_item = nullptr;
       for (const uci_element *item = option->v.list.first; item != nullptr; item = item->next) {
         EXPECT_EQ(item->type, UCI_TYPE_ITEM);
-        out += (last_item != nullptr ? ",'" : "'") + std::string(item->name) + "'";
+        out += joined(last_item != nullptr ? ",'" : "'", item->name, "'");
         last_item = item;
       }
       EXPECT_EQ(option->v.list.last, last_item);
@@ -199,7 +199,7 @@ std::string section_names(const std::string &text) {
   if (package == nullptr) return "";
   std::string names;
   for (uci_element *e = package->sections.first; e != nullptr; e = e->next)
-    names += (names.empty() ? "" : " ") + std::string(e->name);
+    names += joined(names.empty() ? "" : " ", e->name);
   uci_package_free(package);
   return names;
 }
@@ -214,7 +214,7 @@ bool is_generated_name(std::string_view name, unsigned position) {
 
 TEST(StoreReader, AnonymousSectionNames) {
   std::string text;
-  for (unsigned i = 0; i < 600; ++i) text += i % 3 == 0 ? "config t n" + std::to_string(i) + "\n" : "config t\n";
+  for (unsigned i = 0; i < 600; ++i) text += i % 3 == 0 ? joined("config t n", std::to_string(i), "\n") : "config t\n";
   const std::string names = section_names(text);
   EXPECT_EQ(section_names(text), names) << "the same file, the same names";
 
@@ -225,7 +225,7 @@ TEST(StoreReader, AnonymousSectionNames) {
     const std::string name = names.substr(at, stop - at);
     at = stop + 1;
     if (position % 3 == 0)
-      EXPECT_EQ(name, "n" + std::to_string(position));
+      EXPECT_EQ(name, joined("n", std::to_string(position)));
     else
       EXPECT_TRUE(is_generated_name(name, position)) << name << " at " << position;
     EXPECT_TRUE(seen.insert(name).second) << "two sections named " << name;

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "joined.h"
 #include "json.h"
 #include "shown.h"
 #include "utf8.h"
@@ -65,7 +66,7 @@ TEST(ToolText, JsonAndShownForms) {
 TEST(ToolText, NoRawControlOrInvalidByteLeaves) {
   for (int b = 0; b < 256; ++b) {
     for (const std::string &text : {std::string(1, static_cast<char>(b)),
-                                    "x" + std::string(1, static_cast<char>(b)) + "\xc3\xa9"}) {
+                                    joined("x", std::string(1, static_cast<char>(b)), "\xc3\xa9")}) {
       for (const char c : shown(text)) {
         ASSERT_TRUE(c >= 0x20 && c <= 0x7e) << "byte " << b;
       }
