@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <string>
@@ -71,9 +72,24 @@ inline std::string describe(const check_case &c) {
   return std::string("dt_parse(\"") + c.code + "\", \"" + (c.value ? c.value : "(null)") + "\")";
 }
 
+// With DTCHECK_CASE_ROWS naming a file, every row that expect_cases runs is
+// appended to it as expression and value, each ended by a NUL byte: the rows
+// that tests/tools_agree.sh puts to two builds of the tool.
+inline void record_case_row(const check_case &c) {
+  static FILE *const rows = [] {
+    const char *path = getenv("DTCHECK_CASE_ROWS");
+    return path != nullptr && *path != '\0' ? fopen(path, "ab") : nullptr;
+  }();
+  if (rows == nullptr || c.code == nullptr || c.value == nullptr) return;
+  fwrite(c.code, 1, strlen(c.code) + 1, rows);
+  fwrite(c.value, 1, strlen(c.value) + 1, rows);
+  fflush(rows);
+}
+
 // Runs a table through dt_parse, expecting no output for any row.
 inline void expect_cases(const check_case *begin, const check_case *end) {
   for (const check_case *c = begin; c != end; ++c) {
+    record_case_row(*c);
     const parse_outcome got = parse_captured(c->code, c->value);
     EXPECT_EQ(got.code, c->expected) << describe(*c);
     EXPECT_EQ(got.output, "") << describe(*c);
