@@ -44,7 +44,7 @@ struct reading {
 void put_clipped(FILE *out, std::string_view text) {
   constexpr size_t most = 80;
   fputc('\'', out);
-  put_shown(out, text.substr(0, most));
+  put_shown(out, std::string_view(text.data(), text.size() < most ? text.size() : most));
   fputs(text.size() > most ? "'..." : "'", out);
 }
 
@@ -172,12 +172,15 @@ void read_line(reading *r, int line, char *text, size_t length) {
   const size_t second_dot = first_dot == path_text.npos ? path_text.npos : path_text.find('.', first_dot + 1);
   if (second_dot == path_text.npos || path_text.find('.', second_dot + 1) != path_text.npos)
     return complain(r, line, "expected PACKAGE.SECTION.OPTION, not", path_text);
-  const std::string_view package = path_text.substr(0, first_dot);
-  const std::string_view section = path_text.substr(first_dot + 1, second_dot - first_dot - 1);
-  const std::string_view option = path_text.substr(second_dot + 1);
+  // Cut by hand: substr checks its range and would bring in the C++
+  // runtime's throw, which the tool does without.
+  const std::string_view package(path, first_dot);
+  const std::string_view section(path + first_dot + 1, second_dot - first_dot - 1);
+  const std::string_view option(path + second_dot + 1, path_text.size() - second_dot - 1);
   const bool by_type = !section.empty() && section[0] == '@';
   if (!is_name(package, true)) return complain(r, line, "bad package name", package);
-  if (by_type ? !is_name(section.substr(1), true) : !is_name(section, false))
+  if (by_type ? !is_name(std::string_view(section.data() + 1, section.size() - 1), true)
+              : !is_name(section, false))
     return complain(r, line, by_type ? "bad section type" : "bad section name", section);
   if (!is_name(option, false)) return complain(r, line, "bad option name", option);
 
