@@ -1,16 +1,17 @@
 #!/bin/bash
 # The library exports dt_parse and nothing else, carries its SONAME, needs no
-# C++ runtime and stays small; the store exports only its uci_ calls.
+# C++ runtime and stays small; the store exports only its uci_ calls. The
+# tool, when named third, needs no C++ runtime either.
 # NM, READELF, STRIP and SIZE name the target's binutils (default: the host's).
 set -eu
-lib=$1 store=$2
+lib=$1 store=$2 tool=${3:-}
 nm=${NM:-nm} readelf=${READELF:-readelf} strip=${STRIP:-strip} size_tool=${SIZE:-size}
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 exported=$("$nm" -D --defined-only "$lib" | awk '$2 ~ /[TtWwDdBbRrVv]/ {print $3}' | sed 's/@.*//' | sort -u)
 [ "$exported" = "dt_parse" ] || fail "libdtcheck exports: $exported"
 "$readelf" -d "$lib" | grep -q 'SONAME.*\[libdtcheck.so.1\]' || fail "SONAME is not libdtcheck.so.1"
-needed=$("$readelf" -d "$lib" "$store" | awk '/NEEDED/ {print $5}' | tr -d '[]' | sort -u)
+needed=$("$readelf" -d "$lib" "$store" $tool | awk '/NEEDED/ {print $5}' | tr -d '[]' | sort -u)
 for lib_needed in $needed; do
   case $lib_needed in
     libc.so.*|libdtcheck-uci.so.1|ld-linux*) ;;
