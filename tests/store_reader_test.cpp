@@ -401,14 +401,14 @@ TEST(StoreReader, RecordsKnowTheirLines) {
   EXPECT_EQ(package->e.line, 0);
   std::string lines;
   for (const uci_element *s = package->sections.first; s != nullptr; s = s->next) {
-    lines += std::to_string(s->line) + ":";
+    lines += joined(std::to_string(s->line), ":");
     for (const uci_element *o = uci_to_section(const_cast<uci_element *>(s))->options.first; o != nullptr;
          o = o->next) {
       const uci_option *option = uci_to_option(const_cast<uci_element *>(o));
-      lines += " " + std::string(o->name) + "@" + std::to_string(o->line);
+      lines += joined(" ", o->name, "@", std::to_string(o->line));
       if (option->type != UCI_TYPE_LIST) continue;
       for (const uci_element *item = option->v.list.first; item != nullptr; item = item->next)
-        lines += "," + std::to_string(item->line);
+        lines += joined(",", std::to_string(item->line));
     }
     lines += "\n";
   }
