@@ -118,26 +118,34 @@ void next_generation(simulation *sim, int32_t size) {
 
 }  // namespace
 
+namespace {
+
+// The next `count` records of the room. The room is aligned for int32_t and
+// every record's size is a multiple of that alignment, so each array starts
+// aligned too (strict-alignment targets such as MIPS fault otherwise).
+template <typename T>
+T *carve(unsigned char **at, size_t count) {
+  static_assert(alignof(T) <= alignof(int32_t) && sizeof(T) % alignof(int32_t) == 0);
+  T *records = static_cast<T *>(static_cast<void *>(*at));
+  *at += count * sizeof(T);
+  return records;
+}
+
+}  // namespace
+
 regex_room regex_room_in(void *bytes, int32_t capacity) {
   unsigned char *at = static_cast<unsigned char *>(bytes);
   const size_t states = static_cast<size_t>(capacity);
   regex_room room{};
   room.capacity = capacity;
-  room.code = reinterpret_cast<regex_inst *>(at);
-  at += states * sizeof(regex_inst);
-  room.sets = reinterpret_cast<regex_byteset *>(at);
-  at += states * sizeof(regex_byteset);
-  room.groups = reinterpret_cast<regex_group *>(at);
-  at += (states / 2 + 1) * sizeof(regex_group);
-  room.reached = reinterpret_cast<uint32_t *>(at);
-  at += states * MODES * sizeof(uint32_t);
-  room.listed = reinterpret_cast<uint32_t *>(at);
-  at += states * sizeof(uint32_t);
-  room.current = reinterpret_cast<int32_t *>(at);
-  at += states * sizeof(int32_t);
-  room.next = reinterpret_cast<int32_t *>(at);
-  at += states * sizeof(int32_t);
-  room.stack = reinterpret_cast<int32_t *>(at);
+  room.code = carve<regex_inst>(&at, states);
+  room.sets = carve<regex_byteset>(&at, states);
+  room.groups = carve<regex_group>(&at, states / 2 + 1);
+  room.reached = carve<uint32_t>(&at, states * MODES);
+  room.listed = carve<uint32_t>(&at, states);
+  room.current = carve<int32_t>(&at, states);
+  room.next = carve<int32_t>(&at, states);
+  room.stack = carve<int32_t>(&at, 0);
   return room;
 }
 
