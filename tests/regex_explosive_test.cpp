@@ -83,14 +83,14 @@ struct family_member {
 std::vector<family_member> explosive_patterns() {
   std::vector<family_member> out;
   for (int pluses : {2, 5, 10, 18, 23, 40, 300}) {
-    out.push_back({"a" + std::string(static_cast<size_t>(pluses), '+'), "a+", pluses < 18});
+    out.push_back({joined("a", std::string(static_cast<size_t>(pluses), '+')), "a+", pluses < 18});
   }
   for (int copies : {5, 10, 15, 20, 40, 400}) {
-    const std::string interval = "{" + std::to_string(copies) + "}";
-    out.push_back({"((a*)*)" + interval, "a*", copies < 20});
-    out.push_back({"(a*)" + interval, "a*", true});
-    out.push_back({"((a|b)*)" + interval, "(a|b)*", true});
-    out.push_back({"([a-z]*,?)" + interval, "", true});
+    const std::string interval = joined("{", std::to_string(copies), "}");
+    out.push_back({joined("((a*)*)", interval), "a*", copies < 20});
+    out.push_back({joined("(a*)", interval), "a*", true});
+    out.push_back({joined("((a|b)*)", interval), "(a|b)*", true});
+    out.push_back({joined("([a-z]*,?)", interval), "", true});
   }
   out.push_back({"(((((a)*)*)*)*){10}", "a*", false});
   out.push_back({"((a*)*)+", "a*", true});
@@ -121,7 +121,7 @@ TEST(RegexExplosive, FamiliesAnswerAtOnceAndAsGlibc) {
     const std::string glibc = member.glibc_finishes ? glibc_within_a_second(member.pattern, values) : "";
     if (glibc.empty()) ++glibc_too_slow;
     for (size_t i = 0; i < values.size(); ++i) {
-      const std::string shown_value = "[" + values[i].substr(0, 20) + "]";
+      const std::string shown_value = joined("[", values[i].substr(0, 20), "]");
       bool matched = false;
       const double before = thread_cpu_ms();
       const regex_status status = regex_anchored_match(member.pattern, values[i], &matched);

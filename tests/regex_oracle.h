@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "joined.h"
 #include "regex_match.h"
 
 // glibc's reading of "^" + raw + "$" (REG_EXTENDED | REG_NOSUB), compiled
@@ -17,7 +18,7 @@ class glibc_pattern {
  public:
   explicit glibc_pattern(std::string_view raw) {
     const locale_t kept = uselocale(c_locale());
-    const std::string text = "^" + std::string(raw) + "$";
+    const std::string text = joined("^", raw, "$");
     compiled_ = regcomp(&regex_, text.c_str(), REG_EXTENDED | REG_NOSUB) == 0;
     uselocale(kept);
   }
