@@ -329,7 +329,7 @@ regex_status regex_compile(std::string_view pattern, const regex_room &room, reg
       case '^':
       case '$':
         ++c.assertions;
-        ok = c.emit(RX_ASSERT, ch == '^' ? RX_LINE_BEGIN : RX_LINE_END, 0, 0) >= 0;
+        ok = c.emit(RX_ASSERT, ch == '^' ? RX_AT_BEGIN : RX_AT_END, 0, 0) >= 0;
         last = {true, false, false, start, start + 1, ONCE, false};
         break;
       case '\\': {
@@ -378,20 +378,20 @@ regex_status regex_compile(std::string_view pattern, const regex_room &room, reg
   // The checker's patterns begin with "^": anchored unless a top-level
   // branch follows.
   const regex_inst *code = room.code;
-  const bool anchored = code[0].op == RX_JUMP && code[1].op == RX_ASSERT &&
-                        (code[1].byte == RX_LINE_BEGIN || code[1].byte == RX_AT_BEGIN);
+  const bool anchored = code[0].op == RX_JUMP && code[1].op == RX_ASSERT && code[1].byte == RX_AT_BEGIN;
   int32_t assertions = 0;
   const uint64_t consuming = thread_jumps(room.code, c.size, &assertions);
   const int32_t start = code[0].op == RX_JUMP ? code[0].x : 0;
   // No assertion but "^" at the start and "$" at the end (the checker's,
-  // and those a pattern written as '^...$' repeats): one word will do.
+  // and those a pattern written as '^...$' or '\`...\'' repeats): one word
+  // will do.
   int32_t leading = 0;
-  while (1 + leading < c.size && code[1 + leading].op == RX_ASSERT && code[1 + leading].byte == RX_LINE_BEGIN) {
+  while (1 + leading < c.size && code[1 + leading].op == RX_ASSERT && code[1 + leading].byte == RX_AT_BEGIN) {
     ++leading;
   }
   int32_t trailing = 0;
   while (c.size - 2 - trailing > leading && code[c.size - 2 - trailing].op == RX_ASSERT &&
-         code[c.size - 2 - trailing].byte == RX_LINE_END) {
+         code[c.size - 2 - trailing].byte == RX_AT_END) {
     ++trailing;
   }
   const bool one_word = anchored && c.size <= 64 && leading > 0 && trailing > 0 && assertions == leading + trailing;

@@ -12,31 +12,19 @@ constexpr bool is_word(int c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-// glibc's "^" and "$" also match at a line break inside the match: "^"
-// after a newline that the match itself consumed, "$" before a newline that
-// it goes on to consume (so not where the match ends). A path carries which
-// of these it may use; "\`" and "\'" keep to the ends of the value.
-constexpr uint8_t AFTER_NEWLINE = 1;  // the path consumed a newline just now
-constexpr uint8_t BEFORE_NEWLINE = 2; // a "$" passed before a newline: the path must consume it
-constexpr uint8_t MODES = 4;
-
 // The bytes on either side of a position; -1 past an end.
 struct position {
   int before;
   int after;
 };
 
-bool holds(uint8_t assertion, position at, uint8_t *mode) {
+// "^" and "$" hold only at the ends of the value, as "\`" and "\'" do: a
+// newline inside it is an ordinary byte (glibc also lets them match around
+// one inside a match).
+bool holds(uint8_t assertion, position at) {
   const bool word_before = is_word(at.before);
   const bool word_after = is_word(at.after);
   switch (assertion) {
-    case RX_LINE_BEGIN:
-      return at.before < 0 || (*mode & AFTER_NEWLINE) != 0;
-    case RX_LINE_END:
-      if (at.after < 0) return true;
-      if (at.after != '\n') return false;
-      *mode |= BEFORE_NEWLINE;
-      return true;
     case RX_AT_BEGIN:
       return at.before < 0;
     case RX_AT_END:
@@ -56,50 +44,44 @@ bool holds(uint8_t assertion, position at, uint8_t *mode) {
 
 struct simulation {
   const regex_inst *code;
-  uint32_t *reached;  // per (state, mode): the generation that last reached it
-  uint32_t *listed;   // per state: the generation whose list holds it
-  int32_t *stack;     // (state, mode) pairs, as state * MODES + mode
+  uint32_t *reached;  // per state: the generation that last reached it
+  int32_t *stack;
   uint32_t generation;
 };
 
 // Adds every state that waits for a byte and is reached from `state` without
-// consuming one to `list`, each once; true when that reaches the match.
-bool add(simulation *sim, int32_t *list, int32_t *count, int32_t state, uint8_t mode, position at) {
+// consuming one to `list`, each once a generation (the list of a position is
+// filled in one generation, by the bytes before it and by a match begun
+// there); true when that reaches the match.
+bool add(simulation *sim, int32_t *list, int32_t *count, int32_t state, position at) {
   uint32_t *const reached = sim->reached;
   int32_t *const stack = sim->stack;
   const uint32_t generation = sim->generation;
   int32_t depth = 0;
-  const auto push = [&](int32_t target, uint8_t target_mode) {
-    const int32_t entry = target * MODES + target_mode;
-    if (reached[entry] == generation) return;
-    reached[entry] = generation;
-    stack[depth++] = entry;
+  const auto push = [&](int32_t target) {
+    if (reached[target] == generation) return;
+    reached[target] = generation;
+    stack[depth++] = target;
   };
-  push(state, mode);
+  push(state);
   while (depth > 0) {
-    const int32_t entry = stack[--depth];
-    const int32_t s = entry / MODES;
-    uint8_t m = static_cast<uint8_t>(entry % MODES);
+    const int32_t s = stack[--depth];
     const regex_inst &inst = sim->code[s];
     switch (inst.op) {
       case RX_JUMP:
-        push(inst.x, m);
+        push(inst.x);
         break;
       case RX_SPLIT:
-        push(inst.y, m);
-        push(inst.x, m);
+        push(inst.y);
+        push(inst.x);
         break;
       case RX_ASSERT:
-        if (holds(inst.byte, at, &m)) push(inst.x, m);
+        if (holds(inst.byte, at)) push(inst.x);
         break;
       case RX_MATCH:
-        if ((m & BEFORE_NEWLINE) == 0) return true;
-        break;
-      default:  // waits for a byte, whatever the mode
-        if (sim->listed[s] != generation) {
-          sim->listed[s] = generation;
-          list[(*count)++] = s;
-        }
+        return true;
+      default:  // waits for a byte
+        list[(*count)++] = s;
         break;
     }
   }
@@ -107,8 +89,7 @@ bool add(simulation *sim, int32_t *list, int32_t *count, int32_t state, uint8_t 
 }
 
 void forget(simulation *sim, int32_t size) {
-  memset(sim->reached, 0, static_cast<size_t>(size) * MODES * sizeof *sim->reached);
-  memset(sim->listed, 0, static_cast<size_t>(size) * sizeof *sim->listed);
+  memset(sim->reached, 0, static_cast<size_t>(size) * sizeof *sim->reached);
   sim->generation = 1;
 }
 
@@ -141,8 +122,7 @@ regex_room regex_room_in(void *bytes, int32_t capacity) {
   room.code = carve<regex_inst>(&at, states);
   room.sets = carve<regex_byteset>(&at, states);
   room.groups = carve<regex_group>(&at, states / 2 + 1);
-  room.reached = carve<uint32_t>(&at, states * MODES);
-  room.listed = carve<uint32_t>(&at, states);
+  room.reached = carve<uint32_t>(&at, states);
   room.current = carve<int32_t>(&at, states);
   room.next = carve<int32_t>(&at, states);
   room.stack = carve<int32_t>(&at, 0);
@@ -151,7 +131,7 @@ regex_room regex_room_in(void *bytes, int32_t capacity) {
 
 bool regex_search(const regex_program &program, const regex_room &room, std::string_view value) {
   if (program.one_word) return regex_search_one_word(program, room, value);
-  simulation sim{room.code, room.reached, room.listed, room.stack, 1};
+  simulation sim{room.code, room.reached, room.stack, 1};
   forget(&sim, program.size);
   int32_t *current = room.current;
   int32_t *next = room.next;
@@ -163,20 +143,19 @@ bool regex_search(const regex_program &program, const regex_room &room, std::str
     // A match may begin at any position, as regexec searches, unless the
     // pattern can only begin at the start.
     if (i == 0 || !program.anchored) {
-      if (add(&sim, current, &count, program.start, 0, here)) return true;
+      if (add(&sim, current, &count, program.start, here)) return true;
     } else if (count == 0) {
       return false;
     }
     if (i == length) return false;
     const unsigned char c = bytes[i];
     const position after{c, i + 1 < length ? bytes[i + 1] : -1};
-    const uint8_t mode = c == '\n' ? AFTER_NEWLINE : 0;
     next_generation(&sim, program.size);
     int32_t next_count = 0;
     for (int32_t k = 0; k < count; ++k) {
       const regex_inst &inst = room.code[current[k]];
       const bool takes = inst.op == RX_BYTE ? inst.byte == c : regex_set_has(room.sets[inst.x], c);
-      if (takes && add(&sim, next, &next_count, inst.y, mode, after)) return true;
+      if (takes && add(&sim, next, &next_count, inst.y, after)) return true;
     }
     int32_t *swap = current;
     current = next;

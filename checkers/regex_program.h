@@ -22,10 +22,8 @@ enum regex_op : uint8_t {
 
 // What a zero-width assertion asks of the position.
 enum regex_assertion : uint8_t {
-  RX_LINE_BEGIN,  // "^" (see regex_match.cpp for glibc's reading)
-  RX_LINE_END,    // "$"
-  RX_AT_BEGIN,
-  RX_AT_END,
+  RX_AT_BEGIN,  // "^" and "\`": only at the start of the value
+  RX_AT_END,    // "$" and "\'": only at its end
   RX_WORD_BOUNDARY,
   RX_NOT_WORD_BOUNDARY,
   RX_WORD_BEGIN,
@@ -65,18 +63,16 @@ struct regex_room {
   regex_inst *code;
   regex_byteset *sets;
   regex_group *groups;
-  // The simulation: the generation that last reached each state in each of
-  // its four modes, and that last listed it; the states waiting for the
-  // current byte and for the next one; its work stack (four entries a state).
+  // The simulation: the generation that last reached each state; the states
+  // waiting for the current byte and for the next one; its work stack.
   uint32_t *reached;
-  uint32_t *listed;
   int32_t *current;
   int32_t *next;
   int32_t *stack;
 };
 
 constexpr size_t REGEX_STATE_BYTES =
-    sizeof(regex_inst) + sizeof(regex_byteset) + sizeof(regex_group) / 2 + 11 * sizeof(int32_t);
+    sizeof(regex_inst) + sizeof(regex_byteset) + sizeof(regex_group) / 2 + 4 * sizeof(int32_t);
 
 constexpr size_t regex_room_bytes(int32_t capacity) {
   return static_cast<size_t>(capacity) * REGEX_STATE_BYTES + 16;
@@ -96,10 +92,11 @@ struct regex_program {
   // Every path from the start passes "^" first: a match can begin only at
   // the start of the value.
   bool anchored;
-  // At most 64 states, and no assertion but "^" at the start and "$" at
-  // the end (regex_search_one_word): `consuming` has a bit for each state
-  // that consumes a byte, `body` is the first state past the "^", and
-  // `ends` has the "$" states, each of which leads to the match at the end.
+  // At most 64 states, and no assertion but those of the start at the start
+  // and those of the end at the end (regex_search_one_word): `consuming`
+  // has a bit for each state that consumes a byte, `body` is the first
+  // state past the leading ones, and `ends` has the trailing ones, each of
+  // which leads to the match.
   bool one_word;
   uint64_t consuming;
   int32_t body;

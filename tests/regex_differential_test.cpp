@@ -116,7 +116,9 @@ TEST(RegexDifferential, RealisticPatternsAnswerAsGlibc) {
   }
   EXPECT_GE(realistic_patterns().size(), 60u);
   EXPECT_EQ(comparison.different, 0) << listed(comparison.differences);
-  printf("realistic patterns: compared %ld (pattern, value) pairs\n", comparison.pairs);
+  printf("realistic patterns: compared %ld (pattern, value) pairs; not compared: %ld with an anchor and a newline "
+         "in the value\n",
+         comparison.pairs, comparison.newline_anchors);
 }
 
 // The examples the checker is documented by, and the readings where POSIX
@@ -161,7 +163,8 @@ TEST(RegexDifferential, CornersOfTheSyntaxAnswerAsGlibc) {
   regex_comparison comparison;
   for (const std::string &pattern : patterns) comparison.compare(pattern, values);
   EXPECT_EQ(comparison.different, 0) << listed(comparison.differences);
-  printf("corners: compared %ld (pattern, value) pairs\n", comparison.pairs);
+  printf("corners: compared %ld (pattern, value) pairs; not compared: %ld with an anchor and a newline in the value\n",
+         comparison.pairs, comparison.newline_anchors);
 }
 
 // The answers the checker is documented by, through dt_parse.

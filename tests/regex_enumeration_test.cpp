@@ -45,8 +45,8 @@ TEST(RegexEnumeration, EveryShortPatternAnswersAsGlibc) {
   }
   EXPECT_EQ(comparison.different, 0) << listed(comparison.differences);
   printf("compared %ld (pattern, value) pairs; not compared: %ld with back-references, %ld with an "
-         "assertion in a copied group\n",
-         comparison.pairs, comparison.beyond_limit, comparison.copied_assertions);
+         "assertion in a copied group, %ld with an anchor and a newline in the value\n",
+         comparison.pairs, comparison.beyond_limit, comparison.copied_assertions, comparison.newline_anchors);
 }
 
 }  // namespace

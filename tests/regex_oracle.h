@@ -58,10 +58,19 @@ inline std::string shown(std::string_view text) {
   return out;
 }
 
+// glibc (no REG_NEWLINE) also lets "^" match just after, and "$" just
+// before, a newline inside a match (".^" matches "\n" there); ours match only
+// at the ends of the value. So a value with a newline is not compared
+// against a pattern that writes either.
+inline bool anchor_meets_newline(std::string_view raw, std::string_view value) {
+  return value.find('\n') != std::string_view::npos && raw.find_first_of("^$") != std::string_view::npos;
+}
+
 struct regex_comparison {
   long pairs = 0;          // (pattern, value) pairs whose answers were compared
   long beyond_limit = 0;   // pairs not compared: a back-reference, or over the state bound
   long copied_assertions = 0;  // pairs not compared: glibc skips assertions in copies
+  long newline_anchors = 0;    // pairs not compared: anchor_meets_newline
   long different = 0;
   std::vector<std::string> differences;  // the first few, described
 
@@ -78,6 +87,10 @@ struct regex_comparison {
       }
       if (status == REGEX_OK && copies_assertion) {
         ++copied_assertions;
+        continue;
+      }
+      if (anchor_meets_newline(raw, value)) {
+        ++newline_anchors;
         continue;
       }
       ++pairs;
