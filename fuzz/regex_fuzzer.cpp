@@ -5,8 +5,10 @@
 // one, the first newline) and the value. glibc runs in a helper process: a
 // pattern can keep its regcomp busy for minutes, and a pair where glibc
 // needs more than 10 ms of CPU, or does not answer within 250 ms, is not
-// compared. Any other difference traps, as does a second call of ours that
-// answers differently.
+// compared, nor is one where this matcher departs from glibc on purpose (an
+// assertion in a copied group, an anchor with a newline in the value). Any
+// other difference traps, as does a second call of ours that answers
+// differently.
 #include <poll.h>
 #include <signal.h>
 #include <stdint.h>
@@ -169,6 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (regex_anchored_match(pattern, value, &again) != status || again != matched) __builtin_trap();
   if (status == REGEX_NO_ROOM) __builtin_trap();  // the checker always retries with the full room
   if (status == REGEX_BACK_REFERENCE || status == REGEX_TOO_BIG || (status == REGEX_OK && copies_assertion)) return 0;
+  if (anchor_meets_newline(pattern, value)) return 0;  // "^" and "$" keep to the value's ends, unlike glibc's
   if (memchr(pattern.data(), '\0', pattern.size()) != nullptr || stacks_many_repetitions(pattern)) return 0;
 
   const glibc_answer glibc = glibc_helper.ask(pattern, value);
