@@ -163,13 +163,24 @@ bool repeat_interval(compiler *c, piece *p, int32_t low, int32_t high) {
 }
 
 // Digits of an interval count; -1 when there are none, DUP_MAX + 1 above it.
+// glibc takes "\0" for the digit 0 there ("a{2\0}" is "a{20}"), though
+// "\1" to "\9" are no digits.
 int32_t read_count(std::string_view pattern, size_t *at) {
   int32_t count = -1;
-  for (; *at < pattern.size() && pattern[*at] >= '0' && pattern[*at] <= '9'; ++*at) {
-    count = (count < 0 ? 0 : count) * 10 + (pattern[*at] - '0');
+  for (;;) {
+    int digit = -1;
+    if (*at < pattern.size() && pattern[*at] >= '0' && pattern[*at] <= '9') {
+      digit = pattern[*at] - '0';
+      *at += 1;
+    } else if (*at + 1 < pattern.size() && pattern[*at] == '\\' && pattern[*at + 1] == '0') {
+      digit = 0;
+      *at += 2;
+    } else {
+      return count;
+    }
+    count = (count < 0 ? 0 : count) * 10 + digit;
     if (count > DUP_MAX) count = DUP_MAX + 1;
   }
-  return count;
 }
 
 // "{m}", "{m,}", "{m,n}", "{,n}" or "{,}" after the "{" at *at; glibc takes
