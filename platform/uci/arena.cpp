@@ -7,8 +7,6 @@
 
 struct alignas(alignof(max_align_t)) arena_block {
   arena_block *next;
-  size_t size;
-  size_t used;
 };
 
 namespace {
@@ -18,49 +16,33 @@ constexpr size_t largest_block = 1 << 20;
 
 char *payload(arena_block *block) { return reinterpret_cast<char *>(block + 1); }
 
-void *take(store_arena *arena, size_t size, size_t align) {
-  arena_block *block = arena->blocks;
-  if (block != nullptr) {
-    const size_t at = (block->used + align - 1) & ~(align - 1);
-    if (at <= block->size && size <= block->size - at) {
-      block->used = at + size;
-      return payload(block) + at;
-    }
-  }
-  // A request larger than a block gets one of its own, linked behind the
-  // current block so that the room left there is still used.
-  const bool own = size > arena->next_size;
-  const size_t want = own ? size : arena->next_size;
-  if (want > SIZE_MAX - sizeof(arena_block)) return nullptr;
-  arena_block *fresh = static_cast<arena_block *>(malloc(sizeof(arena_block) + want));
-  if (fresh == nullptr) return nullptr;
-  fresh->size = want;
-  fresh->used = size;
-  if (own && block != nullptr) {
-    fresh->next = block->next;
-    block->next = fresh;
-  } else {
-    fresh->next = block;
-    arena->blocks = fresh;
-    arena->next_size = want < largest_block / 2 ? want * 2 : largest_block;
-  }
-  return payload(fresh);
-}
-
 }  // namespace
 
 store_arena arena_start(size_t first_block) {
   if (first_block < smallest_block) first_block = smallest_block;
   if (first_block > largest_block) first_block = largest_block;
-  return store_arena{nullptr, first_block};
+  return store_arena{nullptr, nullptr, nullptr, first_block};
 }
 
-void *arena_record(store_arena *arena, size_t size) {
-  return take(arena, size, alignof(void *));
-}
-
-char *arena_text(store_arena *arena, size_t size) {
-  return static_cast<char *>(take(arena, size, 1));
+void *arena_grow(store_arena *arena, size_t size) {
+  // A request larger than a block gets one of its own, linked behind the
+  // newest block so that the room left there is still used.
+  const bool own = size > arena->next_size;
+  const size_t want = own ? size : arena->next_size;
+  if (want > SIZE_MAX - sizeof(arena_block)) return nullptr;
+  arena_block *fresh = static_cast<arena_block *>(malloc(sizeof(arena_block) + want));
+  if (fresh == nullptr) return nullptr;
+  if (own && arena->blocks != nullptr) {
+    fresh->next = arena->blocks->next;
+    arena->blocks->next = fresh;
+    return payload(fresh);
+  }
+  fresh->next = arena->blocks;
+  arena->blocks = fresh;
+  arena->free = payload(fresh) + size;
+  arena->limit = payload(fresh) + want;
+  arena->next_size = want < largest_block / 2 ? want * 2 : largest_block;
+  return payload(fresh);
 }
 
 void arena_release(store_arena arena) {

@@ -7,18 +7,33 @@ struct arena_block;
 
 struct store_arena {
   arena_block *blocks;  // newest first
+  char *free;           // the room left in the newest block
+  char *limit;
   size_t next_size;     // payload size of the next block
 };
 
 // An empty arena whose first block holds about `first_block` bytes.
 store_arena arena_start(size_t first_block);
 
+// A fresh block for a request that does not fit; the slow path of
+// arena_record.
+void *arena_grow(store_arena *arena, size_t size);
+
 // `size` bytes aligned for the store's records (pointers and ints), or null
-// when out of memory.
-void *arena_record(store_arena *arena, size_t size);
+// when out of memory. Every request keeps that alignment, so a record costs
+// a compare and an add.
+inline void *arena_record(store_arena *arena, size_t size) {
+  size = (size + alignof(void *) - 1) & ~(alignof(void *) - 1);
+  if (static_cast<size_t>(arena->limit - arena->free) < size) return arena_grow(arena, size);
+  void *record = arena->free;
+  arena->free += size;
+  return record;
+}
 
 // `size` bytes for text, or null when out of memory.
-char *arena_text(store_arena *arena, size_t size);
+inline char *arena_text(store_arena *arena, size_t size) {
+  return static_cast<char *>(arena_record(arena, size));
+}
 
 // Frees every block. The arena record itself may live in one of them.
 void arena_release(store_arena arena);

@@ -11,11 +11,6 @@ namespace {
 
 constexpr size_t first_capacity = 64;
 
-// A section's first options are found by walking them: most sections hold
-// a handful, and a walk of those costs less than a hashed lookup that
-// misses the cache in a large file. Only the options past them are indexed.
-constexpr int walked_options = 16;
-
 const void *parent_of(const uci_element *element) {
   if (element->type == UCI_TYPE_SECTION)
     return reinterpret_cast<const uci_section *>(element)->package;
@@ -73,19 +68,12 @@ uci_section *index_section(const name_index *index, const uci_package *package, 
 uci_option *index_option(const name_index *index, const uci_section *section, const char *name) {
   int walked = 0;
   for (uci_element *e = section->options.first; e != nullptr; e = e->next) {
-    if (walked++ == walked_options) return reinterpret_cast<uci_option *>(find(index, section, UCI_TYPE_OPTION, name));
+    if (walked++ == index_walked_options) return reinterpret_cast<uci_option *>(find(index, section, UCI_TYPE_OPTION, name));
     // Names of one section mostly differ in their first two bytes.
     if (e->name[0] != name[0] || (name[0] != '\0' && e->name[1] != name[1])) continue;
     if (strcmp(e->name, name) == 0) return reinterpret_cast<uci_option *>(e);
   }
   return nullptr;
-}
-
-bool index_add_option(name_index *index, uci_option *option) {
-  int position = 0;
-  for (uci_element *e = option->section->options.first; e != &option->e; e = e->next)
-    if (++position == walked_options) return index_add(index, &option->e);
-  return true;
 }
 
 bool index_add(name_index *index, uci_element *element) {

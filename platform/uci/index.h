@@ -22,7 +22,16 @@ uci_option *index_option(const name_index *index, const uci_section *section, co
 // memory.
 bool index_add(name_index *index, uci_element *element);
 
-// Adds an option just appended to its section. False when out of memory.
-bool index_add_option(name_index *index, uci_option *option);
+// A section's first options are found by walking them: most sections hold
+// a handful, and a walk of those costs less than a hashed lookup that
+// misses the cache in a large file. Only the options past them are indexed.
+constexpr int index_walked_options = 16;
+
+
+// Adds an option just appended to its section at `position`, counted from 0.
+// False when out of memory.
+inline bool index_add_option(name_index *index, uci_option *option, int position) {
+  return position < index_walked_options || index_add(index, &option->e);
+}
 
 void index_release(name_index *index);

@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "names.h"
-#include "reader.h"
+#include "package.h"
 
 namespace {
 
@@ -34,8 +34,8 @@ bool same_file_state(const struct stat &a, const struct stat &b) {
          a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
-// The whole file into a new buffer (freed by the caller), exactly the size
-// that fstat gave: a file renamed over this one leaves the open file whole,
+// The whole file into a new buffer of one byte more (taken over by the
+// caller), exactly the size that fstat gave: a file renamed over this one leaves the open file whole,
 // but one rewritten in place while it is read would give a mix of old and
 // new, so a file that ends early, goes on past that size, or has another
 // size or time afterwards is not read.
@@ -100,7 +100,5 @@ int store_load(const char *dir, size_t dir_length, const char *name, uci_package
   int result = read_whole(fd, &text, &length, failure);
   close(fd);
   if (result != UCI_OK) return result;
-  result = uci_read_buffer(name, text, length, out, failure);
-  free(text);
-  return result;
+  return store_read_text(name, text, length, out, failure);
 }

@@ -1,13 +1,15 @@
-// A package and everything in it come from one arena.
+// A package and everything in it come from one arena, but for the file's
+// bytes, which its names and values point into.
 #include "package.h"
 
+#include <stdlib.h>
 #include <string.h>
 
 #include "reader.h"
 #include "store.h"
 
 store_package *store_package_create(const char *name, size_t text_length) {
-  // Records and texts take a few times the bytes of the text they come from.
+  // Records take a few times the bytes of the lines they come from.
   store_arena arena = arena_start(text_length * 2 + 256);
   store_package *package = static_cast<store_package *>(arena_record(&arena, sizeof(store_package)));
   const size_t name_size = strlen(name) + 1;
@@ -27,6 +29,7 @@ store_package *store_package_create(const char *name, size_t text_length) {
 void store_package_release(store_package *package) {
   if (package == nullptr) return;
   index_release(&package->index);
+  free(package->text);
   arena_release(package->arena);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <stddef.h>
+#include <stdint.h>
 
 #include "arena.h"
 #include "index.h"
@@ -12,6 +13,14 @@ struct store_package {
   uci_package package;
   store_arena arena;  // holds this record too
   name_index index;
+  char *text;         // the file's bytes, which names and values point into
+};
+
+// A section as the reader builds it: what it needs to add options fast.
+struct store_section {
+  uci_section section;
+  int option_count;
+  uint64_t option_bits;  // a bit of each option name's fingerprint
 };
 
 inline store_package *store_of(uci_package *package) {
@@ -26,3 +35,8 @@ inline const store_package *store_of(const uci_package *package) {
 store_package *store_package_create(const char *name, size_t text_length);
 
 void store_package_release(store_package *package);
+
+// uci_read_buffer on a text of `length` bytes that it takes over: `text`
+// holds length + 1 bytes, is written to, and is freed with the package or
+// on failure.
+int store_read_text(const char *name, char *text, size_t length, uci_package **out, uci_failure *failure);

@@ -11,6 +11,8 @@
 //                             name becomes the list's first item
 // Anything else, or a text that does not scan, makes the whole file
 // malformed.
+#include <stdint.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <string_view>
@@ -25,31 +27,13 @@
 namespace {
 
 struct reader {
-  const char *at;
-  const char *end;
+  scanner scan;
   store_package *package;
-  uci_section *section;  // where options go; null before the first section
-  bool named;            // a package line has been read
-  int line;              // the line of `counted`
-  const char *counted;   // newlines before it are in `line`
-  const char *reason;    // what is wrong, once something is
+  store_section *section;  // where options go; null before the first section
+  bool named;              // a package line has been read
+  const char *reason;      // what is wrong, once something is
   int fault_line;
 };
-
-// The line of `p`, which never lies before a position asked about earlier,
-// so the whole file's newlines are counted once.
-int line_of(reader *r, const char *p) {
-  while (r->counted != p) {
-    const void *newline = memchr(r->counted, '\n', static_cast<size_t>(p - r->counted));
-    if (newline == nullptr) {
-      r->counted = p;
-      break;
-    }
-    r->counted = static_cast<const char *>(newline) + 1;
-    ++r->line;
-  }
-  return r->line;
-}
 
 int malformed(reader *r, int line, const char *reason) {
   r->reason = reason;
@@ -63,14 +47,6 @@ void append(uci_list *list, uci_element *element) {
   else
     list->last->next = element;
   list->last = element;
-}
-
-// The token's text, zero-terminated, in the package's arena; null when out
-// of memory.
-const char *keep(reader *r, const token &raw) {
-  char *text = arena_text(&r->package->arena, static_cast<size_t>(raw.stop - raw.start) + 1);
-  if (text != nullptr) text[decode_token(&raw, text)] = '\0';
-  return text;
 }
 
 template <typename Record>
@@ -92,23 +68,28 @@ int add_item(reader *r, uci_option *option, int line, const char *text) {
   return UCI_OK;
 }
 
-int read_package_line(reader *r, int line, const token *args, int count) {
+// One bit of 64 for an option name, from its ends and length: a name whose
+// bit a section has not set yet is new there, with no walk of its options.
+uint64_t name_bit(std::string_view name) {
+  const unsigned first = static_cast<unsigned char>(name.front());
+  const unsigned last = static_cast<unsigned char>(name.back());
+  return uint64_t{1} << ((first ^ last * 7 ^ static_cast<unsigned>(name.size()) * 13) & 63);
+}
+
+int read_package_line(reader *r, int line, token *args, int count) {
   if (count != 1) return malformed(r, line, "package takes one name");
   if (r->named) return malformed(r, line, "second package line");
   if (r->package->package.sections.first != nullptr)
     return malformed(r, line, "package line after a section");
-  const char *name = keep(r, args[0]);
-  if (name == nullptr) return UCI_ERR_MEM;
-  if (!store_is_type(name)) return malformed(r, line, "bad package name");
+  if (!store_is_type(decode_token(&args[0]).data())) return malformed(r, line, "bad package name");
   r->named = true;
   return UCI_OK;
 }
 
-int read_config(reader *r, int line, const token *args, int count) {
+int read_config(reader *r, int line, token *args, int count) {
   if (count < 1 || count > 2) return malformed(r, line, "config takes a type and an optional name");
-  const char *type = keep(r, args[0]);
-  const char *name = count == 2 ? keep(r, args[1]) : nullptr;
-  if (type == nullptr || (count == 2 && name == nullptr)) return UCI_ERR_MEM;
+  const char *type = decode_token(&args[0]).data();
+  const char *name = count == 2 ? decode_token(&args[1]).data() : nullptr;
   if (!store_is_type(type)) return malformed(r, line, "bad section type");
   if (name != nullptr && !store_is_name(name)) return malformed(r, line, "bad section name");
 
@@ -118,39 +99,45 @@ int read_config(reader *r, int line, const token *args, int count) {
     if (earlier != nullptr) {
       if (strcmp(earlier->type, type) != 0)
         return malformed(r, line, "section name reused with another type");
-      r->section = earlier;
+      r->section = reinterpret_cast<store_section *>(earlier);
       return UCI_OK;
     }
   }
-  uci_section *section = make<uci_section>(r, UCI_TYPE_SECTION, line, name);
-  if (section == nullptr) return UCI_ERR_MEM;
+  store_section *built = static_cast<store_section *>(arena_record(&r->package->arena, sizeof(store_section)));
+  if (built == nullptr) return UCI_ERR_MEM;
+  *built = store_section{};
+  uci_section *section = &built->section;
+  section->e = uci_element{UCI_TYPE_SECTION, line, name, nullptr};
   section->package = package;
   section->type = type;
   section->anonymous = name == nullptr;
   append(&package->sections, &section->e);
   if (name != nullptr && !index_add(&r->package->index, &section->e)) return UCI_ERR_MEM;
-  r->section = section;
+  r->section = built;
   return UCI_OK;
 }
 
-int read_option(reader *r, int line, const token *args, int count, bool list) {
+int read_option(reader *r, int line, token *args, int count, bool list) {
   if (count != 2)
     return malformed(r, line, list ? "list takes a name and a value" : "option takes a name and a value");
   if (r->section == nullptr)
     return malformed(r, line, list ? "list outside any section" : "option outside any section");
-  const char *name = keep(r, args[0]);
-  const char *value = keep(r, args[1]);
-  if (name == nullptr || value == nullptr) return UCI_ERR_MEM;
-  if (!store_is_name(name)) return malformed(r, line, "bad option name");
+  const std::string_view name = decode_token(&args[0]);
+  const char *value = decode_token(&args[1]).data();
+  if (!store_is_name(name.data())) return malformed(r, line, "bad option name");
 
-  uci_option *option = index_option(&r->package->index, r->section, name);
+  store_section *section = r->section;
+  const uint64_t bit = name_bit(name);
+  uci_option *option = nullptr;
+  if ((section->option_bits & bit) != 0) option = index_option(&r->package->index, &section->section, name.data());
   if (option == nullptr) {
-    option = make<uci_option>(r, UCI_TYPE_OPTION, line, name);
+    option = make<uci_option>(r, UCI_TYPE_OPTION, line, name.data());
     if (option == nullptr) return UCI_ERR_MEM;
-    option->section = r->section;
+    option->section = &section->section;
     option->type = list ? UCI_TYPE_LIST : UCI_TYPE_STRING;
-    append(&r->section->options, &option->e);
-    if (!index_add_option(&r->package->index, option)) return UCI_ERR_MEM;
+    append(&section->section.options, &option->e);
+    section->option_bits |= bit;
+    if (!index_add_option(&r->package->index, option, section->option_count++)) return UCI_ERR_MEM;
   } else if (list && option->type == UCI_TYPE_STRING) {
     const char *first = option->v.string;
     option->type = UCI_TYPE_LIST;
@@ -164,13 +151,11 @@ int read_option(reader *r, int line, const token *args, int count, bool list) {
   return UCI_OK;
 }
 
-int read_statement(reader *r, int line, const token *words, int count) {
-  // Room for any keyword, quoted or not; a longer word is no keyword.
-  char keyword[16];
-  const size_t raw_length = static_cast<size_t>(words[0].stop - words[0].start);
-  if (raw_length >= sizeof keyword) return malformed(r, line, "not a statement");
-  const size_t length = decode_token(&words[0], keyword);
-  const std::string_view word(keyword, length);
+int read_statement(reader *r, token *words, int count) {
+  const int line = words[0].line;
+  // No keyword is that long, however it is quoted.
+  if (words[0].stop - words[0].start >= 16) return malformed(r, line, "not a statement");
+  const std::string_view word = decode_token(&words[0]);
   if (word == "option") return read_option(r, line, words + 1, count - 1, false);
   if (word == "config") return read_config(r, line, words + 1, count - 1);
   if (word == "list") return read_option(r, line, words + 1, count - 1, true);
@@ -179,20 +164,16 @@ int read_statement(reader *r, int line, const token *words, int count) {
 }
 
 int read_all(reader *r) {
-  while (r->at != r->end) {
-    token words[3];  // no statement has more
-    int count = 0;
-    for (;;) {
-      token word;
-      const token_scan scan = scan_token(&r->at, r->end, &word);
-      if (scan == TOKEN_UNTERMINATED) return malformed(r, line_of(r, word.start), "unterminated quote");
-      if (scan == TOKEN_NUL) return malformed(r, line_of(r, word.start), "NUL byte");
-      if (scan == TOKEN_LINE_END) break;
-      if (count == 3) return malformed(r, line_of(r, words[0].start), "too many words");
-      words[count++] = word;
+  while (r->scan.at != r->scan.end) {
+    line_words line;
+    switch (scan_line(&r->scan, &line)) {
+      case LINE_READ: break;
+      case LINE_UNTERMINATED: return malformed(r, line.fault_line, "unterminated quote");
+      case LINE_NUL: return malformed(r, line.fault_line, "NUL byte");
+      case LINE_TOO_MANY_WORDS: return malformed(r, line.fault_line, "too many words");
     }
-    if (count == 0) continue;
-    const int status = read_statement(r, line_of(r, words[0].start), words, count);
+    if (line.count == 0) continue;
+    const int status = read_statement(r, line.words, line.count);
     if (status != UCI_OK) return status;
   }
   return UCI_OK;
@@ -204,21 +185,17 @@ void report(uci_failure *failure, int line, const char *reason) {
 
 }  // namespace
 
-UCI_EXPORT int uci_read_buffer(const char *name, const char *text, size_t length, uci_package **out,
-                               uci_failure *failure) {
+int store_read_text(const char *name, char *text, size_t length, uci_package **out, uci_failure *failure) {
   report(failure, 0, nullptr);
-  if (out == nullptr) return UCI_ERR_INVAL;
   *out = nullptr;
-  if (name == nullptr || !store_is_type(name) || (text == nullptr && length != 0)) {
-    report(failure, 0, "bad package name");
-    return UCI_ERR_INVAL;
-  }
   store_package *package = store_package_create(name, length);
   if (package == nullptr) {
+    free(text);
     report(failure, 0, "out of memory");
     return UCI_ERR_MEM;
   }
-  reader r{text, text + length, package, nullptr, false, 1, text, nullptr, 0};
+  package->text = text;
+  reader r{scanner_start(text, length), package, nullptr, false, nullptr, 0};
   int status = read_all(&r);
   if (status == UCI_OK) {
     int line = 0;
@@ -235,6 +212,25 @@ UCI_EXPORT int uci_read_buffer(const char *name, const char *text, size_t length
   }
   *out = &package->package;
   return UCI_OK;
+}
+
+UCI_EXPORT int uci_read_buffer(const char *name, const char *text, size_t length, uci_package **out,
+                               uci_failure *failure) {
+  report(failure, 0, nullptr);
+  if (out == nullptr) return UCI_ERR_INVAL;
+  *out = nullptr;
+  if (name == nullptr || !store_is_type(name) || (text == nullptr && length != 0)) {
+    report(failure, 0, "bad package name");
+    return UCI_ERR_INVAL;
+  }
+  // The reader writes terminators into the text it keeps: a copy of it.
+  char *copy = length < SIZE_MAX ? static_cast<char *>(malloc(length + 1)) : nullptr;
+  if (copy == nullptr) {
+    report(failure, 0, "out of memory");
+    return UCI_ERR_MEM;
+  }
+  if (length != 0) memcpy(copy, text, length);
+  return store_read_text(name, copy, length, out, failure);
 }
 
 UCI_EXPORT int uci_parse_buffer(const char *name, const char *text, size_t length, uci_package **out) {
