@@ -37,7 +37,9 @@ void write_name(char *out, uint32_t position, uint32_t hash) {
 
 }  // namespace
 
-int name_anonymous_sections(store_package *package, int *fault_line) {
+int name_anonymous_sections(store_package *package, size_t count, int *fault_line) {
+  if (count == 0) return UCI_OK;
+  if (!index_reserve(&package->index, package->index.count + count)) return UCI_ERR_MEM;
   uci_package *owner = &package->package;
   uint32_t position = 0;
   for (uci_element *element = owner->sections.first; element != nullptr;
@@ -46,19 +48,19 @@ int name_anonymous_sections(store_package *package, int *fault_line) {
     if (!section->anonymous) continue;
     char *name = arena_text(&package->arena, 10);
     if (name == nullptr) return UCI_ERR_MEM;
+    section->e.name = name;
     const uint32_t seed = mix(hash_type(section->type) ^ mix(position));
-    uint32_t draw = 0;
-    for (;; ++draw) {
+    for (uint32_t draw = 0;; ++draw) {
       if (draw == most_draws) {
         *fault_line = element->line;
         return UCI_ERR_PARSE;
       }
       const uint32_t hash = mix(seed + draw);
       write_name(name, position, hash ^ (hash >> 16));
-      if (index_section(&package->index, owner, name) == nullptr) break;
+      const int added = index_add_new(&package->index, element);
+      if (added < 0) return UCI_ERR_MEM;
+      if (added > 0) break;
     }
-    section->e.name = name;
-    if (!index_add(&package->index, element)) return UCI_ERR_MEM;
   }
   return UCI_OK;
 }

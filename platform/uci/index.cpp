@@ -44,8 +44,8 @@ void place(uci_element **slots, size_t mask, uci_element *element) {
   slots[at] = element;
 }
 
-bool grow(name_index *index) {
-  const size_t capacity = index->mask == 0 ? first_capacity : (index->mask + 1) * 2;
+// Moves the entries to `capacity` slots, a power of two.
+bool resize(name_index *index, size_t capacity) {
   if (capacity > SIZE_MAX / sizeof(uci_element *)) return false;
   uci_element **slots = static_cast<uci_element **>(calloc(capacity, sizeof(uci_element *)));
   if (slots == nullptr) return false;
@@ -57,6 +57,12 @@ bool grow(name_index *index) {
   index->slots = slots;
   index->mask = capacity - 1;
   return true;
+}
+
+// Room for one more entry.
+bool make_room(name_index *index) {
+  if (index->slots != nullptr && (index->count + 1) * 2 <= index->mask + 1) return true;
+  return resize(index, index->mask == 0 ? first_capacity : (index->mask + 1) * 2);
 }
 
 }  // namespace
@@ -77,12 +83,33 @@ uci_option *index_option(const name_index *index, const uci_section *section, co
 }
 
 bool index_add(name_index *index, uci_element *element) {
-  if (index->slots == nullptr || (index->count + 1) * 2 > index->mask + 1) {
-    if (!grow(index)) return false;
-  }
+  if (!make_room(index)) return false;
   place(index->slots, index->mask, element);
   ++index->count;
   return true;
+}
+
+int index_add_new(name_index *index, uci_element *element) {
+  if (!make_room(index)) return -1;
+  const void *parent = parent_of(element);
+  size_t at = hash_key(parent, element->name) & index->mask;
+  for (; index->slots[at] != nullptr; at = (at + 1) & index->mask) {
+    const uci_element *other = index->slots[at];
+    if (other->type == element->type && parent_of(other) == parent && strcmp(other->name, element->name) == 0)
+      return 0;
+  }
+  index->slots[at] = element;
+  ++index->count;
+  return 1;
+}
+
+bool index_reserve(name_index *index, size_t count) {
+  size_t capacity = first_capacity;
+  while (capacity / 2 < count) {
+    if (capacity > SIZE_MAX / 4) return false;
+    capacity *= 2;
+  }
+  return capacity <= index->mask + 1 || resize(index, capacity);
 }
 
 void index_release(name_index *index) {

@@ -22,6 +22,14 @@ uci_option *index_option(const name_index *index, const uci_section *section, co
 // memory.
 bool index_add(name_index *index, uci_element *element);
 
+// index_add unless the package has a section of that name already: 1 when
+// added, 0 when the name is taken, -1 when out of memory.
+int index_add_new(name_index *index, uci_element *element);
+
+// Room for `count` entries in all without growing again. False when out of
+// memory.
+bool index_reserve(name_index *index, size_t count);
+
 // A section's first options are found by walking them: most sections hold
 // a handful, and a walk of those costs less than a hashed lookup that
 // misses the cache in a large file. Only the options past them are indexed.

@@ -31,6 +31,7 @@ struct reader {
   store_package *package;
   store_section *section;  // where options go; null before the first section
   bool named;              // a package line has been read
+  size_t anonymous;        // sections without a name so far
   const char *reason;      // what is wrong, once something is
   int fault_line;
 };
@@ -111,6 +112,7 @@ int read_config(reader *r, int line, token *args, int count) {
   section->package = package;
   section->type = type;
   section->anonymous = name == nullptr;
+  r->anonymous += name == nullptr;
   append(&package->sections, &section->e);
   if (name != nullptr && !index_add(&r->package->index, &section->e)) return UCI_ERR_MEM;
   r->section = built;
@@ -151,8 +153,7 @@ int read_option(reader *r, int line, token *args, int count, bool list) {
   return UCI_OK;
 }
 
-int read_statement(reader *r, token *words, int count) {
-  const int line = words[0].line;
+int read_statement(reader *r, int line, token *words, int count) {
   // No keyword is that long, however it is quoted.
   if (words[0].stop - words[0].start >= 16) return malformed(r, line, "not a statement");
   const std::string_view word = decode_token(&words[0]);
@@ -173,7 +174,7 @@ int read_all(reader *r) {
       case LINE_TOO_MANY_WORDS: return malformed(r, line.fault_line, "too many words");
     }
     if (line.count == 0) continue;
-    const int status = read_statement(r, line.words, line.count);
+    const int status = read_statement(r, line.line, line.words, line.count);
     if (status != UCI_OK) return status;
   }
   return UCI_OK;
@@ -195,11 +196,11 @@ int store_read_text(const char *name, char *text, size_t length, uci_package **o
     return UCI_ERR_MEM;
   }
   package->text = text;
-  reader r{scanner_start(text, length), package, nullptr, false, nullptr, 0};
+  reader r{scanner_start(text, length), package, nullptr, false, 0, nullptr, 0};
   int status = read_all(&r);
   if (status == UCI_OK) {
     int line = 0;
-    status = name_anonymous_sections(package, &line);
+    status = name_anonymous_sections(package, r.anonymous, &line);
     if (status == UCI_ERR_PARSE) malformed(&r, line, "no free name for an anonymous section");
   }
   if (status != UCI_OK) {

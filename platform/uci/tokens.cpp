@@ -47,10 +47,9 @@ char *piece_failed(line_words *out, int line, line_scan why) {
 }
 
 // The quoted piece or the NUL at p; past the piece, or null.
-__attribute__((noinline)) char *scan_piece(scanner *s, char *p, token *word, line_words *out) {
+__attribute__((noinline)) char *scan_piece(scanner *s, char *p, bool *escaped, line_words *out) {
   const char quote = *p++;
   if (quote == '\0') return piece_failed(out, s->line, LINE_NUL);
-  ++word->quotes;
   if (quote == '\'') {
     // No escapes: the text runs to the next quote, and holds no NUL.
     char *close = static_cast<char *>(memchr(p, '\'', static_cast<size_t>(s->end - p)));
@@ -64,7 +63,7 @@ __attribute__((noinline)) char *scan_piece(scanner *s, char *p, token *word, lin
     while (!is(*p, ENDS_DOUBLE)) ++p;
     if (*p == '"') break;
     if (*p == '\\') {
-      word->escaped = true;
+      *escaped = true;
       ++p;
     }
     if (p == s->end) return piece_failed(out, open_line, LINE_UNTERMINATED);
@@ -82,29 +81,49 @@ scanner scanner_start(char *text, size_t length) {
   return scanner{text, text + length, 1, nul != nullptr ? nul : text + length};
 }
 
+// The word at p, into *word; past it, or null.
+inline char *scan_word(scanner *s, char *p, char **line_end, token *word, line_words *out) {
+  word->start = p;
+  word->quotes = 0;
+  word->escaped = false;
+  for (;; ++word->quotes) {
+    while (!is(*p, ENDS_WORD)) ++p;
+    if (*p == '\'') {
+      // The usual piece: closed on its own line, no NUL in it.
+      char *close = static_cast<char *>(memchr(p + 1, '\'', static_cast<size_t>(*line_end - p - 1)));
+      if (close != nullptr && close < s->first_nul) {
+        p = close + 1;
+        continue;
+      }
+    } else if (is(*p, BLANK) || *p == '\n') {
+      break;
+    }
+    p = scan_piece(s, p, &word->escaped, out);
+    if (p == nullptr) return nullptr;
+    if (p > *line_end) *line_end = static_cast<char *>(memchr(p, '\n', static_cast<size_t>(s->end - p) + 1));
+  }
+  word->stop = p;
+  return p;
+}
+
 line_scan scan_line(scanner *s, line_words *out) {
   char *p = s->at;
-  out->count = 0;
-  for (;;) {
+  // The first newline from p on, moved when a quoted piece runs past it.
+  char *line_end = static_cast<char *>(memchr(p, '\n', static_cast<size_t>(s->end - p) + 1));
+  out->line = s->line;  // lines change only inside quotes, after the first word starts
+  int count = 0;
+  for (;; ++count) {
     while (is(*p, BLANK)) ++p;
     if (*p == '#') {
-      char *newline = static_cast<char *>(memchr(p, '\n', static_cast<size_t>(s->end - p) + 1));
-      if (s->first_nul < newline) return failed(out, s->line, LINE_NUL);
-      p = newline;
+      if (s->first_nul < line_end) return failed(out, s->line, LINE_NUL);
+      p = line_end;
     }
     if (*p == '\n') break;
-    token *word = &out->words[out->count];
-    *word = token{p, p, s->line, 0, false};
-    for (;;) {
-      while (!is(*p, ENDS_WORD)) ++p;
-      if (is(*p, BLANK) || *p == '\n') break;
-      p = scan_piece(s, p, word, out);
-      if (p == nullptr) return out->failure;
-    }
-    word->stop = p;
-    if (out->count == line_word_room) return failed(out, out->words[0].line, LINE_TOO_MANY_WORDS);
-    ++out->count;
+    p = scan_word(s, p, &line_end, &out->words[count], out);
+    if (p == nullptr) return out->failure;
+    if (count == line_word_room) return failed(out, out->line, LINE_TOO_MANY_WORDS);
   }
+  out->count = count;
   if (p != s->end) ++p, ++s->line;
   s->at = p;
   return LINE_READ;

@@ -25,7 +25,6 @@ scanner scanner_start(char *text, size_t length);
 struct token {
   char *start;
   char *stop;    // just past the raw text: a blank, a newline or `end`
-  int line;      // where it starts
   int quotes;    // quoted pieces in it
   bool escaped;  // a backslash in a double-quoted piece
 };
@@ -43,6 +42,7 @@ constexpr int line_word_room = 3;
 struct line_words {
   token words[line_word_room + 1];  // one more, scanned whole before it is refused
   int count;
+  int line;           // where the first word starts
   line_scan failure;  // when the scan fails, and where
   int fault_line;
 };
