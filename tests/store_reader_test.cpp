@@ -84,6 +84,9 @@ const parse_case parse_cases[] = {
     {"config t n\noption a 'two\nlines'\n"sv, "n(t) a='two\nlines'"},
     {"config 't' \"n\"\noption \"a\" b\n"sv, "n(t) a='b'"},
     {"'config' t n\n"sv, "n(t)"},
+    {"config t n\n''''option a b\n"sv, "n(t) a='b'"},
+    // A value over lines, then more on its last line.
+    {"config t n\noption a 'x\ny' # c\noption b \"p\nq\"r\noption c d\n"sv, "n(t) a='x\ny' b='p\nqr' c='d'"},
     // '#' begins a comment only where a word could begin.
     {"config t n # a comment\noption a b#c # and another\noption c '#d'\n"sv,
      "n(t) a='b#c' c='#d'"},
@@ -169,6 +172,17 @@ TEST(StoreReader, Statements) {
     EXPECT_EQ(dump(package), c.expected);
     uci_package_free(package);
   }
+}
+
+// The reader ends names and values inside its own copy of the text.
+TEST(StoreReader, CallersTextIsLeftAlone) {
+  const std::string original = "config t 'n'\n\toption a \"b\\\"c\" # x\n\tlist l one\n";
+  std::string text = original;
+  uci_package *package = nullptr;
+  ASSERT_EQ(uci_parse_buffer("p", text.data(), text.size(), &package), UCI_OK);
+  EXPECT_EQ(text, original);
+  EXPECT_EQ(dump(package), "n(t) a='b\"c' l=['one']");
+  uci_package_free(package);
 }
 
 TEST(StoreReader, PackageNameComesFromTheCaller) {
@@ -352,6 +366,17 @@ const failure_case failure_cases[] = {
     {"config t n\n\toption 'a b' x\n"sv, 2, "bad option name"},
     {"config t n\nconfig u m\nconfig u n\n"sv, 3, "section name reused with another type"},
     {"config t n\r\noption a 'b\r\n"sv, 2, "unterminated quote"},
+    // A NUL inside a single quote that never closes: the quote is what is wrong.
+    {"config t n\noption a 'b\0c\n"sv, 2, "unterminated quote"},
+    {"config t n\noption a \"b\0c\n"sv, 2, "NUL byte"},
+    // A fault before a NUL is the one told.
+    {"config t n\nbogus\n\0\n"sv, 2, "not a statement"},
+    {"config t n\noption a 'x\ny' # \0\n"sv, 3, "NUL byte"},
+    {"config t n\noption a \"x\ny\" extra\nbogus\n"sv, 2, "too many words"},
+    {"config t n\noption a 'x\ny'\nbogus\n"sv, 4, "not a statement"},
+    // The word past the room is scanned whole first.
+    {"config t n\noption a b 'c\n"sv, 2, "unterminated quote"},
+    {"config t n\n''''''''''option a b\n"sv, 2, "not a statement"},
 };
 
 TEST(StoreReader, FailuresTellLineAndReason) {

@@ -1,7 +1,8 @@
 // Scanning checks everything a token can get wrong, so decoding can trust
-// the span it is handed. One table tells each byte's part in the scan; the
-// quoted pieces are scanned out of line, so that the loop over plain bytes
-// stays small.
+// the span it is handed. One table tells each byte's part in the scan;
+// memchr finds line ends and closing quotes; the rarer pieces (double
+// quotes, a quote over lines, a NUL) are scanned out of line, so that the
+// loops over plain bytes stay small.
 #include "tokens.h"
 
 #include <string.h>
@@ -73,16 +74,8 @@ __attribute__((noinline)) char *scan_piece(scanner *s, char *p, bool *escaped, l
   return p + 1;
 }
 
-}  // namespace
-
-scanner scanner_start(char *text, size_t length) {
-  text[length] = '\n';
-  const char *nul = static_cast<const char *>(memchr(text, '\0', length));
-  return scanner{text, text + length, 1, nul != nullptr ? nul : text + length};
-}
-
 // The word at p, into *word; past it, or null.
-inline char *scan_word(scanner *s, char *p, char **line_end, token *word, line_words *out) {
+char *scan_word(scanner *s, char *p, char **line_end, token *word, line_words *out) {
   word->start = p;
   word->quotes = 0;
   word->escaped = false;
@@ -104,6 +97,14 @@ inline char *scan_word(scanner *s, char *p, char **line_end, token *word, line_w
   }
   word->stop = p;
   return p;
+}
+
+}  // namespace
+
+scanner scanner_start(char *text, size_t length) {
+  text[length] = '\n';
+  const char *nul = static_cast<const char *>(memchr(text, '\0', length));
+  return scanner{text, text + length, 1, nul != nullptr ? nul : text + length};
 }
 
 line_scan scan_line(scanner *s, line_words *out) {
