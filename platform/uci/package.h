@@ -17,10 +17,11 @@ struct store_package {
 };
 
 // A section as the reader builds it: what it needs to add options fast.
+// Words of 32 bits keep it aligned as a uci_section is on every target.
 struct store_section {
   uci_section section;
   int option_count;
-  uint64_t option_bits;  // a bit of each option name's fingerprint
+  uint32_t option_bits[2];  // the bit of each option name's fingerprint, of 64
 };
 
 inline store_package *store_of(uci_package *package) {

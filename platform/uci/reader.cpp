@@ -71,10 +71,10 @@ int add_item(reader *r, uci_option *option, int line, const char *text) {
 
 // One bit of 64 for an option name, from its ends and length: a name whose
 // bit a section has not set yet is new there, with no walk of its options.
-uint64_t name_bit(std::string_view name) {
+unsigned name_bit(std::string_view name) {
   const unsigned first = static_cast<unsigned char>(name.front());
   const unsigned last = static_cast<unsigned char>(name.back());
-  return uint64_t{1} << ((first ^ last * 7 ^ static_cast<unsigned>(name.size()) * 13) & 63);
+  return (first ^ last * 7 ^ static_cast<unsigned>(name.size()) * 13) & 63;
 }
 
 int read_package_line(reader *r, int line, token *args, int count) {
@@ -129,16 +129,18 @@ int read_option(reader *r, int line, token *args, int count, bool list) {
   if (!store_is_name(name.data())) return malformed(r, line, "bad option name");
 
   store_section *section = r->section;
-  const uint64_t bit = name_bit(name);
+  const unsigned bit = name_bit(name);
+  uint32_t &bits = section->option_bits[bit / 32];
+  const uint32_t mask = uint32_t{1} << (bit % 32);
   uci_option *option = nullptr;
-  if ((section->option_bits & bit) != 0) option = index_option(&r->package->index, &section->section, name.data());
+  if ((bits & mask) != 0) option = index_option(&r->package->index, &section->section, name.data());
   if (option == nullptr) {
     option = make<uci_option>(r, UCI_TYPE_OPTION, line, name.data());
     if (option == nullptr) return UCI_ERR_MEM;
     option->section = &section->section;
     option->type = list ? UCI_TYPE_LIST : UCI_TYPE_STRING;
     append(&section->section.options, &option->e);
-    section->option_bits |= bit;
+    bits |= mask;
     if (!index_add_option(&r->package->index, option, section->option_count++)) return UCI_ERR_MEM;
   } else if (list && option->type == UCI_TYPE_STRING) {
     const char *first = option->v.string;
