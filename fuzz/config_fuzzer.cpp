@@ -89,7 +89,8 @@ bool plain(const std::string &name) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  store = new scratch_dir;  // removed with the process's temporary files
+  static scratch_dir directory;  // removed when the process exits
+  store = &directory;
   setenv("UCI_CONFDIR", store->path().c_str(), 1);
   fflush(stdout);
   if (freopen("/dev/null", "w", stdout) == nullptr) abort();
