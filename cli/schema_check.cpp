@@ -153,7 +153,8 @@ void report_value(walk *w, const schema_rule &rule, const violation &section, co
 
 void check_option(walk *w, const schema_rule &rule, const violation &section, const uci_option *option) {
   if (option->type == UCI_TYPE_STRING) {
-    if (!accepts(w, rule, option->v.string)) report_value(w, rule, section, option, -1, &option->e, option->v.string);
+    if (!accepts(w, rule, option->v.string))
+      report_value(w, rule, section, option, -1, &option->e, option->v.string);
     return;
   }
   int32_t index = 0;
@@ -280,7 +281,8 @@ void check_package(walk *w, int32_t index) {
 }  // namespace
 
 int64_t schema_check(const check_request &request) {
-  walk w{request, *request.rules, nullptr, {}, nullptr, {}, {}, key_table_start(), nullptr, nullptr, -1, nullptr, nullptr, 0, 0, false, {}};
+  walk w{request, *request.rules, nullptr, {}, nullptr, {}, {}, key_table_start(), nullptr, nullptr, -1,
+         nullptr, nullptr, 0, 0, false, {}};
   for (remembered_rules &r : w.remembered) r.group = -1;
   for (int32_t &program : w.loaded) program = -1;
   w.runners = static_cast<dt_program *>(calloc(runner_count, sizeof(dt_program)));

@@ -246,6 +246,14 @@ const violation_case violation_cases[] = {
      "c/net:1: net.lan.ipaddr: required option missing\n"
      "c/net:3: net.@iface[1].proto: required option missing\n"
      "c/net: net.wan.proto: required option missing\n"},
+    {"sections of a type again after another type: their positions and required options",
+     {{"net", "config iface 'a'\n\toption p 0\n\toption q x\nconfig route\nconfig iface\n\toption q 1\n"
+              "config route\n\toption t 1\n"}},
+     "net.@iface.p required range(0, 0)\nnet.@iface.q integer\nnet.@route.t required bool\nnet.a.q required string\n",
+     false,
+     "c/net:3: net.a.q: 'x' is not integer\n"
+     "c/net:4: net.@route[0].t: required option missing\n"
+     "c/net:5: net.@iface[1].p: required option missing\n"},
     {"strict: options and section types no rule names; a section named by a rule is known",
      {{"net", "config iface 'lan'\n\toption proto 'static'\n\toption extra 1\nconfig iface 'wan'\n\toption extra 2\n"
               "config route\n\toption target x\nconfig special 'only'\n\toption v 1\n\toption w 2\n"}},
