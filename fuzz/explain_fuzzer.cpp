@@ -13,17 +13,11 @@
 
 #include "dtcheck.h"
 #include "explain.h"
+#include "fuzz_input.h"
 
 namespace {
 
 char written[4096];  // the compiler's messages land here
-
-std::unique_ptr<char[]> copy_text(const char *bytes, size_t length) {
-  std::unique_ptr<char[]> out(new char[length + 1]);
-  if (length != 0) memcpy(out.get(), bytes, length);
-  out[length] = '\0';
-  return out;
-}
 
 void check_notes(const explained_program &p, const char *code) {
   const char *end = code + strlen(code);
@@ -74,20 +68,16 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  const char *bytes = reinterpret_cast<const char *>(data);
-  const void *cut = size != 0 ? memchr(bytes, '\0', size) : nullptr;
-  if (cut == nullptr && size != 0) cut = memchr(bytes, '\n', size);
-  const size_t at = cut != nullptr ? static_cast<size_t>(static_cast<const char *>(cut) - bytes) : size;
-  const std::unique_ptr<char[]> code = copy_text(bytes, at);
-  const std::unique_ptr<char[]> value =
-      cut != nullptr ? copy_text(bytes + at + 1, size - at - 1) : copy_text(bytes, size);
+  const fuzz_texts texts = split_fuzz_input(data, size);
+  const std::unique_ptr<char[]> code = copy_text(texts.first);
+  const std::unique_ptr<char[]> value = copy_text(texts.cut ? texts.second : texts.whole);
 
   rewind(stdout);
   static explained_program p;
   const bool compiled = dt_prepare(&p.program, code.get(), &p.notes);
   if (!compiled) {
     const char *stopped = p.notes.stopped;
-    if (stopped == nullptr || stopped < code.get() || stopped > code.get() + at) __builtin_trap();
+    if (stopped == nullptr || stopped < code.get() || stopped > code.get() + texts.first.size()) __builtin_trap();
     return 0;
   }
   check_notes(p, code.get());

@@ -17,6 +17,7 @@
 #include "checkers.h"
 #include "compiler.h"
 #include "dtcheck.h"
+#include "fuzz_input.h"
 #include "label_index.h"
 #include "scratch.h"
 
@@ -35,14 +36,6 @@ void store_fixture() {
               "config other\n"
               "\toption mode manual\n");
   setenv("UCI_CONFDIR", store.path().c_str(), 1);
-}
-
-// An exact-size heap copy with its terminator, so that a read past it shows.
-std::unique_ptr<char[]> copy_text(const char *bytes, size_t length) {
-  std::unique_ptr<char[]> out(new char[length + 1]);
-  if (length != 0) memcpy(out.get(), bytes, length);
-  out[length] = '\0';
-  return out;
 }
 
 bool one_message(size_t length) {
@@ -106,13 +99,9 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  const char *bytes = reinterpret_cast<const char *>(data);
-  const void *cut = size != 0 ? memchr(bytes, '\0', size) : nullptr;
-  if (cut == nullptr && size != 0) cut = memchr(bytes, '\n', size);
-  const size_t at = cut != nullptr ? static_cast<size_t>(static_cast<const char *>(cut) - bytes) : size;
-  const std::unique_ptr<char[]> code = copy_text(bytes, at);
-  const std::unique_ptr<char[]> value =
-      cut != nullptr ? copy_text(bytes + at + 1, size - at - 1) : copy_text(bytes, size);
+  const fuzz_texts texts = split_fuzz_input(data, size);
+  const std::unique_ptr<char[]> code = copy_text(texts.first);
+  const std::unique_ptr<char[]> value = copy_text(texts.cut ? texts.second : texts.whole);
 
   rewind(stdout);
   const dt_result first = dt_parse(code.get(), value.get());

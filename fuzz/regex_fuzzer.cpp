@@ -19,6 +19,7 @@
 
 #include <string>
 
+#include "fuzz_input.h"
 #include "regex_oracle.h"
 
 namespace {
@@ -156,12 +157,9 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  const char *bytes = reinterpret_cast<const char *>(data);
-  const void *cut = size != 0 ? memchr(bytes, '\0', size) : nullptr;
-  if (cut == nullptr && size != 0) cut = memchr(bytes, '\n', size);
-  const size_t at = cut != nullptr ? static_cast<size_t>(static_cast<const char *>(cut) - bytes) : size;
-  const std::string pattern(bytes, at);
-  std::string value = cut != nullptr ? std::string(bytes + at + 1, size - at - 1) : std::string();
+  const fuzz_texts texts = split_fuzz_input(data, size);
+  const std::string pattern(texts.first);
+  std::string value(texts.second);
   value.resize(strnlen(value.c_str(), value.size()));  // a C string, as the checker gets it
 
   bool matched = false;
