@@ -155,14 +155,21 @@ int read_option(reader *r, int line, token *args, int count, bool list) {
   return UCI_OK;
 }
 
+// By length and bytes: string_view's operator== is a library template that
+// a size-optimised build may keep out of line, and the store carries none.
+template <size_t N>
+bool is_keyword(std::string_view word, const char (&keyword)[N]) {
+  return word.size() == N - 1 && memcmp(word.data(), keyword, N - 1) == 0;
+}
+
 int read_statement(reader *r, int line, token *words, int count) {
   // No keyword is that long, however it is quoted.
   if (words[0].stop - words[0].start >= 16) return malformed(r, line, "not a statement");
   const std::string_view word = decode_token(&words[0]);
-  if (word == "option") return read_option(r, line, words + 1, count - 1, false);
-  if (word == "config") return read_config(r, line, words + 1, count - 1);
-  if (word == "list") return read_option(r, line, words + 1, count - 1, true);
-  if (word == "package") return read_package_line(r, line, words + 1, count - 1);
+  if (is_keyword(word, "option")) return read_option(r, line, words + 1, count - 1, false);
+  if (is_keyword(word, "config")) return read_config(r, line, words + 1, count - 1);
+  if (is_keyword(word, "list")) return read_option(r, line, words + 1, count - 1, true);
+  if (is_keyword(word, "package")) return read_package_line(r, line, words + 1, count - 1);
   return malformed(r, line, "not a statement");
 }
 
