@@ -5,7 +5,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#include "dtcheck.h"
+#include <dtcheck.h>
 
 int main(int argc, char **argv) {
   if (argc != 4) {

@@ -1,5 +1,5 @@
 // Before editing anything here, read CONTRIBUTING.md at the project root.
-#include "corpus.h"
+#include "bench/corpus.h"
 
 #include <stdio.h>
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "splitmix.h"
+#include "tests/splitmix.h"
 
 using bench_rng = splitmix;
 

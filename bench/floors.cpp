@@ -1,5 +1,5 @@
 // Before editing anything here, read CONTRIBUTING.md at the project root.
-#include "floors.h"
+#include "bench/floors.h"
 
 #include <arpa/inet.h>
 #include <ctype.h>

@@ -18,11 +18,11 @@
 #include <string>
 #include <vector>
 
-#include "corpus.h"
-#include "dtcheck.h"
-#include "floors.h"
-#include "node_peer.h"
-#include "yang_peer.h"
+#include "bench/corpus.h"
+#include <dtcheck.h>
+#include "bench/floors.h"
+#include "bench/node_peer.h"
+#include "bench/yang_peer.h"
 
 extern char **environ;
 

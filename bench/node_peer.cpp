@@ -1,5 +1,5 @@
 // Before editing anything here, read CONTRIBUTING.md at the project root.
-#include "node_peer.h"
+#include "bench/node_peer.h"
 
 #include <spawn.h>
 #include <stdio.h>

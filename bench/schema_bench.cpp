@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "corpus.h"
-#include "dtcheck.h"
-#include "schema.h"
-#include "schema_check.h"
-#include "scratch.h"
-#include "uci.h"
+#include "bench/corpus.h"
+#include <dtcheck.h>
+#include "cli/schema.h"
+#include "cli/schema_check.h"
+#include "tests/scratch.h"
+#include "platform/uci/uci.h"
 
 namespace {
 

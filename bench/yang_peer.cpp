@@ -1,5 +1,5 @@
 // Before editing anything here, read CONTRIBUTING.md at the project root.
-#include "yang_peer.h"
+#include "bench/yang_peer.h"
 
 #include <stdio.h>
 #include <string.h>

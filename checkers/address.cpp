@@ -1,7 +1,7 @@
 // IP and Ethernet addresses: exactly the texts that inet_pton and ether_aton
 // accept, read by the scanners of address_scan.h.
-#include "address_scan.h"
-#include "checkers.h"
+#include "checkers/address_scan.h"
+#include "checkers/checkers.h"
 
 bool check_ip4addr(dt_context *ctx, int32_t) {
   uint8_t address[4];

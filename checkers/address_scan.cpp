@@ -1,9 +1,9 @@
 // Exact address scanners: short loops over bytes, one pass, no locale.
-#include "address_scan.h"
+#include "checkers/address_scan.h"
 
 #include <string.h>
 
-#include "chars.h"
+#include "engine/chars.h"
 
 namespace {
 

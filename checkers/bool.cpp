@@ -1,6 +1,6 @@
 // Boolean words, compared ignoring ASCII letter case only, so that no locale
 // (a Turkish dotless i, say) changes the answer.
-#include "checkers.h"
+#include "checkers/checkers.h"
 
 const char *const dt_bool_words[DT_BOOL_WORD_COUNT] = {
     "0", "off", "false", "no", "disabled", "1", "on", "true", "yes", "enabled",

@@ -2,7 +2,7 @@
 // Every handler the registry names, one family per source.
 #pragma once
 
-#include "context.h"
+#include "engine/context.h"
 
 // Combinators: the only handlers that evaluate their arguments (engine/combinators.cpp).
 bool check_or(dt_context *ctx, int32_t argc);

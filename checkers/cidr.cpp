@@ -1,9 +1,9 @@
 // Addresses with an optional prefix length after a "/".
 #include <string.h>
 
-#include "address_scan.h"
-#include "checkers.h"
-#include "number_scan.h"
+#include "checkers/address_scan.h"
+#include "checkers/checkers.h"
+#include "checkers/number_scan.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // follows symbolic links, so a link is judged by what it points to.
 #include <sys/stat.h>
 
-#include "checkers.h"
+#include "checkers/checkers.h"
 
 namespace {
 

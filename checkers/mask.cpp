@@ -2,8 +2,8 @@
 // tested on the address bytes in network order.
 #include <string.h>
 
-#include "address_scan.h"
-#include "checkers.h"
+#include "checkers/address_scan.h"
+#include "checkers/checkers.h"
 
 namespace {
 

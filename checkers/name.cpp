@@ -1,8 +1,8 @@
 // Host names and configuration-store names: ASCII classes only, one pass.
 #include <stdint.h>
 
-#include "chars.h"
-#include "checkers.h"
+#include "engine/chars.h"
+#include "checkers/checkers.h"
 
 namespace {
 

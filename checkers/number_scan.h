@@ -4,7 +4,7 @@
 
 #include <stdint.h>
 
-#include "chars.h"
+#include "engine/chars.h"
 
 // True when a conversion that began at `text` and stopped at `end` took the
 // whole text: at least one byte, and nothing after it.

@@ -1,8 +1,8 @@
 // Integers and floating-point numbers, read as libc's strtol and strtod read
 // them in the POSIX locale.
-#include "c_number.h"
-#include "checkers.h"
-#include "number_scan.h"
+#include "engine/c_number.h"
+#include "checkers/checkers.h"
+#include "checkers/number_scan.h"
 
 namespace {
 

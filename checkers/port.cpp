@@ -1,7 +1,7 @@
 // Port numbers and port ranges: decimal numbers as strtoul reads them in base
 // 10, from 0 to 65535.
-#include "checkers.h"
-#include "number_scan.h"
+#include "checkers/checkers.h"
+#include "checkers/number_scan.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "checkers.h"
-#include "regex_match.h"
+#include "checkers/checkers.h"
+#include "checkers/regex_match.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // assertions are the "^" and "$" at its ends runs as a set of
 // states in one 64-bit word, with each consuming state's closure over jumps
 // and splits computed once, so a byte costs a few bit operations.
-#include "regex_match.h"
+#include "checkers/regex_match.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // class or collating symbol names exactly one byte.
 #include <string.h>
 
-#include "regex_compile.h"
+#include "checkers/regex_compile.h"
 
 namespace {
 

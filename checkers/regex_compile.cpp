@@ -4,7 +4,7 @@
 // is the same states moved, with their targets moved alike.
 #include <string.h>
 
-#include "regex_compile.h"
+#include "checkers/regex_compile.h"
 
 namespace {
 

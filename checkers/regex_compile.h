@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "regex_program.h"
+#include "checkers/regex_program.h"
 
 enum regex_status {
   REGEX_OK,

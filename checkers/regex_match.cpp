@@ -1,7 +1,7 @@
 // A Thompson simulation: the set of states the automaton can be in after each
 // byte, each state at most once, so a step costs at most one visit per state
 // whatever the pattern, and no state is kept between calls.
-#include "regex_match.h"
+#include "checkers/regex_match.h"
 
 #include <stdlib.h>
 #include <string.h>

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "regex_compile.h"
+#include "checkers/regex_compile.h"
 
 // Whether the program matches somewhere in `value` (regexec's search), in
 // time linear in the value's length and memory in the room.

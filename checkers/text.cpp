@@ -3,8 +3,8 @@
 // decides in one pass after the length.
 #include <string.h>
 
-#include "chars.h"
-#include "checkers.h"
+#include "engine/chars.h"
+#include "checkers/checkers.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "checkers.h"
-#include "uci.h"
-#include "uci_lookup.h"
+#include "checkers/checkers.h"
+#include "platform/uci/uci.h"
+#include "checkers/uci_lookup.h"
 
 uci_element *dt_uci_lookup(const dt_context *ctx, const char *package, const char *section,
                            const char *option, int expected_type) {

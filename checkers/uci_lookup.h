@@ -1,7 +1,7 @@
 // Lookups into the configuration store for the "uci" checker.
 #pragma once
 
-#include "context.h"
+#include "engine/context.h"
 
 struct uci_element;
 

@@ -1,10 +1,10 @@
-#include "bulk.h"
+#include "cli/bulk.h"
 
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include "dtcheck.h"
+#include <dtcheck.h>
 
 const char *result_name(int code) {
   switch (code) {

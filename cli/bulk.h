@@ -3,7 +3,7 @@
 
 #include <stdio.h>
 
-#include "entry.h"
+#include "engine/entry.h"
 
 struct bulk_totals {
   bool any_none = false;

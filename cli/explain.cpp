@@ -1,10 +1,10 @@
-#include "explain.h"
+#include "cli/explain.h"
 
 #include <stdlib.h>
 #include <string.h>
 
-#include "bulk.h"
-#include "shown.h"
+#include "cli/bulk.h"
+#include "cli/shown.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include <string_view>
 
-#include "compiler.h"
-#include "trace.h"
+#include "engine/compiler.h"
+#include "cli/trace.h"
 
 // A prepared expression with the compiler's notes on where each node stands.
 struct explained_program {

@@ -1,7 +1,7 @@
 // A value's answer and trace as one JSON object on one line.
-#include "bulk.h"
-#include "explain.h"
-#include "json.h"
+#include "cli/bulk.h"
+#include "cli/explain.h"
+#include "cli/json.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "key_table.h"
+#include "cli/key_table.h"
 
 #include <stdlib.h>
 #include <string.h>

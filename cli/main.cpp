@@ -3,14 +3,14 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "bulk.h"
-#include "context.h"
-#include "dtcheck.h"
-#include "entry.h"
-#include "report.h"
-#include "schema_main.h"
-#include "shown.h"
-#include "vocabulary.h"
+#include "cli/bulk.h"
+#include "engine/context.h"
+#include <dtcheck.h>
+#include "engine/entry.h"
+#include "cli/report.h"
+#include "cli/schema_main.h"
+#include "cli/shown.h"
+#include "engine/vocabulary.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <stdio.h>
 
-#include "bulk.h"
-#include "explain.h"
+#include "cli/bulk.h"
+#include "cli/explain.h"
 
 struct report_mode {
   bool explain = false;

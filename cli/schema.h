@@ -12,8 +12,8 @@
 
 #include <string_view>
 
-#include "context.h"
-#include "key_table.h"
+#include "engine/context.h"
+#include "cli/key_table.h"
 
 // The compiled nodes of one distinct expression.
 struct schema_program {

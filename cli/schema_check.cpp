@@ -1,12 +1,12 @@
 // The walk: every section and option of each package in file order, each
 // value run against the prepared nodes of its rules in one store context.
-#include "schema_check.h"
+#include "cli/schema_check.h"
 
 #include <stdlib.h>
 #include <string.h>
 
-#include "entry.h"
-#include "uci.h"
+#include "engine/entry.h"
+#include "platform/uci/uci.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "schema.h"
+#include "cli/schema.h"
 
 struct uci_context;
 

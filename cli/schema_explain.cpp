@@ -1,8 +1,8 @@
-#include "schema_explain.h"
+#include "cli/schema_explain.h"
 
 #include <stdlib.h>
 
-#include "explain.h"
+#include "cli/explain.h"
 
 const explained_program *trace_violation(report_style *style, const violation &found, trace *out) {
   if (found.kind != VIOLATION_VALUE || style->explained == nullptr) return nullptr;

@@ -1,8 +1,8 @@
 // The trace of a value a rule rejected, for dtcheck --schema --explain.
 #pragma once
 
-#include "schema_report.h"
-#include "trace.h"
+#include "cli/schema_report.h"
+#include "cli/trace.h"
 
 // Runs the violation's value through its rule's expression again, in the
 // style's store, with every step in `out`; the program it ran, or null

@@ -1,17 +1,17 @@
 // Options of the schema mode, and the run: read the schema, then check
 // each package it names (or those listed) in one store context.
-#include "schema_main.h"
+#include "cli/schema_main.h"
 
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include "schema.h"
-#include "schema_check.h"
-#include "schema_explain.h"
-#include "schema_report.h"
-#include "shown.h"
-#include "uci.h"
+#include "cli/schema.h"
+#include "cli/schema_check.h"
+#include "cli/schema_explain.h"
+#include "cli/schema_report.h"
+#include "cli/shown.h"
+#include "platform/uci/uci.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "entry.h"
-#include "names.h"
-#include "schema.h"
-#include "shown.h"
+#include "engine/entry.h"
+#include "platform/uci/names.h"
+#include "cli/schema.h"
+#include "cli/shown.h"
 
 namespace {
 

@@ -1,15 +1,15 @@
 // Every text from the store or the schema goes out through put_shown or
 // json_put_string: a value may hold any byte.
-#include "schema_report.h"
+#include "cli/schema_report.h"
 
 #include <inttypes.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include "explain.h"
-#include "json.h"
-#include "schema_explain.h"
-#include "shown.h"
+#include "cli/explain.h"
+#include "cli/json.h"
+#include "cli/schema_explain.h"
+#include "cli/shown.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "schema_check.h"
+#include "cli/schema_check.h"
 
 struct explained_program;
 

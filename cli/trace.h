@@ -5,7 +5,7 @@
 
 #include <stddef.h>
 
-#include "entry.h"
+#include "engine/entry.h"
 
 struct trace_step {
   int32_t node;    // index in the program's nodes

@@ -2,10 +2,10 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "chars.h"
-#include "checkers.h"
-#include "evaluator.h"
-#include "observer.h"
+#include "engine/chars.h"
+#include "checkers/checkers.h"
+#include "engine/evaluator.h"
+#include "engine/observer.h"
 
 bool check_or(dt_context *ctx, int32_t argc) {
   for (int32_t i = 0; i < argc; ++i) {

@@ -1,16 +1,16 @@
 // The expression compiler. Its scan is deliberately naive about quotes and
 // reads past element boundaries in places: expressions in the field depend on
 // exactly these splits, so they are kept as they are.
-#include "compiler.h"
+#include "engine/compiler.h"
 
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
 
-#include "c_number.h"
-#include "chars.h"
-#include "checkers.h"
-#include "label_index.h"
+#include "engine/c_number.h"
+#include "engine/chars.h"
+#include "checkers/checkers.h"
+#include "engine/label_index.h"
 
 namespace {
 

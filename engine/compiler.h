@@ -1,7 +1,7 @@
 // dt_compile: expression text into the context's node array.
 #pragma once
 
-#include "context.h"
+#include "engine/context.h"
 
 // Appends the elements of [start, end) as arguments of node used - 1.
 // `end` lies at or before the text's terminating zero. On malformed text

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "dtcheck.h"
+#include <dtcheck.h>
 
 struct uci_context;
 struct dt_observer;

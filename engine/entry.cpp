@@ -2,12 +2,12 @@
 // is built without exceptions), so nothing can cross the C boundary.
 #include <string.h>
 
-#include "checkers.h"
-#include "compiler.h"
-#include "entry.h"
-#include "evaluator.h"
-#include "label_index.h"
-#include "uci.h"
+#include "checkers/checkers.h"
+#include "engine/compiler.h"
+#include "engine/entry.h"
+#include "engine/evaluator.h"
+#include "engine/label_index.h"
+#include "platform/uci/uci.h"
 
 namespace {
 

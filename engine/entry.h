@@ -1,9 +1,9 @@
 // Entry points beside dt_parse, for the project's own tools.
 #pragma once
 
-#include "compiler.h"
-#include "context.h"
-#include "observer.h"
+#include "engine/compiler.h"
+#include "engine/context.h"
+#include "engine/observer.h"
 
 // Compiles `code` once as dt_parse would, writing its syntax message if it
 // is malformed. True when it compiles.

@@ -1,7 +1,7 @@
-#include "evaluator.h"
+#include "engine/evaluator.h"
 
-#include "c_number.h"
-#include "observer.h"
+#include "engine/c_number.h"
+#include "engine/observer.h"
 
 bool dt_literal_matches(const char *value, const char *raw, int32_t count) {
   int32_t q = 0;

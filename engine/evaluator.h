@@ -1,8 +1,8 @@
 // The evaluator: walks the node array with the context's cursor.
 #pragma once
 
-#include "context.h"
-#include "observer.h"
+#include "engine/context.h"
+#include "engine/observer.h"
 
 // Runs the call node at the cursor: handler, code recorded on acceptance,
 // cursor to the node's next. Inline: it is the step of every evaluation.

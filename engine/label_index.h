@@ -6,7 +6,7 @@
 #include <stdint.h>
 #include <string.h>
 
-#include "context.h"
+#include "engine/context.h"
 
 constexpr int DT_LABEL_SLOT_BITS = 7;
 constexpr uint32_t DT_LABEL_SLOTS = 1u << DT_LABEL_SLOT_BITS;

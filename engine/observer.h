@@ -4,7 +4,7 @@
 
 #include <stddef.h>
 
-#include "context.h"
+#include "engine/context.h"
 
 enum dt_event_kind : int32_t {
   DT_EVENT_ENTER = 0,  // a node is about to be evaluated against `value`

@@ -3,9 +3,9 @@
 
 #include <bit>
 
-#include "checkers.h"
-#include "label_index.h"
-#include "vocabulary.h"
+#include "checkers/checkers.h"
+#include "engine/label_index.h"
+#include "engine/vocabulary.h"
 
 // constexpr so that the label index below is computed from these very rows.
 constexpr dt_checker dt_checkers[] = {

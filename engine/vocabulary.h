@@ -4,7 +4,7 @@
 // none of this text.
 #pragma once
 
-#include "context.h"
+#include "engine/context.h"
 
 struct dt_description {
   const char *name;

@@ -10,9 +10,9 @@
 #include <memory>
 #include <string>
 
-#include "dtcheck.h"
-#include "reader.h"
-#include "scratch.h"
+#include <dtcheck.h>
+#include "platform/uci/reader.h"
+#include "tests/scratch.h"
 
 namespace {
 

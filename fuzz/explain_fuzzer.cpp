@@ -11,9 +11,9 @@
 
 #include <memory>
 
-#include "dtcheck.h"
-#include "explain.h"
-#include "fuzz_input.h"
+#include <dtcheck.h>
+#include "cli/explain.h"
+#include "fuzz/fuzz_input.h"
 
 namespace {
 

@@ -14,12 +14,12 @@
 
 #include <memory>
 
-#include "checkers.h"
-#include "compiler.h"
-#include "dtcheck.h"
-#include "fuzz_input.h"
-#include "label_index.h"
-#include "scratch.h"
+#include "checkers/checkers.h"
+#include "engine/compiler.h"
+#include <dtcheck.h>
+#include "fuzz/fuzz_input.h"
+#include "engine/label_index.h"
+#include "tests/scratch.h"
 
 namespace {
 

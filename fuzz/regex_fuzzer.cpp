@@ -19,8 +19,8 @@
 
 #include <string>
 
-#include "fuzz_input.h"
-#include "regex_oracle.h"
+#include "fuzz/fuzz_input.h"
+#include "tests/regex_oracle.h"
 
 namespace {
 

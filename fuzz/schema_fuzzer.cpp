@@ -12,13 +12,13 @@
 #include <memory>
 #include <string>
 
-#include "explain.h"
-#include "scratch.h"
-#include "schema.h"
-#include "schema_check.h"
-#include "schema_explain.h"
-#include "schema_report.h"
-#include "uci.h"
+#include "cli/explain.h"
+#include "tests/scratch.h"
+#include "cli/schema.h"
+#include "cli/schema_check.h"
+#include "cli/schema_explain.h"
+#include "cli/schema_report.h"
+#include "platform/uci/uci.h"
 
 namespace {
 

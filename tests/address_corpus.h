@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "joined.h"
-#include "splitmix.h"
+#include "tests/joined.h"
+#include "tests/splitmix.h"
 
 namespace address_corpus {
 

@@ -14,8 +14,8 @@
 #include <iterator>
 #include <string>
 
-#include "address_corpus.h"
-#include "dtcheck.h"
+#include "tests/address_corpus.h"
+#include <dtcheck.h>
 
 namespace {
 

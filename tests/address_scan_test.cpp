@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "address_corpus.h"
-#include "address_scan.h"
+#include "tests/address_corpus.h"
+#include "checkers/address_scan.h"
 
 namespace {
 

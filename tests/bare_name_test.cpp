@@ -4,7 +4,7 @@
 // compilers' path, so the two must answer alike, message included.
 #include <string>
 
-#include "support.h"
+#include "tests/support.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <span>
 
-#include "support.h"
+#include "tests/support.h"
 
 struct case_table {
   const char *name;

@@ -2,8 +2,8 @@
 // them all from other threads or under other locales.
 #pragma once
 
-#include "numeric_cases.h"
-#include "text_cases.h"
+#include "tests/numeric_cases.h"
+#include "tests/text_cases.h"
 
 inline const std::span<const case_table> checker_tables[] = {numeric_tables, text_tables};
 

@@ -1,7 +1,7 @@
 // The compiler's splits, limits and six messages.
 #include <string>
 
-#include "support.h"
+#include "tests/support.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // the trace's.
 #pragma once
 
-#include "case_table.h"
+#include "tests/case_table.h"
 
 inline const check_case literal_cases[] = {
     {"5", "5", DTR_NUMBER},      {"5", "5.0", DTR_NUMBER},   {"5", " 5", DTR_NUMBER},

@@ -1,5 +1,5 @@
 // Literals, combinators, the result-code rule and the entry point.
-#include "engine_cases.h"
+#include "tests/engine_cases.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "fixture_tree.h"
-#include "support.h"
+#include "tests/fixture_tree.h"
+#include "tests/support.h"
 
 namespace {
 

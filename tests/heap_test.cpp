@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "support.h"
-#include "uci.h"
+#include "tests/support.h"
+#include "platform/uci/uci.h"
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define DT_HEAP_COUNTING 0

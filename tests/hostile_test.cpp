@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "scratch.h"
-#include "support.h"
+#include "tests/scratch.h"
+#include "tests/support.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // copying path, so both must answer alike.
 #include <string>
 
-#include "support.h"
+#include "tests/support.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <thread>
 
-#include "checker_tables.h"
+#include "tests/checker_tables.h"
 
 namespace {
 

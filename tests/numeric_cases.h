@@ -2,7 +2,7 @@
 // engine cases put the checkers inside list, neg and or.
 #pragma once
 
-#include "case_table.h"
+#include "tests/case_table.h"
 
 inline const check_case integer_cases[] = {
     {"integer", "0", DTR_NUMBER},

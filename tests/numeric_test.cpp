@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "checkers.h"
-#include "number_scan.h"
-#include "numeric_cases.h"
+#include "checkers/checkers.h"
+#include "checkers/number_scan.h"
+#include "tests/numeric_cases.h"
 
 // glibc's 64-bit conversions on every target (long has 32 bits on some),
 // bound to their classic symbols: a C23 build would redirect the names to

@@ -1,8 +1,8 @@
 // A prepared expression answers each value as dt_parse does, value after
 // value, though it is compiled only once.
-#include "checker_tables.h"
-#include "entry.h"
-#include "support.h"
+#include "tests/checker_tables.h"
+#include "engine/entry.h"
+#include "tests/support.h"
 
 namespace {
 

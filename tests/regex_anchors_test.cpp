@@ -5,8 +5,8 @@
 // glibc does, and are checked against it too.
 #include <gtest/gtest.h>
 
-#include "regex_oracle.h"
-#include "support.h"
+#include "tests/regex_oracle.h"
+#include "tests/support.h"
 
 namespace {
 

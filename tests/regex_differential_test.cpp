@@ -5,8 +5,8 @@
 // one; any difference fails with the pattern and the value.
 #include <gtest/gtest.h>
 
-#include "regex_oracle.h"
-#include "support.h"
+#include "tests/regex_oracle.h"
+#include "tests/support.h"
 
 namespace {
 

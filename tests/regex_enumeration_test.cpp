@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include "regex_oracle.h"
+#include "tests/regex_oracle.h"
 
 namespace {
 

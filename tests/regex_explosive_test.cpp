@@ -16,7 +16,7 @@
 
 #include <algorithm>
 
-#include "regex_oracle.h"
+#include "tests/regex_oracle.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "joined.h"
-#include "regex_match.h"
+#include "tests/joined.h"
+#include "checkers/regex_match.h"
 
 // glibc's reading of "^" + raw + "$" (REG_EXTENDED | REG_NOSUB), compiled
 // once, in the C locale whatever the process has set.

@@ -18,11 +18,11 @@
 #include <utility>
 #include <vector>
 
-#include "fixture_tree.h"
-#include "schema.h"
-#include "schema_check.h"
-#include "schema_report.h"
-#include "uci.h"
+#include "tests/fixture_tree.h"
+#include "cli/schema.h"
+#include "cli/schema_check.h"
+#include "cli/schema_report.h"
+#include "platform/uci/uci.h"
 
 using namespace std::literals;
 

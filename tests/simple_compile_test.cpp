@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "joined.h"
-#include "support.h"
+#include "tests/joined.h"
+#include "tests/support.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <thread>
 #include <vector>
 
-#include "fixture_tree.h"
-#include "load.h"
-#include "uci.h"
+#include "tests/fixture_tree.h"
+#include "platform/uci/load.h"
+#include "platform/uci/uci.h"
 
 namespace {
 

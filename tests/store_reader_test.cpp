@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "joined.h"
-#include "reader.h"
-#include "uci.h"
+#include "tests/joined.h"
+#include "platform/uci/reader.h"
+#include "platform/uci/uci.h"
 
 using namespace std::literals;
 

@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "fixture_tree.h"
-#include "uci.h"
+#include "tests/fixture_tree.h"
+#include "platform/uci/uci.h"
 
 namespace {
 

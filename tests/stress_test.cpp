@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "scratch.h"
-#include "support.h"
+#include "tests/scratch.h"
+#include "tests/support.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "support.h"
+#include "tests/support.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 
 #include <string>
 
-#include "compiler.h"
-#include "context.h"
-#include "dtcheck.h"
+#include "engine/compiler.h"
+#include "engine/context.h"
+#include <dtcheck.h>
 
 // The compiler's six messages, as a test captures them.
 constexpr const char *TOO_LONG = "Syntax error, expression too long\n";

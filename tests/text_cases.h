@@ -3,7 +3,7 @@
 // inside list, neg and or.
 #pragma once
 
-#include "case_table.h"
+#include "tests/case_table.h"
 
 #define DT_HEX64 "0123456789abcdefABCDEF0123456789abcdefABCDEF0123456789abcdef0123"
 #define DT_BYTES63 "passphrase passphrase passphrase passphrase passphrase passw\xc3\xa4!"

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "text_cases.h"
+#include "tests/text_cases.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <thread>
 #include <vector>
 
-#include "checker_tables.h"
+#include "tests/checker_tables.h"
 
 namespace {
 

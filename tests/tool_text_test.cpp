@@ -8,10 +8,10 @@
 
 #include <string>
 
-#include "joined.h"
-#include "json.h"
-#include "shown.h"
-#include "utf8.h"
+#include "tests/joined.h"
+#include "cli/json.h"
+#include "cli/shown.h"
+#include "cli/utf8.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#include "checker_tables.h"
-#include "engine_cases.h"
-#include "explain.h"
-#include "support.h"
+#include "tests/checker_tables.h"
+#include "tests/engine_cases.h"
+#include "cli/explain.h"
+#include "tests/support.h"
 
 namespace {
 

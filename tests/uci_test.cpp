@@ -2,11 +2,11 @@
 // "@" type form, which arguments count, and no store at all.
 #include <memory>
 
-#include "evaluator.h"
-#include "fixture_tree.h"
-#include "support.h"
-#include "uci.h"
-#include "uci_lookup.h"
+#include "engine/evaluator.h"
+#include "tests/fixture_tree.h"
+#include "tests/support.h"
+#include "platform/uci/uci.h"
+#include "checkers/uci_lookup.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Names are given after the whole file is read, so a named section further
 // down can never take a name that was handed out already.
-#include "anonymous.h"
+#include "platform/uci/anonymous.h"
 
 #include <stdint.h>
 

@@ -1,7 +1,7 @@
 // Names for the sections a file leaves unnamed.
 #pragma once
 
-#include "package.h"
+#include "platform/uci/package.h"
 
 // Gives every anonymous section of a fully read package the name "cfg"
 // followed by six lowercase hexadecimal digits: two of its position among

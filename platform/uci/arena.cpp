@@ -1,6 +1,6 @@
 // Blocks double in size up to a ceiling, so a package costs a handful of
 // mallocs whatever its size, and freeing it is one walk.
-#include "arena.h"
+#include "platform/uci/arena.h"
 
 #include <stdint.h>
 #include <stdlib.h>

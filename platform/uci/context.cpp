@@ -6,8 +6,8 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "store.h"
-#include "uci.h"
+#include "platform/uci/store.h"
+#include "platform/uci/uci.h"
 
 namespace {
 

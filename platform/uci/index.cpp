@@ -1,7 +1,7 @@
 // Open addressing with linear probing, kept at most half full. The key is
 // the parent record and the name: a section's parent is its package, an
 // option's its section, so the two kinds never meet.
-#include "index.h"
+#include "platform/uci/index.h"
 
 #include <stdint.h>
 #include <stdlib.h>

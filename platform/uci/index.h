@@ -4,7 +4,7 @@
 
 #include <stddef.h>
 
-#include "uci.h"
+#include "platform/uci/uci.h"
 
 struct name_index {
   uci_element **slots;  // open addressing; null marks a free slot

@@ -1,7 +1,7 @@
 // The name is checked before it becomes a path, and only a regular file is
 // ever opened: a FIFO or a device could block the check or act on being
 // opened.
-#include "load.h"
+#include "platform/uci/load.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -11,8 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "names.h"
-#include "package.h"
+#include "platform/uci/names.h"
+#include "platform/uci/package.h"
 
 namespace {
 

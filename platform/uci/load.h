@@ -3,7 +3,7 @@
 
 #include <stddef.h>
 
-#include "uci.h"
+#include "platform/uci/uci.h"
 
 // The most bytes a package file may hold; a larger one is not read.
 constexpr size_t store_file_limit = 16u << 20;

@@ -3,12 +3,12 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "index.h"
-#include "load.h"
-#include "names.h"
-#include "package.h"
-#include "reader.h"
-#include "store.h"
+#include "platform/uci/index.h"
+#include "platform/uci/load.h"
+#include "platform/uci/names.h"
+#include "platform/uci/package.h"
+#include "platform/uci/reader.h"
+#include "platform/uci/store.h"
 
 struct loaded_package {
   loaded_package *next;

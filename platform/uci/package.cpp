@@ -1,12 +1,12 @@
 // A package and everything in it come from one arena, but for the file's
 // bytes, which its names and values point into.
-#include "package.h"
+#include "platform/uci/package.h"
 
 #include <stdlib.h>
 #include <string.h>
 
-#include "reader.h"
-#include "store.h"
+#include "platform/uci/reader.h"
+#include "platform/uci/store.h"
 
 store_package *store_package_create(const char *name, size_t text_length) {
   // Records take a few times the bytes of the lines they come from.

@@ -5,9 +5,9 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "arena.h"
-#include "index.h"
-#include "uci.h"
+#include "platform/uci/arena.h"
+#include "platform/uci/index.h"
+#include "platform/uci/uci.h"
 
 struct store_package {
   uci_package package;

@@ -17,12 +17,12 @@
 
 #include <string_view>
 
-#include "anonymous.h"
-#include "names.h"
-#include "package.h"
-#include "reader.h"
-#include "store.h"
-#include "tokens.h"
+#include "platform/uci/anonymous.h"
+#include "platform/uci/names.h"
+#include "platform/uci/package.h"
+#include "platform/uci/reader.h"
+#include "platform/uci/store.h"
+#include "platform/uci/tokens.h"
 
 namespace {
 

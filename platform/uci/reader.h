@@ -5,7 +5,7 @@
 
 #include <stddef.h>
 
-#include "uci.h"
+#include "platform/uci/uci.h"
 
 #ifdef __cplusplus
 extern "C" {

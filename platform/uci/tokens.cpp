@@ -3,7 +3,7 @@
 // memchr finds line ends and closing quotes; the rarer pieces (double
 // quotes, a quote over lines, a NUL) are scanned out of line, so that the
 // loops over plain bytes stay small.
-#include "tokens.h"
+#include "platform/uci/tokens.h"
 
 #include <string.h>
 
