@@ -8,7 +8,9 @@
 // compared, nor is one where this matcher departs from glibc on purpose (an
 // assertion in a copied group, an anchor with a newline in the value). Any
 // other difference traps, as does a second call of ours that answers
-// differently.
+// differently, or, for a program the bit-parallel search runs, an answer of
+// it other than the general simulation's (compared on every pair, skipped
+// by glibc or not).
 #include <poll.h>
 #include <signal.h>
 #include <stdint.h>
@@ -21,6 +23,7 @@
 
 #include "fuzz/fuzz_input.h"
 #include "tests/regex_oracle.h"
+#include "tests/regex_searches.h"
 
 namespace {
 
@@ -168,6 +171,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   bool again = false;
   if (regex_anchored_match(pattern, value, &again) != status || again != matched) __builtin_trap();
   if (status == REGEX_NO_ROOM) __builtin_trap();  // the checker always retries with the full room
+  const regex_searches searches = both_searches(pattern, value);
+  if (searches.status == REGEX_OK && searches.one_word && searches.bits != searches.general) {
+    fprintf(stderr, "pattern [%s] value [%s]: bit-parallel %s, general %s\n", shown(pattern).c_str(),
+            shown(value).c_str(), searches.bits ? "match" : "no match", searches.general ? "match" : "no match");
+    __builtin_trap();
+  }
+  if (searches.status == REGEX_OK && searches.general != matched) __builtin_trap();
   if (status == REGEX_BACK_REFERENCE || status == REGEX_TOO_BIG || (status == REGEX_OK && copies_assertion)) return 0;
   if (anchor_meets_newline(pattern, value)) return 0;  // "^" and "$" keep to the value's ends, unlike glibc's
   if (memchr(pattern.data(), '\0', pattern.size()) != nullptr || stacks_many_repetitions(pattern)) return 0;
