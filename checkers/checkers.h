@@ -1,15 +1,9 @@
 // Before editing anything here, read CONTRIBUTING.md at the project root.
-// Every handler the registry names, one family per source.
+// Every checker the registry names, one family per source (the combinators
+// are the engine's: engine/combinators.h).
 #pragma once
 
 #include "engine/context.h"
-
-// Combinators: the only handlers that evaluate their arguments (engine/combinators.cpp).
-bool check_or(dt_context *ctx, int32_t argc);
-bool check_and(dt_context *ctx, int32_t argc);
-bool check_not(dt_context *ctx, int32_t argc);
-bool check_neg(dt_context *ctx, int32_t argc);
-bool check_list(dt_context *ctx, int32_t argc);
 
 // Numbers (checkers/numeric.cpp), boolean words (checkers/bool.cpp) and
 // ports (checkers/port.cpp).
@@ -66,7 +60,5 @@ bool check_directory(dt_context *ctx, int32_t argc);
 bool check_device(dt_context *ctx, int32_t argc);
 bool check_file(dt_context *ctx, int32_t argc);
 
-// References into the configuration store (checkers/uci.cpp).
+// References into the configuration store (checkers/store_reference.cpp).
 bool check_uci(dt_context *ctx, int32_t argc);
-// The row of "uci", the one checker that reads the store (registry.cpp asserts it).
-constexpr int32_t DT_UCI_ROW = 43;

@@ -8,10 +8,6 @@
 
 namespace {
 
-constexpr int32_t ROW_OR = 0;
-constexpr int32_t ROW_AND = 1;
-constexpr int32_t ROW_LIST = 4;
-
 void indent(FILE *out, int32_t depth) {
   for (int32_t i = 0; i <= depth; ++i) fputs("  ", out);
 }
@@ -39,13 +35,13 @@ struct notes_writer {
 // What a combinator did with its arguments: "tried 1 of 2", "at piece 3 of 5".
 void put_progress(notes_writer *notes, const dt_node &node, const trace_step &step) {
   if (node.kind != NODE_CALL) return;
-  const int32_t row = static_cast<int32_t>(node.checker - dt_checkers);
-  if (row > ROW_LIST) return;
+  const dt_combinator combinator = dt_combinator_of(node.checker);
+  if (combinator == DT_CHECKS_VALUE) return;
   if (node.count == 0) {
     fputs("no argument", notes->next());
-  } else if (row == ROW_OR || row == ROW_AND) {
+  } else if (combinator == DT_ANY || combinator == DT_EVERY) {
     fprintf(notes->next(), "tried %d of %d", step.tried, node.count);
-  } else if (row == ROW_LIST) {
+  } else if (combinator == DT_EACH_PIECE) {
     if (!step.accepted) {
       fprintf(notes->next(), "at piece %d of %d", step.tried, step.cut);
     } else if (step.cut == 0) {

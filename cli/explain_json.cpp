@@ -32,9 +32,10 @@ void put_step(FILE *out, const explained_program &p, const trace_step &step,
           step.recorded ? "true" : "false");
   if (node.kind == NODE_CALL) {
     fprintf(out, ",\"arguments\":%d", node.count);
-    // Only the combinators (rows 0 to 4) evaluate their arguments.
-    if (node.checker - dt_checkers <= 4) fprintf(out, ",\"tried\":%d", step.tried);
-    if (node.checker == &dt_checkers[4]) fprintf(out, ",\"pieces\":%d", step.cut);
+    // Only the combinators evaluate their arguments.
+    const dt_combinator combinator = dt_combinator_of(node.checker);
+    if (combinator != DT_CHECKS_VALUE) fprintf(out, ",\"tried\":%d", step.tried);
+    if (combinator == DT_EACH_PIECE) fprintf(out, ",\"pieces\":%d", step.cut);
   }
   fputs(",\"children\":[", out);
 }

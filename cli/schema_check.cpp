@@ -239,9 +239,9 @@ void check_section(walk *w, std::string_view package, const uci_section *section
   check_required(w, by_name, where, true, seen[1]);
 }
 
-violation_kind failure_kind(int status, const uci_failure &failure) {
-  if (status == UCI_ERR_PARSE) return VIOLATION_MALFORMED_PACKAGE;
-  if (failure.reason != nullptr && strcmp(failure.reason, "no such file") == 0) return VIOLATION_MISSING_PACKAGE;
+violation_kind failure_kind(const uci_failure &failure) {
+  if (failure.code == UCI_FAILURE_MALFORMED) return VIOLATION_MALFORMED_PACKAGE;
+  if (failure.code == UCI_FAILURE_NO_FILE) return VIOLATION_MISSING_PACKAGE;
   return VIOLATION_UNREADABLE_PACKAGE;
 }
 
@@ -252,7 +252,7 @@ void check_package(walk *w, int32_t index) {
   const int status = uci_read_package(w->request.store, wanted.name, &package, &failure);
   if (status != UCI_OK) {
     violation v{};
-    v.kind = failure_kind(status, failure);
+    v.kind = failure_kind(failure);
     v.package = wanted.name;
     v.index = -1;
     v.item = -1;

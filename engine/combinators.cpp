@@ -1,9 +1,10 @@
 // The five combinators: the only handlers that evaluate their arguments.
+#include "engine/combinators.h"
+
 #include <stdlib.h>
 #include <string.h>
 
 #include "engine/chars.h"
-#include "checkers/checkers.h"
 #include "engine/evaluator.h"
 #include "engine/observer.h"
 

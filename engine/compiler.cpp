@@ -9,7 +9,6 @@
 
 #include "engine/c_number.h"
 #include "engine/chars.h"
-#include "checkers/checkers.h"
 #include "engine/label_index.h"
 
 namespace {
@@ -205,7 +204,7 @@ bool compile_element(dt_context *ctx, int32_t parent, const char *start, const c
   return true;
 }
 
-// The element scan of dt_compile. The top level of an expression ends at its
+// The element scan of the full compiler. The top level of an expression ends at its
 // terminating zero (TO_ZERO, no strlen needed first); an argument list ends
 // at `end`. Elements split at "," outside parentheses; a backslash makes the
 // byte after it, the end included, stand for itself.
@@ -346,10 +345,6 @@ bool dt_compile_simple(dt_context *ctx, const char *text, bool *calls_store) {
   return compile_simple(ctx, text, calls_store);
 }
 
-
-bool dt_compile(dt_context *ctx, const char *start, const char *end) {
-  return compile_elements<false>(ctx, start, end, nullptr);
-}
 
 bool dt_compile_text(dt_context *ctx, const char *text, dt_compile_notes *notes) {
   if (notes != nullptr) {

@@ -1,12 +1,7 @@
-// dt_compile: expression text into the context's node array.
+// The compilers: expression text into the context's node array.
 #pragma once
 
 #include "engine/context.h"
-
-// Appends the elements of [start, end) as arguments of node used - 1.
-// `end` lies at or before the text's terminating zero. On malformed text
-// writes one "Syntax error, ..." line with puts and returns false.
-bool dt_compile(dt_context *ctx, const char *start, const char *end);
 
 // What the full compiler tells a tool besides the nodes: the stretch of the
 // text each node stands for, and where it stopped on malformed text.
@@ -18,7 +13,10 @@ struct dt_compile_notes {
   bool quiet = false;                // keep the message here instead of writing it
 };
 
-// dt_compile over the whole zero-terminated `text`; fills `notes` if given.
+// Appends the elements of the zero-terminated `text` as arguments of node
+// used - 1 (the root); fills `notes` if given. On malformed text writes one
+// "Syntax error, ..." line with puts (unless the notes are quiet) and
+// returns false.
 bool dt_compile_text(dt_context *ctx, const char *text, dt_compile_notes *notes = nullptr);
 
 // dt_compile_text for the common shape of expressions, without a message:

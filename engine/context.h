@@ -8,6 +8,8 @@
 
 #include <dtcheck.h>
 
+#include "engine/datatypes.h"
+
 struct uci_context;
 struct dt_observer;
 
@@ -61,12 +63,14 @@ struct dt_context {
   const dt_observer *observer;
 };
 
-// The registry: 44 rows closed by an all-empty row. Row 0 is "or".
+// The registry: the rows of engine/datatypes.h, in its order, closed by an
+// all-empty row (checkers/registry.cpp binds the handlers).
 extern const dt_checker dt_checkers[];
-constexpr int32_t DT_CHECKER_COUNT = 44;
 
-// The row named exactly by `label`, or null.
-const dt_checker *dt_lookup_label(std::string_view label);
+// What the call of `row` does with its arguments.
+inline dt_combinator dt_combinator_of(const dt_checker *row) {
+  return dt_row_combinator(static_cast<int32_t>(row - dt_checkers));
+}
 
 // Argument `index` of the call whose first argument is at the cursor, or
 // null when the call has fewer arguments. Steps over earlier arguments'

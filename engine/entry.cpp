@@ -2,7 +2,6 @@
 // is built without exceptions), so nothing can cross the C boundary.
 #include <string.h>
 
-#include "checkers/checkers.h"
 #include "engine/compiler.h"
 #include "engine/entry.h"
 #include "engine/evaluator.h"
@@ -23,11 +22,11 @@ void install_root(dt_context *ctx, const char *code) {
   dt_node &root = ctx->nodes[0];
   root = dt_node{};
   root.kind = NODE_CALL;
-  root.checker = &dt_checkers[0];
+  root.checker = &dt_checkers[DT_OR_ROW];
   root.end = code;
 }
 
-// Only "uci" reads the store, so only an expression that calls it opens a
+// Only one row reads the store, so only an expression that calls it opens a
 // context: opening and freeing one costs more than most checks.
 bool calls_store(const dt_context *ctx) {
   for (int32_t i = 1; i < ctx->used; ++i) {
@@ -72,7 +71,7 @@ dt_result evaluate(dt_context *ctx, const char *value, bool open_store) {
 }
 
 // dt_parse of an expression that is one name ("port", "ip4addr"), the
-// commonest kind. dt_compile would make of it the root with one argument, a
+// commonest kind. The compiler would make of it the root with one argument, a
 // call of that row without arguments; the call is run here as dt_invoke runs
 // it, and the root "or", which records nothing, answers what it answers. A
 // call without arguments reads no node and no observer, so neither is
@@ -105,11 +104,6 @@ dt_result run_compiled(const char *code, const char *value) {
 }
 
 }  // namespace
-
-bool dt_check_syntax(const char *code) {
-  dt_program program;
-  return dt_prepare(&program, code);
-}
 
 bool dt_prepare(dt_program *program, const char *code, dt_compile_notes *notes) {
   if (code == nullptr) return false;

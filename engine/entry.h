@@ -5,10 +5,6 @@
 #include "engine/context.h"
 #include "engine/observer.h"
 
-// Compiles `code` once as dt_parse would, writing its syntax message if it
-// is malformed. True when it compiles.
-bool dt_check_syntax(const char *code);
-
 // An expression compiled once and checked against many values: each check
 // answers what dt_parse(code, value) answers, without compiling again.
 struct dt_program {

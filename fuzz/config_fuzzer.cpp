@@ -102,13 +102,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const std::unique_ptr<char[]> text(size != 0 ? new char[size] : nullptr);
   if (size != 0) memcpy(text.get(), data, size);
   uci_package *package = nullptr;
-  uci_failure failure{-1, nullptr};
+  uci_failure failure{-1, nullptr, -1};
   const int status = uci_read_buffer("pkg", text.get(), size, &package, &failure);
   if ((status == UCI_OK) != (package != nullptr)) __builtin_trap();
   int lines = 1;
   for (size_t i = 0; i < size; ++i) lines += text[i] == '\n';
   // A failure says why and, for a malformed text, on which line.
   if ((status == UCI_OK) != (failure.reason == nullptr)) __builtin_trap();
+  if ((status == UCI_ERR_PARSE) != (failure.code == UCI_FAILURE_MALFORMED)) __builtin_trap();
+  if ((status == UCI_OK) != (failure.code == UCI_FAILURE_NONE)) __builtin_trap();
   if (status == UCI_ERR_PARSE ? failure.line < 1 || failure.line > lines : failure.line != 0) __builtin_trap();
   probe first;
   if (package != nullptr) walk(package, &first, lines);

@@ -14,7 +14,6 @@
 
 #include <memory>
 
-#include "checkers/checkers.h"
 #include "engine/compiler.h"
 #include <dtcheck.h>
 #include "fuzz/fuzz_input.h"
@@ -48,7 +47,7 @@ void install_root(dt_context *ctx, const char *code) {
   *ctx = dt_context{};
   ctx->used = 1;
   ctx->nodes[0].kind = NODE_CALL;
-  ctx->nodes[0].checker = &dt_checkers[0];
+  ctx->nodes[0].checker = &dt_checkers[DT_OR_ROW];
   ctx->nodes[0].end = code;
 }
 

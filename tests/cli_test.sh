@@ -48,7 +48,9 @@ check fs-directory 0 "string" -- "$tool" directory /tmp/
 check fs-device 0 "string" -- "$tool" device /dev/null
 check fs-file 1 "none" -- "$tool" file /
 list=$("$tool" --list)
-[ "$(echo "$list" | wc -l)" = 44 ] || { echo "FAIL list: $(echo "$list" | wc -l) rows"; failures=$((failures + 1)); }
+# One row per datatype, as many as the manual page describes.
+entries=$(sed -n '/^\.SH DATATYPES$/,/^\.SH /p' "$(dirname "$0")/../cli/dtcheck.1" | grep -c '^\.TP')
+[ "$(echo "$list" | wc -l)" = "$entries" ] || { echo "FAIL list: $(echo "$list" | wc -l) rows"; failures=$((failures + 1)); }
 echo "$list" | grep -Eq '^portrange +string +portrange +two port numbers joined by "-"' ||
   { echo "FAIL list: portrange row"; failures=$((failures + 1)); }
 "$tool" --help | grep -q Usage || { echo "FAIL help"; failures=$((failures + 1)); }

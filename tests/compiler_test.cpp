@@ -1,6 +1,8 @@
 // The compiler's splits, limits and six messages.
 #include <string>
 
+#include "checkers/checkers.h"
+#include "engine/combinators.h"
 #include "tests/support.h"
 
 namespace {
@@ -141,14 +143,18 @@ TEST(Compiler, NodeLayout) {
 }
 
 TEST(Compiler, LabelsMatchWholeNames) {
-  EXPECT_EQ(dt_lookup_label("ipmask"), &dt_checkers[28]);
-  EXPECT_EQ(dt_lookup_label("host"), &dt_checkers[36]);
-  EXPECT_EQ(dt_lookup_label("or"), &dt_checkers[0]);
-  EXPECT_EQ(dt_lookup_label("uci"), &dt_checkers[43]);
-  EXPECT_EQ(dt_lookup_label(""), nullptr);
-  EXPECT_EQ(dt_lookup_label("ipmask46"), nullptr);
+  ASSERT_NE(label_row("ipmask"), nullptr);
+  EXPECT_EQ(label_row("ipmask")->check, check_ipmask);
+  ASSERT_NE(label_row("host"), nullptr);
+  EXPECT_EQ(label_row("host")->check, check_host);
+  EXPECT_EQ(label_row("or"), &dt_checkers[DT_OR_ROW]);
+  EXPECT_EQ(label_row("or")->check, check_or);
+  EXPECT_EQ(label_row("uci"), &dt_checkers[DT_UCI_ROW]);
+  EXPECT_EQ(label_row("uci")->check, check_uci);
+  EXPECT_EQ(label_row(""), nullptr);
+  EXPECT_EQ(label_row("ipmask46"), nullptr);
   for (int32_t i = 0; i < DT_CHECKER_COUNT; ++i) {
-    EXPECT_EQ(dt_lookup_label(dt_checkers[i].name), &dt_checkers[i]) << dt_checkers[i].name;
+    EXPECT_EQ(label_row(dt_checkers[i].name), &dt_checkers[i]) << dt_checkers[i].name;
   }
   EXPECT_EQ(dt_checkers[DT_CHECKER_COUNT].name, nullptr);
   EXPECT_EQ(dt_checkers[DT_CHECKER_COUNT].check, nullptr);

@@ -24,11 +24,11 @@ warnings=$(groff -ww -man -z "$page" 2>&1) || fail "groff exit status"
 section() { sed -n "/^\.SH $1\$/,/^\.SH /p" "$page"; }
 datatypes=$(section DATATYPES)
 names=$("$tool" --list | awk '{print $1}')
-[ "$(wc -l <<<"$names")" = 44 ] || fail "--list gave $(wc -l <<<"$names") names"
 for name in $names; do
   grep -Eq "^\\\\fB$name(\\\\fR|\\(|\\[)" <<<"$datatypes" || fail "no entry for $name"
 done
-[ "$(grep -c '^\.TP' <<<"$datatypes")" = 44 ] || fail "DATATYPES holds other than 44 entries"
+entries=$(grep -c '^\.TP' <<<"$datatypes")
+[ "$(wc -l <<<"$names")" = "$entries" ] || fail "--list gave $(wc -l <<<"$names") names, DATATYPES $entries entries"
 
 # Options as --help lists them, each in a tag of OPTIONS as the page writes
 # it (\- for -).

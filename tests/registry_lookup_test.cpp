@@ -43,19 +43,19 @@ std::vector<std::string> near_labels() {
 
 TEST(Registry, IndexedLookupAgreesWithTableOrder) {
   for (const std::string &label : near_labels()) {
-    EXPECT_EQ(dt_lookup_label(label), lookup_in_table_order(label)) << "label [" << label << "]";
+    EXPECT_EQ(label_row(label), lookup_in_table_order(label)) << "label [" << label << "]";
   }
 }
 
 TEST(Registry, LookupReadsOnlyTheLabelBytes) {
   // The label is a slice of a longer text; the bytes after it do not count.
   const char text[] = "ip4addrX hostname( cidr6,";
-  EXPECT_EQ(dt_lookup_label(std::string_view(text, 7)), &dt_checkers[18]);
-  EXPECT_EQ(dt_lookup_label(std::string_view(text + 9, 4)), &dt_checkers[36]);
-  EXPECT_EQ(dt_lookup_label(std::string_view(text + 9, 8)), &dt_checkers[35]);
-  EXPECT_EQ(dt_lookup_label(std::string_view(text + 19, 5)), &dt_checkers[22]);
-  EXPECT_EQ(dt_lookup_label(std::string_view(text + 19, 4)), &dt_checkers[23]);
-  EXPECT_EQ(dt_lookup_label(std::string_view(text, 8)), nullptr);
+  EXPECT_EQ(label_row(std::string_view(text, 7)), lookup_in_table_order("ip4addr"));
+  EXPECT_EQ(label_row(std::string_view(text + 9, 4)), lookup_in_table_order("host"));
+  EXPECT_EQ(label_row(std::string_view(text + 9, 8)), lookup_in_table_order("hostname"));
+  EXPECT_EQ(label_row(std::string_view(text + 19, 5)), lookup_in_table_order("cidr6"));
+  EXPECT_EQ(label_row(std::string_view(text + 19, 4)), lookup_in_table_order("cidr"));
+  EXPECT_EQ(label_row(std::string_view(text, 8)), nullptr);
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ void expect_same_nodes(const std::string &code) {
   bool full_calls_store = false;
   for (int32_t i = 1; i < full.ctx.used; ++i) {
     const dt_node &node = full.ctx.nodes[i];
-    if (node.kind == NODE_CALL && node.checker == dt_lookup_label("uci")) full_calls_store = true;
+    if (node.kind == NODE_CALL && node.checker == label_row("uci")) full_calls_store = true;
   }
   EXPECT_EQ(simple.calls_store, full_calls_store) << "[" << code << "]";
   for (int32_t i = 0; i <= full.ctx.used && i < DT_MAX_NODES; ++i) {

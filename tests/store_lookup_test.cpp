@@ -285,23 +285,26 @@ TEST_F(StoreLookup, ReadPackageTellsWhy) {
     int status;
     int line;
     const char *reason;
+    int code;
   };
-  for (const expected &e : {expected{"broken", UCI_ERR_PARSE, 3, "unterminated quote"},
-                            expected{"loose", UCI_ERR_PARSE, 2, "option outside any section"},
-                            expected{"absent", UCI_ERR_NOTFOUND, 0, "no such file"},
-                            expected{"adir", UCI_ERR_NOTFOUND, 0, "not a regular file"},
-                            expected{"pipe", UCI_ERR_NOTFOUND, 0, "not a regular file"},
-                            expected{"growing", UCI_ERR_NOTFOUND, 0, "changed while read"},
-                            expected{"large", UCI_ERR_NOTFOUND, 0, "larger than 16 MiB"},
-                            expected{"../conf/network", UCI_ERR_NOTFOUND, 0, "bad package name"},
-                            expected{"network", UCI_OK, 0, nullptr}}) {
+  for (const expected &e :
+       {expected{"broken", UCI_ERR_PARSE, 3, "unterminated quote", UCI_FAILURE_MALFORMED},
+        expected{"loose", UCI_ERR_PARSE, 2, "option outside any section", UCI_FAILURE_MALFORMED},
+        expected{"absent", UCI_ERR_NOTFOUND, 0, "no such file", UCI_FAILURE_NO_FILE},
+        expected{"adir", UCI_ERR_NOTFOUND, 0, "not a regular file", UCI_FAILURE_UNREADABLE},
+        expected{"pipe", UCI_ERR_NOTFOUND, 0, "not a regular file", UCI_FAILURE_UNREADABLE},
+        expected{"growing", UCI_ERR_NOTFOUND, 0, "changed while read", UCI_FAILURE_UNREADABLE},
+        expected{"large", UCI_ERR_NOTFOUND, 0, "larger than 16 MiB", UCI_FAILURE_UNREADABLE},
+        expected{"../conf/network", UCI_ERR_NOTFOUND, 0, "bad package name", UCI_FAILURE_BAD_REQUEST},
+        expected{"network", UCI_OK, 0, nullptr, UCI_FAILURE_NONE}}) {
     SCOPED_TRACE(e.name);
     for (int round = 0; round < 2; ++round) {  // the second from what the context kept
       uci_package *package = reinterpret_cast<uci_package *>(&package);
-      uci_failure failure{-1, "unset"};
+      uci_failure failure{-1, "unset", -1};
       EXPECT_EQ(uci_read_package(ctx, e.name, &package, &failure), e.status);
       EXPECT_EQ(package != nullptr, e.status == UCI_OK);
       EXPECT_EQ(failure.line, e.line);
+      EXPECT_EQ(failure.code, e.code);
       if (e.reason == nullptr)
         EXPECT_EQ(failure.reason, nullptr);
       else
@@ -314,6 +317,9 @@ TEST_F(StoreLookup, ReadPackageTellsWhy) {
   EXPECT_EQ(package, look_up(ctx, "network").ptr.p) << "one package per context";
   EXPECT_EQ(uci_read_package(nullptr, "network", &package, nullptr), UCI_ERR_INVAL);
   EXPECT_EQ(package, nullptr);
+  uci_failure failure{-1, "unset", -1};
+  EXPECT_EQ(uci_read_package(ctx, nullptr, &package, &failure), UCI_ERR_INVAL);
+  EXPECT_EQ(failure.code, UCI_FAILURE_BAD_REQUEST);
 }
 
 }  // namespace

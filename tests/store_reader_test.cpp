@@ -383,11 +383,12 @@ TEST(StoreReader, FailuresTellLineAndReason) {
   for (const failure_case &c : failure_cases) {
     SCOPED_TRACE(testing::PrintToString(std::string(c.text)));
     uci_package *package = nullptr;
-    uci_failure failure{-1, "unset"};
+    uci_failure failure{-1, "unset", -1};
     EXPECT_EQ(uci_read_buffer("p", c.text.data(), c.text.size(), &package, &failure), UCI_ERR_PARSE);
     EXPECT_EQ(package, nullptr);
     EXPECT_EQ(failure.line, c.line);
     EXPECT_STREQ(failure.reason, c.reason);
+    EXPECT_EQ(failure.code, UCI_FAILURE_MALFORMED);
   }
   // The same texts without the detail answer as they always did.
   for (const failure_case &c : failure_cases) {
@@ -395,13 +396,15 @@ TEST(StoreReader, FailuresTellLineAndReason) {
     EXPECT_EQ(uci_parse_buffer("p", c.text.data(), c.text.size(), &package), UCI_ERR_PARSE);
   }
   uci_package *package = nullptr;
-  uci_failure failure{-1, "unset"};
+  uci_failure failure{-1, "unset", -1};
   const std::string_view good = "config t n\n";
   ASSERT_EQ(uci_read_buffer("p", good.data(), good.size(), &package, &failure), UCI_OK);
   EXPECT_EQ(failure.reason, nullptr);
+  EXPECT_EQ(failure.code, UCI_FAILURE_NONE);
   uci_package_free(package);
   EXPECT_EQ(uci_read_buffer("../p", good.data(), good.size(), &package, &failure), UCI_ERR_INVAL);
   EXPECT_STREQ(failure.reason, "bad package name");
+  EXPECT_EQ(failure.code, UCI_FAILURE_BAD_REQUEST);
 }
 
 // The line each record was read from, in a file with comments, blank

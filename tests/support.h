@@ -12,6 +12,7 @@
 
 #include "engine/compiler.h"
 #include "engine/context.h"
+#include "engine/label_index.h"
 #include <dtcheck.h>
 
 // The compiler's six messages, as a test captures them.
@@ -47,7 +48,12 @@ inline void install_test_root(dt_context *ctx) {
   memset(ctx, 0, sizeof *ctx);
   ctx->used = 1;
   ctx->nodes[0].kind = NODE_CALL;
-  ctx->nodes[0].checker = &dt_checkers[0];
+  ctx->nodes[0].checker = &dt_checkers[DT_OR_ROW];
+}
+
+// The registry row named exactly by `label`, or null: the compilers' lookup.
+inline const dt_checker *label_row(std::string_view label) {
+  return dt_find_label(label.data(), label.size());
 }
 
 inline compiled_expression compile_captured(const char *code) {
@@ -55,7 +61,7 @@ inline compiled_expression compile_captured(const char *code) {
   install_test_root(&out.ctx);
   fflush(stdout);
   testing::internal::CaptureStdout();
-  out.ok = dt_compile(&out.ctx, code, code + strlen(code));
+  out.ok = dt_compile_text(&out.ctx, code);
   fflush(stdout);
   out.output = testing::internal::GetCapturedStdout();
   return out;

@@ -6,7 +6,7 @@
 #include "tests/fixture_tree.h"
 #include "tests/support.h"
 #include "platform/uci/uci.h"
-#include "checkers/uci_lookup.h"
+#include "checkers/store_reference.h"
 
 namespace {
 

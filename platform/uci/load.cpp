@@ -16,9 +16,14 @@
 
 namespace {
 
-int fail(uci_failure *failure, int status, const char *reason) {
-  *failure = uci_failure{0, reason};
+int fail(uci_failure *failure, int status, uci_failure_code code, const char *reason) {
+  *failure = uci_failure{0, reason, code};
   return status;
+}
+
+int missing_or_unreadable(uci_failure *failure, bool missing) {
+  if (missing) return fail(failure, UCI_ERR_NOTFOUND, UCI_FAILURE_NO_FILE, "no such file");
+  return fail(failure, UCI_ERR_NOTFOUND, UCI_FAILURE_UNREADABLE, "cannot be read");
 }
 
 // Nothing but a regular file within the limit; the reason otherwise.
@@ -41,11 +46,11 @@ bool same_file_state(const struct stat &a, const struct stat &b) {
 // size or time afterwards is not read.
 int read_whole(int fd, char **text, size_t *length, uci_failure *failure) {
   struct stat before;
-  if (fstat(fd, &before) != 0) return fail(failure, UCI_ERR_NOTFOUND, "cannot be read");
-  if (const char *reason = refusal(before)) return fail(failure, UCI_ERR_NOTFOUND, reason);
+  if (fstat(fd, &before) != 0) return fail(failure, UCI_ERR_NOTFOUND, UCI_FAILURE_UNREADABLE, "cannot be read");
+  if (const char *reason = refusal(before)) return fail(failure, UCI_ERR_NOTFOUND, UCI_FAILURE_UNREADABLE, reason);
   const size_t size = static_cast<size_t>(before.st_size);
   char *buffer = static_cast<char *>(malloc(size + 1));
-  if (buffer == nullptr) return fail(failure, UCI_ERR_MEM, "out of memory");
+  if (buffer == nullptr) return fail(failure, UCI_ERR_MEM, UCI_FAILURE_NO_MEMORY, "out of memory");
   size_t got = 0;
   const char *reason = nullptr;
   while (reason == nullptr) {
@@ -65,7 +70,7 @@ int read_whole(int fd, char **text, size_t *length, uci_failure *failure) {
     reason = "changed while read";
   if (reason != nullptr) {
     free(buffer);
-    return fail(failure, UCI_ERR_NOTFOUND, reason);
+    return fail(failure, UCI_ERR_NOTFOUND, UCI_FAILURE_UNREADABLE, reason);
   }
   *text = buffer;
   *length = size;
@@ -77,12 +82,12 @@ int read_whole(int fd, char **text, size_t *length, uci_failure *failure) {
 int store_load(const char *dir, size_t dir_length, const char *name, uci_package **out,
                uci_failure *failure) {
   *out = nullptr;
-  *failure = uci_failure{0, nullptr};
-  if (!store_is_type(name)) return fail(failure, UCI_ERR_NOTFOUND, "bad package name");
-  if (dir_length == 0) return fail(failure, UCI_ERR_NOTFOUND, "no such file");
+  *failure = uci_failure{0, nullptr, UCI_FAILURE_NONE};
+  if (!store_is_type(name)) return fail(failure, UCI_ERR_NOTFOUND, UCI_FAILURE_BAD_REQUEST, "bad package name");
+  if (dir_length == 0) return fail(failure, UCI_ERR_NOTFOUND, UCI_FAILURE_NO_FILE, "no such file");
   const size_t name_length = strlen(name);
   char path[PATH_MAX];
-  if (dir_length + 1 + name_length >= sizeof path) return fail(failure, UCI_ERR_NOTFOUND, "no such file");
+  if (dir_length + 1 + name_length >= sizeof path) return fail(failure, UCI_ERR_NOTFOUND, UCI_FAILURE_NO_FILE, "no such file");
   memcpy(path, dir, dir_length);
   path[dir_length] = '/';
   memcpy(path + dir_length + 1, name, name_length + 1);
@@ -90,11 +95,10 @@ int store_load(const char *dir, size_t dir_length, const char *name, uci_package
   // stat first so that nothing but a regular file is opened; fstat after
   // in case the path changed in between.
   struct stat status;
-  if (stat(path, &status) != 0)
-    return fail(failure, UCI_ERR_NOTFOUND, errno == ENOENT || errno == ENOTDIR ? "no such file" : "cannot be read");
-  if (const char *reason = refusal(status)) return fail(failure, UCI_ERR_NOTFOUND, reason);
+  if (stat(path, &status) != 0) return missing_or_unreadable(failure, errno == ENOENT || errno == ENOTDIR);
+  if (const char *reason = refusal(status)) return fail(failure, UCI_ERR_NOTFOUND, UCI_FAILURE_UNREADABLE, reason);
   const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return fail(failure, UCI_ERR_NOTFOUND, errno == ENOENT ? "no such file" : "cannot be read");
+  if (fd < 0) return missing_or_unreadable(failure, errno == ENOENT);
   char *text = nullptr;
   size_t length = 0;
   int result = read_whole(fd, &text, &length, failure);

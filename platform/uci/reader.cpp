@@ -189,19 +189,19 @@ int read_all(reader *r) {
   return UCI_OK;
 }
 
-void report(uci_failure *failure, int line, const char *reason) {
-  if (failure != nullptr) *failure = uci_failure{line, reason};
+void report(uci_failure *failure, uci_failure_code code, int line, const char *reason) {
+  if (failure != nullptr) *failure = uci_failure{line, reason, code};
 }
 
 }  // namespace
 
 int store_read_text(const char *name, char *text, size_t length, uci_package **out, uci_failure *failure) {
-  report(failure, 0, nullptr);
+  report(failure, UCI_FAILURE_NONE, 0, nullptr);
   *out = nullptr;
   store_package *package = store_package_create(name, length);
   if (package == nullptr) {
     free(text);
-    report(failure, 0, "out of memory");
+    report(failure, UCI_FAILURE_NO_MEMORY, 0, "out of memory");
     return UCI_ERR_MEM;
   }
   package->text = text;
@@ -215,9 +215,9 @@ int store_read_text(const char *name, char *text, size_t length, uci_package **o
   if (status != UCI_OK) {
     store_package_release(package);
     if (status == UCI_ERR_MEM)
-      report(failure, 0, "out of memory");
+      report(failure, UCI_FAILURE_NO_MEMORY, 0, "out of memory");
     else
-      report(failure, r.fault_line, r.reason);
+      report(failure, UCI_FAILURE_MALFORMED, r.fault_line, r.reason);
     return status;
   }
   *out = &package->package;
@@ -226,17 +226,17 @@ int store_read_text(const char *name, char *text, size_t length, uci_package **o
 
 UCI_EXPORT int uci_read_buffer(const char *name, const char *text, size_t length, uci_package **out,
                                uci_failure *failure) {
-  report(failure, 0, nullptr);
+  report(failure, UCI_FAILURE_NONE, 0, nullptr);
   if (out == nullptr) return UCI_ERR_INVAL;
   *out = nullptr;
   if (name == nullptr || !store_is_type(name) || (text == nullptr && length != 0)) {
-    report(failure, 0, "bad package name");
+    report(failure, UCI_FAILURE_BAD_REQUEST, 0, "bad package name");
     return UCI_ERR_INVAL;
   }
   // The reader writes terminators into the text it keeps: a copy of it.
   char *copy = length < SIZE_MAX ? static_cast<char *>(malloc(length + 1)) : nullptr;
   if (copy == nullptr) {
-    report(failure, 0, "out of memory");
+    report(failure, UCI_FAILURE_NO_MEMORY, 0, "out of memory");
     return UCI_ERR_MEM;
   }
   if (length != 0) memcpy(copy, text, length);

@@ -96,10 +96,22 @@ struct uci_ptr {
   const char *value; /* unused: null */
 };
 
+/* What kind of failure it was, for a caller that acts on it; the reason is
+ * the text for people. */
+enum uci_failure_code {
+  UCI_FAILURE_NONE = 0,        /* the package was had */
+  UCI_FAILURE_NO_FILE = 1,     /* no file of that name in the directory */
+  UCI_FAILURE_BAD_REQUEST = 2, /* a package name of other bytes, or a missing argument */
+  UCI_FAILURE_UNREADABLE = 3,  /* a file not read: not regular, too large, changed while read */
+  UCI_FAILURE_MALFORMED = 4,   /* a file read whole that does not parse; the line tells where */
+  UCI_FAILURE_NO_MEMORY = 5,
+};
+
 /* Why a package could not be had. */
 struct uci_failure {
   int line;           /* the line of the file at fault, or 0 when no one line is */
   const char *reason; /* a constant text, e.g. "unterminated quote"; null on success */
+  int code;           /* a uci_failure_code */
 };
 
 /* A new context, or null when none can be had. Opens no file and reads no

@@ -1,80 +1,22 @@
-// The vocabulary: one constant row per datatype name, in a fixed order.
-#include <string.h>
-
+// The registry: the rows of engine/datatypes.h bound to their handlers, and
+// the label index computed from them.
 #include <bit>
 
 #include "checkers/checkers.h"
+#include "engine/combinators.h"
 #include "engine/label_index.h"
-#include "engine/vocabulary.h"
 
 // constexpr so that the label index below is computed from these very rows.
+#define DT_REGISTRY_ROW(name, handler, result, store, combinator, arguments, meaning) \
+  {name, result, handler},
 constexpr dt_checker dt_checkers[] = {
-    {"or", DTR_NONE, check_or},
-    {"and", DTR_NONE, check_and},
-    {"not", DTR_NONE, check_not},
-    {"neg", DTR_NONE, check_neg},
-    {"list", DTR_NONE, check_list},
-    {"min", DTR_NUMBER, check_min},
-    {"max", DTR_NUMBER, check_max},
-    {"range", DTR_NUMBER, check_range},
-    {"minlength", DTR_STRING, check_minlength},
-    {"maxlength", DTR_STRING, check_maxlength},
-    {"rangelength", DTR_STRING, check_rangelength},
-    {"integer", DTR_NUMBER, check_integer},
-    {"uinteger", DTR_NUMBER, check_uinteger},
-    {"float", DTR_NUMBER, check_float},
-    {"ufloat", DTR_NUMBER, check_ufloat},
-    {"bool", DTR_BOOL, check_bool},
-    {"string", DTR_STRING, check_string},
-    {"hexstring", DTR_STRING, check_hexstring},
-    {"ip4addr", DTR_STRING, check_ip4addr},
-    {"ip6addr", DTR_STRING, check_ip6addr},
-    {"ipaddr", DTR_STRING, check_ipaddr},
-    {"cidr4", DTR_STRING, check_cidr4},
-    {"cidr6", DTR_STRING, check_cidr6},
-    {"cidr", DTR_STRING, check_cidr},
-    {"netmask4", DTR_STRING, check_netmask4},
-    {"netmask6", DTR_STRING, check_netmask6},
-    {"ipmask4", DTR_STRING, check_ipmask4},
-    {"ipmask6", DTR_STRING, check_ipmask6},
-    {"ipmask", DTR_STRING, check_ipmask},
-    {"port", DTR_NUMBER, check_port},
-    {"portrange", DTR_STRING, check_portrange},
-    {"macaddr", DTR_STRING, check_macaddr},
-    {"uciname", DTR_STRING, check_uciname},
-    {"wpakey", DTR_STRING, check_wpakey},
-    {"wepkey", DTR_STRING, check_wepkey},
-    {"hostname", DTR_STRING, check_hostname},
-    {"host", DTR_STRING, check_host},
-    {"network", DTR_STRING, check_network},
-    {"phonedigit", DTR_STRING, check_phonedigit},
-    {"directory", DTR_STRING, check_directory},
-    {"device", DTR_STRING, check_device},
-    {"file", DTR_STRING, check_file},
-    {"regex", DTR_STRING, check_regex},
-    {"uci", DTR_STRING, check_uci},
-    {nullptr, DTR_NONE, nullptr},
+    DT_DATATYPES(DT_REGISTRY_ROW){nullptr, DTR_NONE, nullptr},
 };
+#undef DT_REGISTRY_ROW
 
 namespace {
 
-constexpr int32_t ROWS = static_cast<int32_t>(sizeof dt_checkers / sizeof dt_checkers[0]) - 1;
-static_assert(ROWS == DT_CHECKER_COUNT, "the registry has 44 rows and a terminator");
-static_assert(dt_checkers[DT_UCI_ROW].check == check_uci, "DT_UCI_ROW names the row of uci");
-
-constexpr bool same_name(const char *a, const char *b) {
-  while (*a != '\0' && *a == *b) ++a, ++b;
-  return *a == *b;
-}
-
-// Every row is described, in the same order (engine/vocabulary.h).
-constexpr bool described() {
-  for (int32_t row = 0; row < ROWS; ++row) {
-    if (!same_name(dt_checkers[row].name, dt_vocabulary[row].name)) return false;
-  }
-  return true;
-}
-static_assert(described(), "dt_vocabulary describes the registry's rows in their order");
+constexpr int32_t ROWS = DT_CHECKER_COUNT;
 
 constexpr size_t name_length(const char *name) {
   size_t n = 0;
@@ -176,7 +118,3 @@ constexpr dt_label_index dt_labels = [] {
   }
   return index;
 }();
-
-const dt_checker *dt_lookup_label(std::string_view label) {
-  return dt_find_label(label.data(), label.size());
-}

@@ -1,11 +1,12 @@
 // "uci": the value names a section of a type, or is held by an option,
 // in the configuration store that the context opened.
+#include "checkers/store_reference.h"
+
 #include <stdlib.h>
 #include <string.h>
 
 #include "checkers/checkers.h"
 #include "platform/uci/uci.h"
-#include "checkers/uci_lookup.h"
 
 uci_element *dt_uci_lookup(const dt_context *ctx, const char *package, const char *section,
                            const char *option, int expected_type) {
