@@ -48,7 +48,7 @@ json_round_trips() {
     else printf c3%02x $((b - 64)); fi
 }
 for flags in --json "--json --explain"; do
-  out=$("$tool" $flags string "${hostile[@]}")
+  out=$("$tool" $flags -- string "${hostile[@]}")
   [ "$(wc -l <<<"$out")" = 255 ] || fail "$flags: $(wc -l <<<"$out") lines for 255 values"
   i=1
   while IFS= read -r -d '' back; do

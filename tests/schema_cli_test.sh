@@ -90,9 +90,23 @@ printf '%s\n' "$scratch/bad.schema:1: Syntax error, unrecognized function" \
   "$scratch/bad.schema:5: Syntax error, unterminated string" >"$scratch/want"
 same bad-schema "$scratch/want" "$scratch/err"
 
-# Only an option asks for the schema mode, not a value that looks like one.
-run value-like-option 0 -- "$tool" string --schema
+# Options are options wherever they stand, up to "--"; after it a value
+# that looks like one is a value.
+run value-like-option 0 -- "$tool" string -- --schema
 [ "$(cat "$scratch/out")" = string ] || fail "value-like-option: $(cat "$scratch/out")"
+run option-after-value 2 -- "$tool" string --schema
+grep -qx 'dtcheck: --schema needs a file' "$scratch/err" || fail "option-after-value: $(cat "$scratch/err")"
+run options-after-packages 1 -- "$tool" --schema network-device.schema system dhcp --confdir config --json
+[ "$(grep -c '"package":"dhcp"' "$scratch/out")" = 2 ] || fail "options-after-packages: $(cat "$scratch/out")"
+run package-after-end 2 -- "$tool" --schema network-device.schema --confdir config -- --json
+grep -q "names the package '--json'" "$scratch/err" || fail "package-after-end: $(cat "$scratch/err")"
+# -q: the exit status alone tells.
+run quiet 1 -- "$tool" -q --schema network-device.schema --confdir config
+[ -s "$scratch/out" ] && fail "quiet: stdout not empty: $(cat "$scratch/out")"
+[ -s "$scratch/err" ] && fail "quiet: stderr not empty: $(cat "$scratch/err")"
+run quiet-clean 0 -- "$tool" --schema "$scratch/clean.schema" --confdir "$scratch/clean" --quiet
+run quiet-bad-schema 2 -- "$tool" --schema "$scratch/bad.schema" -q
+[ -s "$scratch/err" ] || fail "quiet-bad-schema: the bad rules are not told"
 run after-confdir 1 -- "$tool" --confdir config --schema network-device.schema
 same after-confdir expected.txt "$scratch/out"
 

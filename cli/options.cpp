@@ -1,0 +1,229 @@
+#include "cli/options.h"
+
+#include <string.h>
+
+#include "cli/shown.h"
+
+namespace {
+
+// The modes an option applies to, one bit each.
+constexpr uint8_t IN_CHECK = 1 << static_cast<int>(tool_mode::check);
+constexpr uint8_t IN_LIST = 1 << static_cast<int>(tool_mode::list);
+constexpr uint8_t IN_SCHEMA = 1 << static_cast<int>(tool_mode::schema);
+constexpr uint8_t IN_ALL = IN_CHECK | IN_LIST | IN_SCHEMA;
+
+enum class takes : uint8_t {
+  nothing,
+  value,    // "--name VALUE" or "--name=VALUE"
+  operand,  // only as "--name=VALUE", which is then one more operand
+};
+
+struct option_row {
+  const char *name;    // "--confdir"
+  char letter;         // 'q' for -q; 0 for none
+  takes argument;
+  const char *shown_argument;  // as --help writes it ("DIR")
+  const char *needs;           // what a missing or empty value lacks ("a directory")
+  tool_mode selects;           // the mode it chooses; check for none
+  uint8_t modes;               // where it applies
+  void (*apply)(tool_options *options, const char *value);
+  const char *help;            // lines for --help
+};
+
+// Adding an option is adding a row; --help, the man page's test and the
+// mode checks follow from it.
+constexpr option_row OPTIONS[] = {
+    {"--quiet", 'q', takes::nothing, nullptr, nullptr, tool_mode::check, IN_ALL,
+     [](tool_options *o, const char *) { o->quiet = true; },
+     "print no result lines; only the exit status tells"},
+    {"--explain", 0, takes::nothing, nullptr, nullptr, tool_mode::check, IN_CHECK | IN_SCHEMA,
+     [](tool_options *o, const char *) { o->explain = true; },
+     "after each result line, how the expression came to it:\n"
+     "one indented line per node evaluated; with --schema,\n"
+     "under each value a rule rejects"},
+    {"--json", 0, takes::nothing, nullptr, nullptr, tool_mode::check, IN_ALL,
+     [](tool_options *o, const char *) { o->format = output_format::json; },
+     "one JSON object per value instead of the result line;\n"
+     "with --explain it holds the evaluation as a tree;\n"
+     "with --schema, one per violation; with --list, one\n"
+     "per datatype"},
+    {"--confdir", 0, takes::value, "DIR", "a directory", tool_mode::check, IN_ALL,
+     [](tool_options *o, const char *dir) { o->confdir = dir; },
+     "read the configuration store from DIR (default\n"
+     "$UCI_CONFDIR, else /etc/config)"},
+    {"--list", 0, takes::operand, "[NAME...]", "a name", tool_mode::list, IN_ALL,
+     [](tool_options *, const char *) {},
+     "describe every datatype name, or each NAME: its result\n"
+     "kind, its arguments and what it accepts"},
+    {"--schema", 0, takes::value, "FILE", "a file", tool_mode::schema, IN_ALL,
+     [](tool_options *o, const char *file) { o->schema_file = file; },
+     "check every option of the store's packages against\n"
+     "the rules of FILE and report each violation"},
+    {"--strict", 0, takes::nothing, nullptr, nullptr, tool_mode::check, IN_SCHEMA,
+     [](tool_options *o, const char *) { o->strict = true; },
+     "with --schema: also options and section types that\n"
+     "no rule names"},
+    {"--help", 'h', takes::nothing, nullptr, nullptr, tool_mode::help, IN_ALL,
+     [](tool_options *, const char *) {}, "show this help"},
+    {"--version", 0, takes::nothing, nullptr, nullptr, tool_mode::version, IN_ALL,
+     [](tool_options *, const char *) {}, "show the version"},
+};
+constexpr int OPTION_COUNT = sizeof OPTIONS / sizeof OPTIONS[0];
+static_assert(OPTION_COUNT <= 32, "the rows given are kept as bits of 32");
+
+const char *mode_option(tool_mode mode) {
+  for (const option_row &row : OPTIONS)
+    if (row.selects == mode) return row.name;
+  return "an expression";
+}
+
+// The row `arg` names and, for "--name=VALUE", where VALUE starts.
+const option_row *find_row(const char *arg, const char **attached) {
+  *attached = nullptr;
+  for (const option_row &row : OPTIONS) {
+    if (row.letter != 0 && arg[0] == '-' && arg[1] == row.letter && arg[2] == '\0') return &row;
+    const size_t length = strlen(row.name);
+    if (strncmp(arg, row.name, length) != 0) continue;
+    if (arg[length] == '\0') return &row;
+    if (arg[length] == '=') {
+      *attached = arg + length + 1;
+      return &row;
+    }
+  }
+  return nullptr;
+}
+
+bool usage_fault(const char *first, const char *shown, const char *last) {
+  fputs(first, stderr);
+  if (shown != nullptr) put_shown(stderr, shown);
+  fputs(last, stderr);
+  return false;
+}
+
+// Whether `arg` is an operand although it begins with "-".
+bool is_dash_operand(const char *arg) {
+  return arg[1] == '\0' || (arg[1] >= '0' && arg[1] <= '9') || arg[1] == '.';
+}
+
+}  // namespace
+
+bool read_options(int argc, char **argv, tool_options *options) {
+  uint32_t given = 0;
+  const option_row *chose_mode = nullptr;  // the --list or --schema given
+  bool help = false;
+  bool version = false;
+  int operands = 0;
+  bool options_end = false;
+  for (int at = 1; at < argc; ++at) {
+    char *arg = argv[at];
+    if (options_end || arg[0] != '-' || is_dash_operand(arg)) {
+      argv[1 + operands++] = arg;
+      continue;
+    }
+    if (strcmp(arg, "--") == 0) {
+      options_end = true;
+      continue;
+    }
+    const char *value = nullptr;
+    const option_row *row = find_row(arg, &value);
+    if (row == nullptr) {
+      usage_fault("dtcheck: unknown option '", arg, "'\n");
+      print_usage(stderr);
+      return false;
+    }
+    if (row->argument == takes::nothing && value != nullptr)
+      return usage_fault("dtcheck: ", row->name, " takes no value\n");
+    if (row->argument == takes::value && value == nullptr) value = at + 1 < argc ? argv[++at] : "";
+    if (row->argument != takes::nothing && value != nullptr && *value == '\0') {
+      fprintf(stderr, "dtcheck: %s needs %s\n", row->name, row->needs);
+      return false;
+    }
+    if (row->argument == takes::operand && value != nullptr)
+      argv[1 + operands++] = const_cast<char *>(value);
+    given |= uint32_t{1} << (row - OPTIONS);
+    if (row->selects == tool_mode::help) {
+      help = true;
+    } else if (row->selects == tool_mode::version) {
+      version = true;
+    } else if (row->selects != tool_mode::check) {
+      if (chose_mode != nullptr && chose_mode != row) {
+        fprintf(stderr, "dtcheck: %s and %s do not go together\n", chose_mode->name, row->name);
+        return false;
+      }
+      chose_mode = row;
+    }
+    row->apply(options, value);
+  }
+  options->operands = argv + 1;
+  options->operand_count = operands;
+  options->mode = help            ? tool_mode::help
+                  : version       ? tool_mode::version
+                  : chose_mode    ? chose_mode->selects
+                                  : tool_mode::check;
+  if (help || version) return true;
+  const uint8_t mode_bit = static_cast<uint8_t>(1 << static_cast<int>(options->mode));
+  for (int i = 0; i < OPTION_COUNT; ++i) {
+    const option_row &row = OPTIONS[i];
+    if ((given & (uint32_t{1} << i)) == 0 || (row.modes & mode_bit) != 0) continue;
+    if (options->mode != tool_mode::check) {
+      fprintf(stderr, "dtcheck: %s does not go with %s\n", row.name, mode_option(options->mode));
+      return false;
+    }
+    fprintf(stderr, "dtcheck: %s needs", row.name);
+    const char *joint = " ";
+    for (const option_row &other : OPTIONS) {
+      const bool selects = other.selects == tool_mode::list || other.selects == tool_mode::schema;
+      if (!selects || (row.modes & (1 << static_cast<int>(other.selects))) == 0) continue;
+      fprintf(stderr, "%s%s", joint, other.name);
+      joint = " or ";
+    }
+    fputc('\n', stderr);
+    return false;
+  }
+  return true;
+}
+
+void print_usage(FILE *to) {
+  fputs(
+      "Usage: dtcheck [options] EXPRESSION [VALUE...]\n"
+      "       dtcheck --schema FILE [--confdir DIR] [--strict] [--json] [--explain]\n"
+      "               [PACKAGE...]\n"
+      "       dtcheck --list [--json] [NAME...]\n"
+      "Checks each VALUE against the datatype EXPRESSION and prints one line per\n"
+      "value: bool, number, string or none. With no VALUE, or with -, values are\n"
+      "read from standard input, one per line.\n"
+      "\n"
+      "Options may also follow the operands; put -- before a VALUE that begins\n"
+      "with - (but for a negative number).\n"
+      "\n"
+      "Options:\n",
+      to);
+  // The help text starts in one column for every row: two spaces past the
+  // widest "  -q, --quiet" part, and at column 21 at least.
+  int column = 21;
+  for (const option_row &row : OPTIONS) {
+    const int width = 6 + static_cast<int>(strlen(row.name)) +
+                      (row.shown_argument ? 1 + static_cast<int>(strlen(row.shown_argument)) : 0);
+    if (width + 2 > column) column = width + 2;
+  }
+  for (const option_row &row : OPTIONS) {
+    int width = row.letter != 0 ? fprintf(to, "  -%c, %s", row.letter, row.name)
+                                : fprintf(to, "      %s", row.name);
+    if (row.shown_argument != nullptr) width += fprintf(to, " %s", row.shown_argument);
+    for (const char *line = row.help; *line != '\0';) {
+      const char *end = strchr(line, '\n');
+      const size_t length = end ? static_cast<size_t>(end - line) : strlen(line);
+      fprintf(to, "%*s%.*s\n", column - width, "", static_cast<int>(length), line);
+      width = 0;
+      line += length + (end ? 1 : 0);
+    }
+  }
+  fprintf(to, "      --%*send of options\n", column - 8, "");
+  fputs(
+      "\n"
+      "Exit status: 0 when every value matched with a code other than none,\n"
+      "1 when any got none, 2 on a usage error or a malformed expression.\n"
+      "With --schema: 0 when nothing is violated, 1 when anything is, 2 on a\n"
+      "usage error or a schema that cannot be read or has a bad rule.\n",
+      to);
+}

@@ -1,0 +1,35 @@
+// The tool's command line: one table of options (options.cpp) read into one
+// record, the same way in every mode.
+#pragma once
+
+#include <stdint.h>
+#include <stdio.h>
+
+// What the run does; check is the default, the others are chosen by an option.
+enum class tool_mode : uint8_t { check, list, schema, help, version };
+
+// How results are written.
+enum class output_format : uint8_t { text, json };
+
+struct tool_options {
+  tool_mode mode = tool_mode::check;
+  output_format format = output_format::text;
+  bool explain = false;
+  bool quiet = false;
+  bool strict = false;
+  const char *schema_file = nullptr;
+  const char *confdir = nullptr;  // the last --confdir given
+  // The arguments that are no options, in their order (argv's own slots,
+  // reused): EXPRESSION and VALUEs, PACKAGEs, or NAMEs.
+  char **operands = nullptr;
+  int operand_count = 0;
+};
+
+// Reads argv into `options`. Options may come before, between and after
+// operands, up to "--"; "-" and an argument that begins with "-" and a digit
+// or "." (a negative number) are operands. Reorders argv's slots after
+// argv[0]. False, with the fault on stderr, on a usage error.
+bool read_options(int argc, char **argv, tool_options *options);
+
+// The usage text, every option of the table with its help.
+void print_usage(FILE *to);

@@ -1,0 +1,57 @@
+#include "cli/suggest.h"
+
+#include "engine/context.h"
+
+namespace {
+
+// Longer words are no misspelt names, and are not compared.
+constexpr size_t LONGEST = 48;
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+int smallest(int a, int b) { return a < b ? a : b; }
+
+// How far a word may be from a name and still be taken for it.
+int tolerance(size_t length) { return length < 4 ? 1 : length < 8 ? 2 : 3; }
+
+}  // namespace
+
+int name_distance(std::string_view a, std::string_view b) {
+  if (a.size() > LONGEST || b.size() > LONGEST) return static_cast<int>(LONGEST) + 1;
+  // Three rows of the table: the one before last, the last, and this one.
+  int before[LONGEST + 1];
+  int last[LONGEST + 1];
+  int row[LONGEST + 1];
+  for (size_t j = 0; j <= b.size(); ++j) last[j] = static_cast<int>(j);
+  for (size_t i = 1; i <= a.size(); ++i) {
+    row[0] = static_cast<int>(i);
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const int differ = lower(a[i - 1]) == lower(b[j - 1]) ? 0 : 1;
+      int best = smallest(smallest(last[j] + 1, row[j - 1] + 1), last[j - 1] + differ);
+      if (i > 1 && j > 1 && lower(a[i - 1]) == lower(b[j - 2]) && lower(a[i - 2]) == lower(b[j - 1]))
+        best = smallest(best, before[j - 2] + 1);
+      row[j] = best;
+    }
+    for (size_t j = 0; j <= b.size(); ++j) {
+      before[j] = last[j];
+      last[j] = row[j];
+    }
+  }
+  return last[b.size()];
+}
+
+const char *nearest_datatype_name(std::string_view word) {
+  if (word.empty() || word.size() > LONGEST) return nullptr;
+  const char *nearest = nullptr;
+  int distance = tolerance(word.size()) + 1;
+  for (int32_t i = 0; i < DT_CHECKER_COUNT; ++i) {
+    const std::string_view name = dt_checkers[i].name;
+    if (name == word) return nullptr;
+    const int d = name_distance(word, name);
+    if (d < distance) {
+      distance = d;
+      nearest = dt_checkers[i].name;
+    }
+  }
+  return nearest;
+}

@@ -1,0 +1,12 @@
+// "Did you mean": the datatype name nearest to a word that names none.
+#pragma once
+
+#include <string_view>
+
+// The registry's name nearest to `word` by edit distance (letter case aside,
+// a swap of two neighbours counts one), when it is near enough to be the
+// likely intent; null otherwise, and for a name that is exact.
+const char *nearest_datatype_name(std::string_view word);
+
+// The edit distance the search uses, for its tests.
+int name_distance(std::string_view a, std::string_view b);

@@ -1,0 +1,99 @@
+#!/bin/bash
+# The tool's options: one table read the same way in every mode. Each case
+# gives the exit status, the exact standard output and a piece of standard
+# error that must be there (or "" for none at all).
+set -u
+tool=$1
+failures=0
+fail() {
+  echo "FAIL $*"
+  failures=$((failures + 1))
+}
+nl=$'\n'
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+# case NAME STATUS STDOUT STDERR_PIECE -- COMMAND...
+case_of() {
+  local name=$1 want_status=$2 want_out=$3 want_err=$4
+  shift 5
+  "$@" >"$scratch/out" 2>"$scratch/err"
+  local status=$? out err
+  out=$(cat "$scratch/out")
+  err=$(cat "$scratch/err")
+  [ "$status" = "$want_status" ] || fail "$name: status $status (want $want_status); stderr [$err]"
+  [ "$out" = "$want_out" ] || fail "$name: output [$out] (want [$want_out])"
+  if [ -z "$want_err" ]; then
+    [ -z "$err" ] || fail "$name: stderr [$err] (want none)"
+  else
+    grep -qF -- "$want_err" <<<"$err" || fail "$name: stderr [$err] lacks [$want_err]"
+  fi
+}
+
+port_row=$("$tool" --list port)
+ipaddr_row=$("$tool" --list ipaddr)
+[ -n "$port_row" ] && [ -n "$ipaddr_row" ] || fail "--list NAME gives no row"
+
+# --list: NAME attached, several NAMEs, the options after them, unknown names.
+case_of list-attached 0 "$port_row" "" -- "$tool" --list=port
+case_of list-several 0 "$port_row$nl$ipaddr_row" "" -- "$tool" --list port ipaddr
+case_of list-attached-and-more 0 "$ipaddr_row$nl$port_row" "" -- "$tool" --list=ipaddr port
+case_of list-option-after 0 "$port_row" "" -- "$tool" port --list
+case_of list-unknown-and-known 2 "$port_row" "dtcheck: no datatype named 'nosuch' (dtcheck --list names" -- "$tool" --list nosuch port
+case_of list-suggests 2 "" "dtcheck: no datatype named 'portrnge'; did you mean 'portrange'?" -- "$tool" --list portrnge
+case_of list-suggests-case 2 "" "did you mean 'ip4addr'?" -- "$tool" --list IP4ADDR
+case_of list-empty-name 2 "" "dtcheck: --list needs a name" -- "$tool" --list=
+case_of list-quiet 0 "" "" -- "$tool" -q --list port
+case_of list-quiet-unknown 2 "" "no datatype named 'nosuch'" -- "$tool" --list nosuch -q
+case_of list-explain 2 "" "dtcheck: --explain does not go with --list" -- "$tool" --list --explain
+case_of list-and-schema 2 "" "dtcheck: --list and --schema do not go together" -- "$tool" --list --schema x
+case_of list-strict 2 "" "dtcheck: --strict does not go with --list" -- "$tool" --list --strict
+
+# --strict and the modes: it needs --schema.
+case_of strict-alone 2 "" "dtcheck: --strict needs --schema" -- "$tool" --strict port 80
+case_of strict-after 2 "" "dtcheck: --strict needs --schema" -- "$tool" port 80 --strict
+
+# Options after operands, up to "--"; negative numbers and "-" are values.
+case_of quiet-after 1 "" "" -- "$tool" "'a'" b -q
+case_of json-after 1 '{"value":"b","result":"none"}' "" -- "$tool" "'a'" b --json
+case_of json-between 1 '{"value":"a","result":"string"}'"$nl"'{"value":"b","result":"none"}' "" -- "$tool" "'a'" a --json b
+case_of option-as-value 1 "none" "" -- "$tool" "'a'" -- -q
+case_of dashes-as-value 0 "string" "" -- "$tool" -- "'--'" --
+case_of negative-numbers 0 "number${nl}number" "" -- "$tool" 'range(-10, 0)' -5 -0
+case_of negative-fraction 0 "number" "" -- "$tool" float -.5
+case_of dash-is-stdin 0 "string${nl}string" "" -- bash -c "echo x | '$tool' string - y"
+case_of unknown-after 2 "" "dtcheck: unknown option '-x'" -- "$tool" "'a'" a -x
+case_of no-value-taken 2 "" "dtcheck: --json takes no value" -- "$tool" --json=yes "'a'" a
+case_of confdir-missing 2 "" "dtcheck: --confdir needs a directory" -- "$tool" "'a'" a --confdir
+case_of confdir-empty 2 "" "dtcheck: --confdir needs a directory" -- "$tool" --confdir= "'a'" a
+case_of schema-missing 2 "" "dtcheck: --schema needs a file" -- "$tool" --schema=
+case_of help-over-others 0 "$("$tool" --help)" "" -- "$tool" --json --help --strict
+case_of version-over-others 0 "$("$tool" --version)" "" -- "$tool" --list --version
+case_of no-expression 2 "" "Usage: dtcheck" -- "$tool" --json
+
+# --json --list: one object per name, with what the text row holds.
+case_of json-list-one 0 '{"name":"port","result":"number","arguments":"port","meaning":"'"$(awk '{ $1 = $2 = $3 = ""; sub(/^ +/, ""); print }' <<<"$port_row")"'"}' "" -- "$tool" --json --list port
+if command -v jq >/dev/null || [ "${CI:-}" = true ]; then
+  [ "$("$tool" --list --json | jq -r '[.name, .result, .arguments, .meaning] | @tsv' |
+    awk -F'\t' '{ printf "%-12s %-7s %-32s %s\n", $1, $2, $3, $4 }')" = "$("$tool" --list)" ] ||
+    fail "json-list: not the rows of --list"
+  [ "$("$tool" --list --json | jq -s length)" = "$("$tool" --list | wc -l)" ] || fail "json-list: count"
+fi
+
+# A write that fails is exit status 2 in every mode, with a message.
+if [ -w /dev/full ]; then
+  fixture=$(cd "$(dirname "$0")/fixtures/schema" && pwd)
+  for args in "--list" "--list port" "--json --list" "--help" "--version" "port 80" "--json port 80" \
+    "--explain port 80" "--schema $fixture/network-device.schema --confdir $fixture/config"; do
+    # shellcheck disable=SC2086
+    "$tool" $args >/dev/full 2>"$scratch/err"
+    status=$?
+    [ "$status" = 2 ] || fail "/dev/full: $args: status $status"
+    grep -q 'output error' "$scratch/err" || fail "/dev/full: $args: stderr [$(cat "$scratch/err")]"
+  done
+  echo 80 | "$tool" port >/dev/full 2>/dev/null
+  [ $? = 2 ] || fail "/dev/full: values from standard input"
+fi
+
+[ $failures = 0 ] && echo "cli options ok"
+exit $((failures != 0))
