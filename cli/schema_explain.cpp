@@ -4,10 +4,18 @@
 
 #include "cli/explain.h"
 
-const explained_program *trace_violation(report_style *style, const violation &found, trace *out) {
-  if (found.kind != VIOLATION_VALUE || style->explained == nullptr) return nullptr;
+bool tracer_open(violation_tracer *tracer, uci_context *store, int32_t count) {
+  tracer->store = store;
+  tracer->count = count;
+  tracer->programs = static_cast<explained_program **>(
+      calloc(static_cast<size_t>(count) + 1, sizeof(explained_program *)));
+  return tracer->programs != nullptr;
+}
+
+const explained_program *trace_violation(violation_tracer *tracer, const violation &found, trace *out) {
+  if (found.kind != VIOLATION_VALUE || tracer->programs == nullptr) return nullptr;
   const schema_program &program = *found.program;
-  explained_program *&explained = style->explained[program.index];
+  explained_program *&explained = tracer->programs[program.index];
   if (explained == nullptr) {
     // Compiled again, this once, for the notes on where each node stands;
     // the expression compiled when the schema was read, so it writes no
@@ -19,13 +27,13 @@ const explained_program *trace_violation(report_style *style, const violation &f
       return nullptr;
     }
   }
-  trace_run_in(&explained->program, found.value.data(), style->store, out);
+  trace_run_in(&explained->program, found.value.data(), tracer->store, out);
   return explained;
 }
 
-void release_explained(report_style *style, int32_t count) {
-  if (style->explained == nullptr) return;
-  for (int32_t i = 0; i < count; ++i) free(style->explained[i]);
-  free(style->explained);
-  style->explained = nullptr;
+void tracer_close(violation_tracer *tracer) {
+  if (tracer->programs == nullptr) return;
+  for (int32_t i = 0; i < tracer->count; ++i) free(tracer->programs[i]);
+  free(tracer->programs);
+  tracer->programs = nullptr;
 }

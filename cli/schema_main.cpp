@@ -73,16 +73,13 @@ int schema_main(const tool_options &options) {
   int status = EXIT_USAGE;
   if (store != nullptr) {
     report_style style{stdout, options.format == output_format::json, store_directory()};
-    if (options.explain) {
-      style.explain = true;
-      style.store = store;
-      style.explained = static_cast<explained_program **>(
-          calloc(static_cast<size_t>(rules.program_count) + 1, sizeof(explained_program *)));
-    }
+    violation_tracer tracer;
+    const bool traced = options.explain && tracer_open(&tracer, store, rules.program_count);
+    if (traced) style.tracer = &tracer;
     const check_request request{&rules, store, packages, count, options.strict,
                                 options.quiet ? count_violation : report_violation, &style};
-    const int64_t found = options.explain && style.explained == nullptr ? -1 : schema_check(request);
-    release_explained(&style, rules.program_count);
+    const int64_t found = options.explain && !traced ? -1 : schema_check(request);
+    tracer_close(&tracer);
     if (found < 0)
       fputs("dtcheck: out of memory\n", stderr);
     else

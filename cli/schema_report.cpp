@@ -8,7 +8,6 @@
 
 #include "cli/explain.h"
 #include "cli/json.h"
-#include "cli/schema_explain.h"
 #include "cli/shown.h"
 
 namespace {
@@ -67,9 +66,9 @@ void put_text(FILE *out, report_style &style, const violation &v) {
       break;
   }
   fputc('\n', out);
-  if (!style.explain) return;
+  if (style.tracer == nullptr) return;
   trace steps;
-  const explained_program *explained = trace_violation(&style, v, &steps);
+  const explained_program *explained = trace_violation(style.tracer, v, &steps);
   if (explained != nullptr) explain_text(out, *explained, steps, v.value);
   trace_free(&steps);
 }
@@ -114,10 +113,10 @@ void put_json(FILE *out, report_style &style, const violation &v) {
   put_json_text(out, "expression", v.program != nullptr ? std::string_view(v.program->expression) : std::string_view());
   put_json_number(out, "rule_line", v.rule != nullptr ? v.rule->line : 0, v.rule != nullptr);
   put_json_text(out, "reason", v.reason != nullptr ? std::string_view(v.reason) : std::string_view());
-  if (style.explain) {
+  if (style.tracer != nullptr) {
     fputs(",\"trace\":", out);
     trace steps;
-    const explained_program *explained = trace_violation(&style, v, &steps);
+    const explained_program *explained = trace_violation(style.tracer, v, &steps);
     if (explained == nullptr)
       fputs("null", out);
     else

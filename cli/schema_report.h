@@ -6,19 +6,14 @@
 #include <string_view>
 
 #include "cli/schema_check.h"
-
-struct explained_program;
+#include "cli/schema_explain.h"
 
 struct report_style {
   FILE *out;
   bool json;
   std::string_view confdir;  // where the package files are, for their paths
-  // With --explain: each failing value's trace, run again in the store the
-  // check used; one explained program per schema program, made on its first
-  // failure.
-  bool explain = false;
-  uci_context *store = nullptr;
-  explained_program **explained = nullptr;
+  // With --explain: traces each failing value.
+  violation_tracer *tracer = nullptr;
 };
 
 // A violation_sink; `data` is a report_style.

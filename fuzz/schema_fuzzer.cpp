@@ -43,19 +43,17 @@ void look_at(void *data, const violation &found) {
 
 void check(const schema &s, uci_context *ctx, bool strict, bool json, bool explain) {
   checked c{&s, report_style{sink_file, json, store->path()}, false};
+  violation_tracer tracer;
   if (explain) {
-    c.style.explain = true;
-    c.style.store = ctx;
-    c.style.explained = static_cast<explained_program **>(
-        calloc(static_cast<size_t>(s.program_count) + 1, sizeof(explained_program *)));
-    if (c.style.explained == nullptr) return;
+    if (!tracer_open(&tracer, ctx, s.program_count)) return;
+    c.style.tracer = &tracer;
   }
   int32_t packages[64];
   const int32_t count = s.package_count < 64 ? s.package_count : 64;
   for (int32_t i = 0; i < count; ++i) packages[i] = i;
   const check_request request{&s, ctx, packages, count, strict, look_at, &c};
   if (schema_check(request) < 0 || c.broken) __builtin_trap();
-  release_explained(&c.style, s.program_count);
+  tracer_close(&tracer);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "platform/uci/names.h"
 #include "platform/uci/package.h"
+#include "platform/uci/reader.h"
 
 namespace {
 

@@ -5,7 +5,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "platform/uci/reader.h"
 #include "platform/uci/store.h"
 
 store_package *store_package_create(const char *name, size_t text_length) {
@@ -31,8 +30,4 @@ void store_package_release(store_package *package) {
   index_release(&package->index);
   free(package->text);
   arena_release(package->arena);
-}
-
-UCI_EXPORT void uci_package_free(uci_package *package) {
-  if (package != nullptr) store_package_release(store_of(package));
 }

@@ -36,8 +36,3 @@ inline const store_package *store_of(const uci_package *package) {
 store_package *store_package_create(const char *name, size_t text_length);
 
 void store_package_release(store_package *package);
-
-// uci_read_buffer on a text of `length` bytes that it takes over: `text`
-// holds length + 1 bytes, is written to, and is freed with the package or
-// on failure.
-int store_read_text(const char *name, char *text, size_t length, uci_package **out, uci_failure *failure);

@@ -30,6 +30,11 @@ void uci_package_free(struct uci_package *package);
 
 #ifdef __cplusplus
 }
+
+/* uci_read_buffer on a text of `length` bytes that it takes over: `text`
+ * holds length + 1 bytes, is written to, and is freed with the package or
+ * on failure. The store's own, not exported. */
+int store_read_text(const char *name, char *text, size_t length, uci_package **out, uci_failure *failure);
 #endif
 
 #endif /* DTCHECK_UCI_READER_H */
