@@ -1,29 +1,12 @@
 // Host names and configuration-store names: ASCII classes only, one pass.
-#include <stdint.h>
-
-#include "engine/chars.h"
+#include "bytes/name_bytes.h"
 #include "checkers/checkers.h"
 
 namespace {
 
-// Where each byte may stand: ASCII letters, digits and "_" in both kinds of
-// name, "-" in host name labels only, no byte of 0x80 or above in either. A
-// table, as the loops ask it of every byte.
-constexpr uint8_t LABEL = 1, UCINAME = 2;
-struct name_table {
-  uint8_t classes[256];
-  constexpr name_table() : classes() {
-    for (int c = 0; c < 128; ++c) {
-      const char byte = static_cast<char>(c);
-      if (dt_is_alnum(byte) || byte == '_') classes[c] = LABEL | UCINAME;
-      if (byte == '-') classes[c] = LABEL;
-    }
-  }
-};
-constexpr name_table NAMES;
-
-inline bool is_label_byte(char c) { return NAMES.classes[static_cast<unsigned char>(c)] & LABEL; }
-inline bool is_uciname_byte(char c) { return NAMES.classes[static_cast<unsigned char>(c)] & UCINAME; }
+// Host name labels may hold "-", a uciname not (bytes/name_bytes.h).
+inline bool is_label_byte(char c) { return is_name_byte(c, DASHED_NAME_BYTE); }
+inline bool is_uciname_byte(char c) { return is_name_byte(c, NAME_BYTE); }
 
 // A label followed by a "." has 1 to 63 bytes; the last may have up to 255.
 constexpr long LABEL_MAX = 63;

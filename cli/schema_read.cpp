@@ -5,7 +5,7 @@
 #include <string.h>
 
 #include "engine/entry.h"
-#include "platform/uci/names.h"
+#include "bytes/name_bytes.h"
 #include "cli/schema.h"
 #include "cli/shown.h"
 
@@ -16,7 +16,7 @@ bool is_blank(char c) { return c == ' ' || c == '\t'; }
 bool is_name(std::string_view text, bool dash) {
   if (text.empty()) return false;
   for (char c : text)
-    if (!store_is_name_char(c) && !(dash && c == '-')) return false;
+    if (!is_name_byte(c, dash ? DASHED_NAME_BYTE : NAME_BYTE)) return false;
   return true;
 }
 

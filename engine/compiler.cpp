@@ -7,6 +7,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "bytes/name_bytes.h"
 #include "engine/c_number.h"
 #include "engine/chars.h"
 #include "engine/label_index.h"
@@ -42,7 +43,7 @@ constexpr struct byte_classes {
   for (int c = 0; c < 256; ++c) {
     const char b = static_cast<char>(c);
     if (b == '(' || b == ')' || b == ',' || b == '\\' || b == '\0') table.of[c] |= SCAN_STOP;
-    if (dt_is_alnum(b) || b == '_') table.of[c] |= LABEL;
+    if (is_name_byte(b)) table.of[c] |= LABEL;
     if (dt_is_alpha(b) || b == '_') table.of[c] |= NAME_START;
     if (dt_is_space(b)) table.of[c] |= SPACE;
     if (b == '\'' || b == '"') table.of[c] |= QUOTE;
