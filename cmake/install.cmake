@@ -1,11 +1,15 @@
 # Installs the library with its SONAME links, the header, the tool, the store
-# library, a pkg-config file and a CMake package config.
+# library (shared and static), a pkg-config file, a CMake package config and
+# the manual page.
 include(CMakePackageConfigHelpers)
 
 install(TARGETS dtcheck_shared dtcheck_uci EXPORT dtcheckTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(TARGETS dtcheck_cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The store as a static library too, for a device build that links its
+# tool statically.
+install(TARGETS dtcheck_uci_static ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 
 install(EXPORT dtcheckTargets NAMESPACE dtcheck:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/dtcheck)
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/dtcheckConfig.cmake.in

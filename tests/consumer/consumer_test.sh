@@ -1,6 +1,7 @@
 #!/bin/bash
-# Installs the build into a scratch prefix and builds a C consumer against
-# it through pkg-config and through find_package. In a cross build CC is the
+# Installs the build into a scratch prefix, checks that every installed
+# piece is there and builds a C consumer against it through pkg-config and
+# through find_package. In a cross build CC is the
 # target's compiler, TOOLCHAIN_FILE the build's and EMULATOR runs the programs.
 set -eu
 build=$1 here=$2
@@ -9,9 +10,19 @@ read -r -a emulator <<<"${EMULATOR:-}"
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
-libdir=$(dirname "$(find "$prefix" -name dtcheck.pc)")/..
+pc=$(find "$prefix" -name dtcheck.pc)
+[ -n "$pc" ] || { echo "not installed: dtcheck.pc"; exit 1; }
+libdir=$(cd "$(dirname "$pc")/.." && pwd)
 test -L "$libdir/libdtcheck.so" && test -L "$libdir/libdtcheck.so.1" || { echo "SONAME links missing"; exit 1; }
-test -x "$prefix/bin/dtcheck" && test -f "$prefix/include/dtcheck.h"
+test -x "$prefix/bin/dtcheck" || { echo "not installed: bin/dtcheck"; exit 1; }
+# The header, the CMake package, the manual page and the store as a static
+# library, which holds the store's calls.
+for file in "$prefix/include/dtcheck.h" "$libdir"/cmake/dtcheck/dtcheck{Config,ConfigVersion,Targets}.cmake \
+            "$prefix/share/man/man1/dtcheck.1" "$libdir/libdtcheck-uci.a"; do
+  test -f "$file" || { echo "not installed: ${file#"$prefix"/}"; exit 1; }
+done
+"${NM:-nm}" "$libdir/libdtcheck-uci.a" | grep -q ' T uci_lookup_ptr$' ||
+  { echo "libdtcheck-uci.a lacks uci_lookup_ptr"; exit 1; }
 
 export PKG_CONFIG_PATH=$libdir/pkgconfig
 "$cc" -std=c11 -Wall -Wextra -Werror -o "$prefix/consumer" "$here/consumer.c" $(pkg-config --cflags --libs dtcheck)
