@@ -66,3 +66,24 @@ TEST(RegexAnchors, NewlineWithoutInnerAnchorAnswersAsGlibc) {
 }
 
 }  // namespace
+
+// The comparisons with glibc leave out a pattern whose program copies a
+// group holding an assertion ("+" and intervals copy; "*", "?", "{0,1}" and
+// "{0,}" loop or skip the one copy), so the flag must be set there and only
+// there, or differences elsewhere would go unseen.
+TEST(RegexAnchors, CopiedAssertionsAreFlaggedWhereCopied) {
+  const struct {
+    const char *pattern;
+    bool copies;
+  } rows[] = {
+      {"(^a)+", true},   {"(^a){2}", true},  {"(a\\b){1,}", true}, {"(\\<a){1,3}", true}, {"((a$)b)+", true},
+      {"(^a)*", false},  {"(^a)?", false},   {"(^a){0,1}", false}, {"(^a){0,}", false},   {"(^a){1}", false},
+      {"(^a){0}", false}, {"(a)+", false},   {"(a){2}", false},    {"^a+$", false},       {"(a)+\\b", false},
+  };
+  for (const auto &row : rows) {
+    bool matched = false;
+    bool copies = !row.copies;
+    ASSERT_EQ(regex_anchored_match(row.pattern, "a", &matched, &copies), REGEX_OK) << row.pattern;
+    EXPECT_EQ(copies, row.copies) << row.pattern;
+  }
+}

@@ -168,6 +168,26 @@ TEST(RegexDifferential, CornersOfTheSyntaxAnswerAsGlibc) {
          comparison.pairs, comparison.newline_anchors);
 }
 
+// GNU's word assertions at every kind of neighbour: a letter, a digit and
+// "_" (word bytes), a blank, punctuation and a byte above 0x7f (none), and
+// the ends of the value, on every value of up to three such bytes.
+TEST(RegexDifferential, WordAssertionsAnswerAsGlibc) {
+  const std::vector<std::string> patterns = {
+      ".\\<.", ".\\>.", ".\\b.", ".\\B.", "\\<.*", ".*\\>", "\\b.*", ".*\\b", "\\B.*", ".*\\B",
+      ".*\\<.*", ".*\\>.*", ".*\\b.\\b.*", ".*\\B.\\B.*", "(.\\<)*.*", "(.\\>)?.*", "_\\<a", "a\\>_",
+      "1\\b_", "\\<_1\\>", "\\<\\>", "\\b\\B", "[^a]\\<a", "a\\>[^a]",
+  };
+  const char neighbours[] = {'a', '1', '_', ' ', '-', '\xe9'};
+  std::vector<std::string> values = {""};
+  for (size_t from = 0; values[from].size() < 3; ++from) {
+    for (const char c : neighbours) values.push_back(values[from] + c);
+  }
+  regex_comparison comparison;
+  for (const std::string &pattern : patterns) comparison.compare(pattern, values);
+  EXPECT_EQ(comparison.different, 0) << listed(comparison.differences);
+  EXPECT_EQ(comparison.pairs, static_cast<long>(patterns.size() * values.size()));
+}
+
 // The answers the checker is documented by, through dt_parse.
 TEST(RegexDifferential, DocumentedExamples) {
   const check_case cases[] = {
