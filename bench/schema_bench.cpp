@@ -14,10 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "bench/corpus.h"
+#include <dtcheck-schema.h>
 #include <dtcheck.h>
-#include "cli/schema.h"
-#include "cli/schema_check.h"
+
+#include "bench/corpus.h"
+#include "schema/rules.h"
+#include "schema/walk.h"
 #include "tests/scratch.h"
 #include "platform/uci/uci.h"
 
@@ -50,8 +52,9 @@ double median(std::vector<double> v) {
 
 // Values only: the last section of a tree whose size is no multiple of
 // twelve lacks required options too.
-void count_violation(void *data, const violation &found) {
-  if (found.kind == VIOLATION_VALUE) ++*static_cast<long *>(data);
+int count_violation(void *data, const dts_violation *found) {
+  if (found->kind == DTS_VALUE) ++*static_cast<long *>(data);
+  return 0;
 }
 
 // A package `name` of `values` options in sections of twelve, one per rule,
@@ -89,21 +92,27 @@ struct timing {
 
 volatile long sink;
 
-timing time_once(const schema &rules, const tree &t, bool schema_first) {
+timing time_once(const schema &rules, const tree &t, const char *dir, bool schema_first) {
   timing out{};
   const size_t n = t.values.size();
   for (int pass = 0; pass < 2; ++pass) {
     if ((pass == 0) == schema_first) {
+      // The library's call: the directory checked, a store context, the
+      // file read, the walk.
       const double start = now_ns();
-      uci_context *store = uci_alloc_context();
-      int32_t package = 0;
-      const check_request request{&rules, store, &package, 1, false, count_violation, &out.violations};
-      if (schema_check(request) < 0) abort();
+      if (dts_check(&rules, dir, nullptr, 0, 0, count_violation, &out.violations, nullptr, nullptr) != DTS_OK)
+        abort();
       out.schema_ns = (now_ns() - start) / static_cast<double>(n);
+      // The walk again in a store that already read the file.
+      uci_context *store = uci_alloc_context();
+      if (store == nullptr || uci_set_confdir(store, dir) != UCI_OK) abort();
+      int32_t package = 0;
       long again = 0;
-      const check_request walk_only{&rules, store, &package, 1, false, count_violation, &again};
+      const check_request read_first{&rules, store, dir, &package, 1, false, count_violation, &again};
+      if (schema_check(read_first, nullptr) != DTS_OK) abort();
+      again = 0;
       const double walk_start = now_ns();
-      if (schema_check(walk_only) < 0) abort();
+      if (schema_check(read_first, nullptr) != DTS_OK) abort();
       out.walk_ns = (now_ns() - walk_start) / static_cast<double>(n);
       uci_free_context(store);
     } else {
@@ -132,8 +141,7 @@ struct sized {
 };
 
 void time_round(const schema &rules, sized *s, bool schema_first) {
-  setenv("UCI_CONFDIR", s->dir.path().c_str(), 1);
-  s->last = time_once(rules, s->t, schema_first);
+  s->last = time_once(rules, s->t, s->dir.path().c_str(), schema_first);
   s->schema_ns.push_back(s->last.schema_ns);
   s->parse_ns.push_back(s->last.parse_ns);
   s->ratios.push_back(s->last.schema_ns / s->last.parse_ns);
@@ -163,7 +171,7 @@ int main(int argc, char **argv) {
   for (size_t k = 0; k < kind_count; ++k)
     text += "bench.@kind.o" + std::to_string(k) + " required " + kinds[k].expression + "\n";
   schema rules;
-  if (!schema_read_text("bench.schema", text.data(), text.size(), &rules, stderr)) return 1;
+  if (schema_read_text("bench.schema", text.data(), text.size(), &rules, nullptr, nullptr) != DTS_OK) return 1;
   // Both sizes in every round, back to back, so that their ratio is taken
   // under the same load.
   sized small_tree{make_tree(small, 0x5eed0000 + small), {}, {}, {}, {}, {}, {}};
@@ -193,7 +201,7 @@ int main(int argc, char **argv) {
     fprintf(stderr, "%zu values: schema %.1f ns/value, dt_parse %.1f ns/value, %ld rejected\n", r.values,
             r.schema_ns, r.parse_ns, r.rejected);
   }
-  printf("- Schema check (`dtcheck --schema`'s core: read the file, walk it, each value against its prepared"
+  printf("- Schema check (dts_check: read the file, walk it, each value against its prepared"
          " rule; %zu rules), per value, median of %d rounds: %zu values / %zu values %.2fx;"
          " over a bare dt_parse of the same pairs %.2fx (%zu values) and %.2fx (%zu values);"
          " the walk and the values alone, the file already read, %.2fx and %.2fx.\n",

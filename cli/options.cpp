@@ -1,10 +1,26 @@
 #include "cli/options.h"
 
+#include <stdlib.h>
 #include <string.h>
 
 #include "cli/shown.h"
 
 namespace {
+
+void add_confdir(tool_options *o, const char *dir) {
+  o->confdir = dir;
+  if (o->confdir_count == o->confdir_room) {
+    const int room = o->confdir_room == 0 ? 4 : o->confdir_room * 2;
+    auto *grown = static_cast<const char **>(realloc(o->confdirs, static_cast<size_t>(room) * sizeof(char *)));
+    if (grown == nullptr) {
+      o->confdirs_lost = true;
+      return;
+    }
+    o->confdirs = grown;
+    o->confdir_room = room;
+  }
+  o->confdirs[o->confdir_count++] = dir;
+}
 
 // The modes an option applies to, one bit each.
 constexpr uint8_t IN_CHECK = 1 << static_cast<int>(tool_mode::check);
@@ -48,9 +64,18 @@ constexpr option_row OPTIONS[] = {
      "with --schema, one per violation; with --list, one\n"
      "per datatype"},
     {"--confdir", 0, takes::value, "DIR", "a directory", tool_mode::check, IN_ALL,
-     [](tool_options *o, const char *dir) { o->confdir = dir; },
+     add_confdir,
      "read the configuration store from DIR (default\n"
-     "$UCI_CONFDIR, else /etc/config)"},
+     "$UCI_CONFDIR, else /etc/config); with --schema, as\n"
+     "many times as there are stores to check"},
+    {"--confdir-from", 0, takes::value, "FILE", "a file", tool_mode::check, IN_SCHEMA,
+     [](tool_options *o, const char *file) { o->confdir_from = file; },
+     "with --schema: also check each directory FILE names,\n"
+     "one a line"},
+    {"--jobs", 'j', takes::value, "N", "a number", tool_mode::check, IN_SCHEMA,
+     [](tool_options *o, const char *n) { o->jobs = n; },
+     "with --schema: check N directories at once (default:\n"
+     "one per core); the report keeps their order"},
     {"--list", 0, takes::operand, "[NAME...]", "a name", tool_mode::list, IN_ALL,
      [](tool_options *, const char *) {},
      "describe every datatype name, or each NAME: its result\n"
@@ -186,8 +211,8 @@ bool read_options(int argc, char **argv, tool_options *options) {
 void print_usage(FILE *to) {
   fputs(
       "Usage: dtcheck [options] EXPRESSION [VALUE...]\n"
-      "       dtcheck --schema FILE [--confdir DIR] [--strict] [--json] [--explain]\n"
-      "               [PACKAGE...]\n"
+      "       dtcheck --schema FILE [--confdir DIR...] [--confdir-from FILE] [--jobs N]\n"
+      "               [--strict] [--json] [--explain] [PACKAGE...]\n"
       "       dtcheck --list [--json] [NAME...]\n"
       "Checks each VALUE against the datatype EXPRESSION and prints one line per\n"
       "value: bool, number, string or none. With no VALUE, or with -, values are\n"

@@ -19,6 +19,14 @@ struct tool_options {
   bool strict = false;
   const char *schema_file = nullptr;
   const char *confdir = nullptr;  // the last --confdir given
+  // Every --confdir in order, for the schema mode (an array of argv's
+  // texts, allocated; null with no --confdir or no memory for it).
+  const char **confdirs = nullptr;
+  int confdir_count = 0;
+  int confdir_room = 0;
+  bool confdirs_lost = false;         // no memory was left for one of them
+  const char *confdir_from = nullptr;  // a file of directories, one a line
+  const char *jobs = nullptr;          // --jobs as written
   // The arguments that are no options, in their order (argv's own slots,
   // reused): EXPRESSION and VALUEs, PACKAGEs, or NAMEs.
   char **operands = nullptr;

@@ -1,27 +1,27 @@
 // The trace of a value a rule rejected, for dtcheck --schema --explain.
 #pragma once
 
-#include "cli/schema_check.h"
+#include <dtcheck-schema.h>
+
+#include "cli/explain.h"
 #include "cli/trace.h"
 
-struct explained_program;
+struct uci_context;
 
-// One explained program per schema program, compiled on its program's
-// first failure, each run again in the store the check used.
-struct violation_tracer {
-  uci_context *store = nullptr;
-  explained_program **programs = nullptr;
-  int32_t count = 0;
+struct schema_trace {
+  const explained_program *program;
+  trace steps;
 };
 
-// A tracer for the `count` programs of a schema, in `store`; false when
-// there is no memory for it.
-bool tracer_open(violation_tracer *tracer, uci_context *store, int32_t count);
+// One directory's traces: each expression compiled again once, with the
+// notes on where each node stands, and run in a store of that directory.
+struct schema_traces;
 
-// Runs the violation's value through its rule's expression again, with
-// every step in `out`; the program it ran, or null when there is none to
-// trace (not a value, or no memory).
-const explained_program *trace_violation(violation_tracer *tracer, const violation &found, trace *out);
+// Null when no memory is left.
+schema_traces *schema_traces_start(const char *confdir);
 
-// Releases the explained programs.
-void tracer_close(violation_tracer *tracer);
+// The trace of the violation's value under its rule's expression, valid
+// until the next call; null when it has none (not a value, or no memory).
+const schema_trace *trace_of(schema_traces *traces, const dts_violation &found);
+
+void schema_traces_free(schema_traces *traces);

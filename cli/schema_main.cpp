@@ -1,17 +1,20 @@
-// The schema mode's run: read the schema, then check
-// each package it names (or those listed) in one store context.
+// Options of the schema mode, and the run: load the schema once through the
+// schema library, then check each store directory with it, on threads when
+// there are several, writing each directory's report in the order given.
 #include "cli/schema_main.h"
 
+#include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
-#include "cli/schema.h"
-#include "cli/schema_check.h"
+#include <dtcheck-schema.h>
+
+#include "cli/options.h"
 #include "cli/schema_explain.h"
 #include "cli/schema_report.h"
 #include "cli/shown.h"
-#include "platform/uci/uci.h"
 
 namespace {
 
@@ -19,80 +22,279 @@ constexpr int EXIT_CLEAN = 0;
 constexpr int EXIT_VIOLATED = 1;
 constexpr int EXIT_USAGE = 2;
 
-// Under -q only the exit status tells: violations are counted, not written.
-void count_violation(void *, const violation &) {}
+// A growing list of texts borrowed from argv or owned (from a file).
+struct text_list {
+  char **items = nullptr;
+  size_t used = 0, room = 0;
+  bool add(char *text) {
+    if (used == room) {
+      room = room == 0 ? 8 : room * 2;
+      auto *grown = static_cast<char **>(realloc(items, room * sizeof(char *)));
+      if (grown == nullptr) return false;
+      items = grown;
+    }
+    items[used++] = text;
+    return true;
+  }
+};
 
-// The directory the store reads, as it settles it, for the files' paths.
-const char *store_directory() {
-  const char *dir = getenv("UCI_CONFDIR");
-  return dir != nullptr && *dir != '\0' ? dir : "/etc/config";
+// The directories to check and what the command line asked.
+struct schema_options {
+  const tool_options *tool;
+  text_list confdirs;
+  char *read_dirs = nullptr;  // the text of --confdir-from, which confdirs point into
+  long jobs = 0;              // 0: one per core
+};
+
+bool out_of_memory() {
+  fputs("dtcheck: out of memory\n", stderr);
+  return false;
 }
 
-// The packages to check: those listed, else every one the schema names.
-int32_t *packages_to_check(const schema &rules, char **listed_names, int32_t listed, int32_t *count) {
-  const int32_t total = listed > 0 ? listed : rules.package_count;
-  int32_t *packages = static_cast<int32_t *>(malloc((static_cast<size_t>(total) + 1) * sizeof(int32_t)));
-  if (packages == nullptr) {
-    fputs("dtcheck: out of memory\n", stderr);
-    return nullptr;
-  }
-  // A package listed twice is checked once.
-  bool *taken = static_cast<bool *>(calloc(static_cast<size_t>(rules.package_count) + 1, sizeof(bool)));
-  if (taken == nullptr) {
-    fputs("dtcheck: out of memory\n", stderr);
-    free(packages);
-    return nullptr;
-  }
-  *count = 0;
-  for (int32_t i = 0; i < total; ++i) {
-    const int32_t package = listed == 0 ? i : key_find(&rules.by_package, listed_names[i]);
-    if (package < 0) {
-      fputs("dtcheck: no rule of the schema names the package '", stderr);
-      put_shown(stderr, listed_names[i]);
-      fputs("'\n", stderr);
-      free(taken);
-      free(packages);
-      return nullptr;
+bool cannot_read(const char *path) {
+  fputs("dtcheck: --confdir-from: cannot read '", stderr);
+  put_shown(stderr, path);
+  fputs("'\n", stderr);
+  return false;
+}
+
+// Every line of `path` that is not blank is a directory.
+bool read_directories(const char *path, schema_options *options) {
+  FILE *in = fopen(path, "rb");
+  if (in == nullptr) return cannot_read(path);
+  size_t length = 0, room = 0;
+  char *text = nullptr;
+  for (;;) {
+    if (length + 1 >= room) {
+      room = room == 0 ? 4096 : room * 2;
+      char *grown = static_cast<char *>(realloc(text, room));
+      if (grown == nullptr) {
+        fclose(in);
+        free(text);
+        return out_of_memory();
+      }
+      text = grown;
     }
-    if (taken[package]) continue;
-    taken[package] = true;
-    packages[(*count)++] = package;
+    const size_t got = fread(text + length, 1, room - 1 - length, in);
+    if (got == 0) break;
+    length += got;
   }
-  free(taken);
-  return packages;
+  const bool failed = ferror(in) != 0;
+  fclose(in);
+  if (failed) {
+    free(text);
+    return cannot_read(path);
+  }
+  text[length] = '\0';
+  options->read_dirs = text;
+  for (char *line = text; line < text + length;) {
+    char *end = static_cast<char *>(memchr(line, '\n', static_cast<size_t>(text + length - line)));
+    if (end == nullptr) end = text + length;
+    *end = '\0';
+    if (end > line && end[-1] == '\r') end[-1] = '\0';
+    if (*line != '\0' && !options->confdirs.add(line)) return out_of_memory();
+    line = end + 1;
+  }
+  return true;
+}
+
+bool parse_jobs(const char *text, long *jobs) {
+  char *end = nullptr;
+  const long n = strtol(text, &end, 10);
+  if (*text < '0' || *text > '9' || *end != '\0' || n < 1 || n > 1024) {
+    fputs("dtcheck: --jobs needs a number from 1 to 1024\n", stderr);
+    return false;
+  }
+  *jobs = n;
+  return true;
+}
+
+// The directory the store reads without --confdir.
+char *default_directory() {
+  const char *dir = getenv("UCI_CONFDIR");
+  return const_cast<char *>(dir != nullptr && *dir != '\0' ? dir : "/etc/config");
+}
+
+// The directories in order: each --confdir, then those of --confdir-from;
+// with neither, the store's default.
+bool settle_options(const tool_options &tool, schema_options *options) {
+  options->tool = &tool;
+  if (tool.confdirs_lost) return out_of_memory();
+  for (int i = 0; i < tool.confdir_count; ++i)
+    if (!options->confdirs.add(const_cast<char *>(tool.confdirs[i]))) return out_of_memory();
+  if (tool.confdir_from != nullptr && !read_directories(tool.confdir_from, options)) return false;
+  if (tool.confdir_from != nullptr && options->confdirs.used == 0) {
+    fputs("dtcheck: --confdir-from: the file names no directory\n", stderr);
+    return false;
+  }
+  if (options->confdirs.used == 0 && !options->confdirs.add(default_directory())) return out_of_memory();
+  return tool.jobs == nullptr || parse_jobs(tool.jobs, &options->jobs);
+}
+
+void put_message(void *, const dts_message *m) { report_message(stderr, *m); }
+
+// One directory's check and what it wrote.
+struct directory_run {
+  const char *confdir;
+  char *report = nullptr;  // with threads: the report, written when its turn comes
+  size_t report_length = 0;
+  int status = DTS_OK;
+  size_t found = 0;
+  dts_message failure{};
+  bool done = false;
+};
+
+struct fleet {
+  const dts_schema *rules;
+  const schema_options *options;
+  directory_run *runs;
+  size_t count;
+  size_t next = 0;  // the next directory a worker takes
+  pthread_mutex_t lock;
+  pthread_cond_t finished;
+};
+
+int stop_at_first(void *, const dts_violation *) { return 1; }
+
+// Checks one directory, its report going to `out`.
+void check_directory(const fleet &f, directory_run *run, FILE *out) {
+  const tool_options &o = *f.options->tool;
+  report_style style{out, o.format == output_format::json};
+  if (o.explain && !o.quiet) {
+    style.explain = true;
+    style.traces = schema_traces_start(run->confdir);
+    if (style.traces == nullptr) {
+      run->status = DTS_ERR_MEMORY;
+      run->failure = dts_message{DTS_ERR_MEMORY, run->confdir, 0, -1, "out of memory", nullptr, 0};
+      return;
+    }
+  }
+  const unsigned flags = o.strict ? DTS_STRICT : 0u;
+  // Quiet, the first violation settles the answer.
+  run->status = dts_check(f.rules, run->confdir, o.operands, static_cast<size_t>(o.operand_count), flags,
+                          o.quiet ? stop_at_first : report_violation, &style, &run->found, &run->failure);
+  if (o.quiet && run->status == DTS_STOPPED) run->status = DTS_OK;
+  schema_traces_free(style.traces);
+}
+
+void *worker(void *data) {
+  fleet &f = *static_cast<fleet *>(data);
+  for (;;) {
+    pthread_mutex_lock(&f.lock);
+    const size_t at = f.next < f.count ? f.next++ : f.count;
+    pthread_mutex_unlock(&f.lock);
+    if (at == f.count) return nullptr;
+    directory_run *run = &f.runs[at];
+    FILE *out = open_memstream(&run->report, &run->report_length);
+    if (out == nullptr) {
+      run->status = DTS_ERR_MEMORY;
+      run->failure = dts_message{DTS_ERR_MEMORY, run->confdir, 0, -1, "out of memory", nullptr, 0};
+    } else {
+      check_directory(f, run, out);
+      fclose(out);
+    }
+    pthread_mutex_lock(&f.lock);
+    run->done = true;
+    pthread_cond_broadcast(&f.finished);
+    pthread_mutex_unlock(&f.lock);
+  }
+}
+
+long job_count(const schema_options &o, size_t directories) {
+  long jobs = o.jobs;
+  if (jobs == 0) jobs = sysconf(_SC_NPROCESSORS_ONLN);
+  if (jobs < 1) jobs = 1;
+  if (static_cast<size_t>(jobs) > directories) jobs = static_cast<long>(directories);
+  return jobs;
+}
+
+// Tells how the directory's check ended; the exit status it asks for.
+int settle(const directory_run &run) {
+  if (run.status == DTS_OK) return run.found > 0 ? EXIT_VIOLATED : EXIT_CLEAN;
+  put_message(nullptr, &run.failure);
+  return EXIT_USAGE;
+}
+
+int worst(int a, int b) { return a > b ? a : b; }
+
+// Every directory in order; with more than one job, each report is kept
+// until those before it are written.
+int check_all(const dts_schema *rules, const schema_options &o) {
+  const size_t count = o.confdirs.used;
+  auto *runs = static_cast<directory_run *>(calloc(count, sizeof(directory_run)));
+  if (runs == nullptr) return out_of_memory(), EXIT_USAGE;
+  for (size_t i = 0; i < count; ++i) runs[i].confdir = o.confdirs.items[i];
+  fleet f{rules, &o, runs, count, 0, PTHREAD_MUTEX_INITIALIZER, PTHREAD_COND_INITIALIZER};
+  const long jobs = job_count(o, count);
+  int status = EXIT_CLEAN;
+  if (jobs <= 1) {
+    for (size_t i = 0; i < count; ++i) {
+      check_directory(f, &runs[i], stdout);
+      status = worst(status, settle(runs[i]));
+    }
+    free(runs);
+    return status;
+  }
+  auto *threads = static_cast<pthread_t *>(calloc(static_cast<size_t>(jobs), sizeof(pthread_t)));
+  long started = 0;
+  if (threads != nullptr)
+    for (; started < jobs; ++started)
+      if (pthread_create(&threads[started], nullptr, worker, &f) != 0) break;
+  if (started == 0) {  // no thread to be had: this one does it all
+    worker(&f);
+  }
+  for (size_t i = 0; i < count; ++i) {
+    pthread_mutex_lock(&f.lock);
+    while (!runs[i].done) pthread_cond_wait(&f.finished, &f.lock);
+    pthread_mutex_unlock(&f.lock);
+    if (runs[i].report_length > 0) fwrite(runs[i].report, 1, runs[i].report_length, stdout);
+    free(runs[i].report);
+    runs[i].report = nullptr;
+    fflush(stdout);
+    status = worst(status, settle(runs[i]));
+  }
+  for (long t = 0; t < started; ++t) pthread_join(threads[t], nullptr);
+  free(threads);
+  free(runs);
+  return status;
+}
+
+// A package no rule names is a usage error, told once for all directories.
+bool packages_known(const dts_schema *rules, char *const *packages, int count) {
+  for (int i = 0; i < count; ++i) {
+    bool known = false;
+    for (size_t p = 0; p < dts_package_count(rules) && !known; ++p)
+      known = strcmp(dts_package_name(rules, p), packages[i]) == 0;
+    if (!known) {
+      fputs("dtcheck: no rule of the schema names the package '", stderr);
+      put_shown(stderr, packages[i]);
+      fputs("'\n", stderr);
+      return false;
+    }
+  }
+  return true;
+}
+
+int run(const schema_options &options) {
+  const tool_options &tool = *options.tool;
+  dts_schema *rules = nullptr;
+  if (dts_load_file(tool.schema_file, &rules, put_message, nullptr) != DTS_OK) return EXIT_USAGE;
+  int status = EXIT_USAGE;
+  if (packages_known(rules, tool.operands, tool.operand_count)) status = check_all(rules, options);
+  dts_free(rules);
+  return status;
 }
 
 }  // namespace
 
-int schema_main(const tool_options &options) {
-  schema rules;
-  if (!schema_read(options.schema_file, &rules, stderr)) return EXIT_USAGE;
-  int32_t count = 0;
-  int32_t *packages = packages_to_check(rules, options.operands, options.operand_count, &count);
-  uci_context *store = packages == nullptr ? nullptr : uci_alloc_context();
-  int status = EXIT_USAGE;
-  if (store != nullptr) {
-    report_style style{stdout, options.format == output_format::json, store_directory()};
-    violation_tracer tracer;
-    const bool traced = options.explain && tracer_open(&tracer, store, rules.program_count);
-    if (traced) style.tracer = &tracer;
-    const check_request request{&rules, store, packages, count, options.strict,
-                                options.quiet ? count_violation : report_violation, &style};
-    const int64_t found = options.explain && !traced ? -1 : schema_check(request);
-    tracer_close(&tracer);
-    if (found < 0)
-      fputs("dtcheck: out of memory\n", stderr);
-    else
-      status = found > 0 ? EXIT_VIOLATED : EXIT_CLEAN;
-  } else if (packages != nullptr) {
-    fputs("dtcheck: no store context\n", stderr);
-  }
-  uci_free_context(store);
-  free(packages);
-  schema_release(&rules);
-  if (fflush(stdout) != 0) {
+int schema_main(const tool_options &tool) {
+  schema_options options;
+  int status = settle_options(tool, &options) ? run(options) : EXIT_USAGE;
+  free(options.confdirs.items);
+  free(options.read_dirs);
+  if (fflush(stdout) != 0 || ferror(stdout)) {
     fputs("dtcheck: output error\n", stderr);
-    return EXIT_USAGE;
+    status = EXIT_USAGE;
   }
   return status;
 }

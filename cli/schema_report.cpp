@@ -3,74 +3,80 @@
 #include "cli/schema_report.h"
 
 #include <inttypes.h>
-#include <stdlib.h>
 #include <string.h>
+
+#include <string_view>
 
 #include "cli/explain.h"
 #include "cli/json.h"
+#include "cli/schema_explain.h"
 #include "cli/shown.h"
 
 namespace {
 
-void put_file(FILE *out, const report_style &style, std::string_view package) {
-  put_shown(out, style.confdir);
-  fputc('/', out);
-  put_shown(out, package);
+std::string_view text_of(const char *text) {
+  return text != nullptr ? std::string_view(text) : std::string_view();
 }
 
-void put_location(FILE *out, const violation &v) {
+void put_location(FILE *out, const dts_violation &v) {
   put_shown(out, v.package);
-  if (v.section.data() != nullptr) {
+  if (v.section != nullptr) {
     fputc('.', out);
     put_shown(out, v.section);
-  } else if (v.type.data() != nullptr) {
+  } else if (v.type != nullptr) {
     fputs(".@", out);
     put_shown(out, v.type);
-    fprintf(out, "[%" PRId32 "]", v.index);
+    if (v.index >= 0) fprintf(out, "[%d]", v.index);
   }
-  if (v.option.data() != nullptr) {
+  if (v.option != nullptr) {
     fputc('.', out);
     put_shown(out, v.option);
   }
-  if (v.item >= 0) fprintf(out, "[%" PRId32 "]", v.item);
+  if (v.item >= 0) fprintf(out, "[%d]", v.item);
 }
 
-void put_text(FILE *out, report_style &style, const violation &v) {
-  put_file(out, style, v.package);
-  if (v.line > 0) fprintf(out, ":%" PRId32, v.line);
+void put_reason(FILE *out, const dts_violation &v) {
+  put_shown(out, v.reason.text != nullptr ? v.reason.text : "?");
+  if (v.quote_line > 0) fprintf(out, "; the quote opened at line %d runs past its line", v.quote_line);
+}
+
+void put_text(FILE *out, report_style &style, const dts_violation &v) {
+  put_shown(out, v.file);
+  if (v.line > 0) fprintf(out, ":%d", v.line);
   fputs(": ", out);
   put_location(out, v);
   fputs(": ", out);
   switch (v.kind) {
-    case VIOLATION_VALUE:
+    case DTS_VALUE:
       fputc('\'', out);
-      put_shown(out, v.value);
+      put_shown(out, std::string_view(v.value, v.value_length));
       fputs("' is not ", out);
-      put_shown(out, v.program->expression);
+      put_shown(out, v.expression);
       break;
-    case VIOLATION_MISSING_OPTION: fputs("required option missing", out); break;
-    case VIOLATION_MISSING_PACKAGE: fputs("package file missing", out); break;
-    case VIOLATION_UNREADABLE_PACKAGE:
+    case DTS_MISSING_OPTION: fputs("required option missing", out); break;
+    case DTS_MISSING_PACKAGE: fputs("package file missing", out); break;
+    case DTS_UNREADABLE_PACKAGE:
       fputs("package file unreadable: ", out);
-      put_shown(out, v.reason != nullptr ? v.reason : "?");
+      put_reason(out, v);
       break;
-    case VIOLATION_MALFORMED_PACKAGE:
+    case DTS_MALFORMED_PACKAGE:
       fputs("malformed: ", out);
-      put_shown(out, v.reason != nullptr ? v.reason : "?");
+      put_reason(out, v);
       break;
-    case VIOLATION_UNKNOWN_OPTION: fputs("option not in the schema", out); break;
-    case VIOLATION_UNKNOWN_SECTION:
+    case DTS_UNKNOWN_OPTION: fputs("option not in the schema", out); break;
+    case DTS_UNKNOWN_SECTION:
       fputs("section type '", out);
       put_shown(out, v.type);
       fputs("' not in the schema", out);
       break;
+    case DTS_MISSING_SECTION: fputs("required section missing", out); break;
+    case DTS_UNKNOWN_FILE: fputs("file not in the schema", out); break;
+    default: fputs("?", out); break;
   }
   fputc('\n', out);
-  if (style.tracer == nullptr) return;
-  trace steps;
-  const explained_program *explained = trace_violation(style.tracer, v, &steps);
-  if (explained != nullptr) explain_text(out, *explained, steps, v.value);
-  trace_free(&steps);
+  if (!style.explain) return;
+  const schema_trace *traced = trace_of(style.traces, v);
+  if (traced != nullptr) explain_text(out, *traced->program, traced->steps, std::string_view(v.value, v.value_length));
 }
 
 void put_json_text(FILE *out, const char *key, std::string_view text) {
@@ -88,63 +94,72 @@ void put_json_number(FILE *out, const char *key, int64_t number, bool present) {
     fprintf(out, ",\"%s\":null", key);
 }
 
-void put_json(FILE *out, report_style &style, const violation &v) {
-  fprintf(out, "{\"kind\":\"%s\",\"file\":", violation_kind_name(v.kind));
-  // The path as one JSON string: joined first, then escaped as a whole.
-  const size_t length = style.confdir.size() + 1 + v.package.size();
-  char *path = static_cast<char *>(malloc(length));
-  if (path == nullptr) {
-    fputs("null", out);
-  } else {
-    memcpy(path, style.confdir.data(), style.confdir.size());
-    path[style.confdir.size()] = '/';
-    memcpy(path + style.confdir.size() + 1, v.package.data(), v.package.size());
-    json_put_string(out, std::string_view(path, length));
-    free(path);
-  }
+// The reason as the text report words it.
+void put_json_reason(FILE *out, const dts_violation &v) {
+  if (v.reason.text == nullptr || v.quote_line <= 0) return put_json_text(out, "reason", text_of(v.reason.text));
+  char said[160];
+  snprintf(said, sizeof said, "%s; the quote opened at line %d runs past its line", v.reason.text, v.quote_line);
+  put_json_text(out, "reason", said);
+}
+
+void put_json(FILE *out, report_style &style, const dts_violation &v) {
+  fprintf(out, "{\"kind\":\"%s\",\"file\":", dts_kind_name(v.kind));
+  json_put_string(out, v.file);
   put_json_number(out, "line", v.line, v.line > 0);
-  put_json_text(out, "package", v.package);
-  put_json_text(out, "section", v.section);
-  put_json_text(out, "type", v.type);
+  put_json_text(out, "package", text_of(v.package));
+  put_json_text(out, "section", text_of(v.section));
+  put_json_text(out, "type", text_of(v.type));
   put_json_number(out, "index", v.index, v.index >= 0);
-  put_json_text(out, "option", v.option);
+  put_json_text(out, "option", text_of(v.option));
   put_json_number(out, "item", v.item, v.item >= 0);
-  put_json_text(out, "value", v.value);
-  put_json_text(out, "expression", v.program != nullptr ? std::string_view(v.program->expression) : std::string_view());
-  put_json_number(out, "rule_line", v.rule != nullptr ? v.rule->line : 0, v.rule != nullptr);
-  put_json_text(out, "reason", v.reason != nullptr ? std::string_view(v.reason) : std::string_view());
-  if (style.tracer != nullptr) {
+  put_json_text(out, "value", v.value != nullptr ? std::string_view(v.value, v.value_length) : std::string_view());
+  put_json_text(out, "expression", text_of(v.expression));
+  put_json_number(out, "rule_line", v.rule_line, v.rule_line > 0);
+  put_json_reason(out, v);
+  if (style.explain) {
     fputs(",\"trace\":", out);
-    trace steps;
-    const explained_program *explained = trace_violation(style.tracer, v, &steps);
-    if (explained == nullptr)
+    const schema_trace *traced = trace_of(style.traces, v);
+    if (traced == nullptr)
       fputs("null", out);
     else
-      explain_json_trace(out, *explained, steps, v.value);
-    trace_free(&steps);
+      explain_json_trace(out, *traced->program, traced->steps, std::string_view(v.value, v.value_length));
   }
   fputs("}\n", out);
 }
 
-}  // namespace
-
-const char *violation_kind_name(violation_kind kind) {
-  switch (kind) {
-    case VIOLATION_VALUE: return "value";
-    case VIOLATION_MISSING_OPTION: return "missing-option";
-    case VIOLATION_MISSING_PACKAGE: return "missing-package";
-    case VIOLATION_UNREADABLE_PACKAGE: return "unreadable-package";
-    case VIOLATION_MALFORMED_PACKAGE: return "malformed-package";
-    case VIOLATION_UNKNOWN_OPTION: return "unknown-option";
-    case VIOLATION_UNKNOWN_SECTION: return "unknown-section";
-  }
-  return "?";
+// Quotes hostile text in a diagnostic, cut short: a line may be a megabyte.
+void put_clipped(FILE *out, std::string_view text) {
+  constexpr size_t most = 80;
+  fputc('\'', out);
+  put_shown(out, std::string_view(text.data(), text.size() < most ? text.size() : most));
+  fputs(text.size() > most ? "'..." : "'", out);
 }
 
-void report_violation(void *data, const violation &found) {
+}  // namespace
+
+void report_message(FILE *out, const dts_message &m) {
+  if (m.line > 0) {
+    put_shown(out, m.source);
+    fprintf(out, ":%d: %s", m.line, m.text);
+  } else if (m.status == DTS_ERR_MEMORY || m.subject != nullptr) {
+    fprintf(out, "dtcheck: %s", m.text);
+  } else {
+    fputs("dtcheck: ", out);
+    put_shown(out, m.source);
+    fprintf(out, ": %s", m.text);
+  }
+  if (m.subject != nullptr) {
+    fputc(' ', out);
+    put_clipped(out, std::string_view(m.subject, m.subject_length));
+  }
+  fputc('\n', out);
+}
+
+int report_violation(void *data, const dts_violation *found) {
   report_style &style = *static_cast<report_style *>(data);
   if (style.json)
-    put_json(style.out, style, found);
+    put_json(style.out, style, *found);
   else
-    put_text(style.out, style, found);
+    put_text(style.out, style, *found);
+  return 0;
 }

@@ -1,23 +1,24 @@
 // Writing violations: one line of text each, or one JSON object per line.
+// The records come from the schema library; these only format them.
 #pragma once
 
 #include <stdio.h>
 
-#include <string_view>
+#include <dtcheck-schema.h>
 
-#include "cli/schema_check.h"
-#include "cli/schema_explain.h"
+struct schema_traces;
 
 struct report_style {
   FILE *out;
   bool json;
-  std::string_view confdir;  // where the package files are, for their paths
-  // With --explain: traces each failing value.
-  violation_tracer *tracer = nullptr;
+  // With --explain: the trace of each rejected value, from `traces`.
+  bool explain = false;
+  schema_traces *traces = nullptr;
 };
 
-// A violation_sink; `data` is a report_style.
-void report_violation(void *data, const violation &found);
+// A bad rule as "SOURCE:LINE: what 'subject'", a failure as "dtcheck: ...",
+// one line.
+void report_message(FILE *out, const dts_message &m);
 
-// The name of a kind in JSON, e.g. "missing-option".
-const char *violation_kind_name(violation_kind kind);
+// A dts_violation_fn; `data` is a report_style. Never asks to stop.
+int report_violation(void *data, const dts_violation *found);

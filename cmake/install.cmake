@@ -3,7 +3,7 @@
 # the manual page.
 include(CMakePackageConfigHelpers)
 
-install(TARGETS dtcheck_shared dtcheck_uci EXPORT dtcheckTargets
+install(TARGETS dtcheck_shared dtcheck_uci dtcheck_schema_shared EXPORT dtcheckTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(TARGETS dtcheck_cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -23,5 +23,16 @@ install(FILES ${PROJECT_BINARY_DIR}/dtcheckConfig.cmake ${PROJECT_BINARY_DIR}/dt
 file(RELATIVE_PATH DTCHECK_PC_TO_PREFIX /root/${CMAKE_INSTALL_LIBDIR}/pkgconfig /root)
 configure_file(${PROJECT_SOURCE_DIR}/cmake/dtcheck.pc.in ${PROJECT_BINARY_DIR}/dtcheck.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/dtcheck.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+# The schema library: dtcheck-schema.pc, and find_package(dtcheck-schema)
+# for dtcheck::schema (exported above with the other targets).
+configure_file(${PROJECT_SOURCE_DIR}/cmake/dtcheck-schema.pc.in ${PROJECT_BINARY_DIR}/dtcheck-schema.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/dtcheck-schema.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/dtcheck-schemaConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/dtcheck-schemaConfig.cmake INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/dtcheck-schema)
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/dtcheck-schemaConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/dtcheck-schemaConfig.cmake ${PROJECT_BINARY_DIR}/dtcheck-schemaConfigVersion.cmake
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/dtcheck-schema)
 
 install(FILES ${PROJECT_SOURCE_DIR}/cli/dtcheck.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

@@ -12,13 +12,12 @@
 #include <memory>
 #include <string>
 
-#include "cli/explain.h"
-#include "tests/scratch.h"
-#include "cli/schema.h"
-#include "cli/schema_check.h"
+#include <dtcheck-schema.h>
+
 #include "cli/schema_explain.h"
 #include "cli/schema_report.h"
-#include "platform/uci/uci.h"
+#include "schema/rules.h"
+#include "tests/scratch.h"
 
 namespace {
 
@@ -31,29 +30,43 @@ struct checked {
   bool broken;
 };
 
-void look_at(void *data, const violation &found) {
-  auto *c = static_cast<checked *>(data);
-  const schema &s = *c->rules;
-  if (found.package.data() == nullptr || key_find(&s.by_package, found.package) < 0) c->broken = true;
-  if (found.rule != nullptr && (found.rule < s.rules || found.rule >= s.rules + s.rule_count)) c->broken = true;
-  if (found.kind == VIOLATION_VALUE && (found.rule == nullptr || found.value.data() == nullptr)) c->broken = true;
-  if (found.line < 0 || found.index < -1 || found.item < -1) c->broken = true;
-  report_violation(&c->style, found);
+bool names_rule(const schema &s, const dts_violation &found) {
+  for (int32_t i = 0; i < s.rule_count; ++i)
+    if (s.rules[i].line == found.rule_line) return true;
+  return false;
 }
 
-void check(const schema &s, uci_context *ctx, bool strict, bool json, bool explain) {
-  checked c{&s, report_style{sink_file, json, store->path()}, false};
-  violation_tracer tracer;
+int look_at(void *data, const dts_violation *v) {
+  auto *c = static_cast<checked *>(data);
+  const schema &s = *c->rules;
+  const dts_violation &found = *v;
+  if (found.package == nullptr || found.file == nullptr) c->broken = true;
+  if (found.kind != DTS_UNKNOWN_FILE && found.package != nullptr && key_find(&s.by_package, found.package) < 0)
+    c->broken = true;
+  if (found.rule_line != 0 && !names_rule(s, found)) c->broken = true;
+  if (found.kind == DTS_VALUE && (found.expression == nullptr || found.value == nullptr)) c->broken = true;
+  if (found.value != nullptr && strlen(found.value) != found.value_length) c->broken = true;
+  if (found.line < 0 || found.index < -1 || found.item < -1) c->broken = true;
+  report_violation(&c->style, v);
+  return 0;
+}
+
+void check(const schema &s, bool strict, bool json, bool explain) {
+  checked c{&s, report_style{sink_file, json}, false};
   if (explain) {
-    if (!tracer_open(&tracer, ctx, s.program_count)) return;
-    c.style.tracer = &tracer;
+    c.style.explain = true;
+    c.style.traces = schema_traces_start(store->path().c_str());
+    if (c.style.traces == nullptr) return;
   }
-  int32_t packages[64];
-  const int32_t count = s.package_count < 64 ? s.package_count : 64;
-  for (int32_t i = 0; i < count; ++i) packages[i] = i;
-  const check_request request{&s, ctx, packages, count, strict, look_at, &c};
-  if (schema_check(request) < 0 || c.broken) __builtin_trap();
-  tracer_close(&tracer);
+  size_t found = 0;
+  const int status = dts_check(&s, store->path().c_str(), nullptr, 0, strict ? DTS_STRICT : 0, look_at, &c,
+                               &found, nullptr);
+  if (status != DTS_OK || c.broken) __builtin_trap();
+  schema_traces_free(c.style.traces);
+}
+
+void write_message(void *data, const dts_message *message) {
+  report_message(static_cast<FILE *>(data), *message);
 }
 
 }  // namespace
@@ -65,7 +78,6 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
                "config route\n\toption target '10.0.0.0/8'\n");
   store->write("firewall", "config zone\n\toption name 'lan'\n\tlist network 'lan'\n\tlist network 'wan'\n");
   store->write("broken", "config t 'n'\n\toption a 'open\n");
-  setenv("UCI_CONFDIR", store->path().c_str(), 1);
   sink_file = fopen("/dev/null", "w");
   fflush(stdout);
   if (sink_file == nullptr || freopen("/dev/null", "w", stdout) == nullptr) abort();
@@ -81,7 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   FILE *error_stream = open_memstream(&errors, &errors_size);
   if (error_stream == nullptr) return 0;
   schema s;
-  const bool ok = schema_read_text("s", text.get(), size, &s, error_stream);
+  const int status = schema_read_text("s", text.get(), size, &s, write_message, error_stream);
+  const bool ok = status == DTS_OK;
   fclose(error_stream);
   const std::string said(errors, errors_size);
   free(errors);
@@ -90,6 +103,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   for (size_t i = 0; i < size; ++i) lines += text[i] == '\n';
   size_t reports = 0;
   for (char c : said) reports += c == '\n';
+  if (status == DTS_ERR_EMPTY) {
+    if (said != "dtcheck: s: no rules\n") __builtin_trap();
+    return 0;
+  }
   if (!ok) {
     // At least one report, at most one per line, each naming its line.
     if (reports == 0 || reports > lines || said.compare(0, 2, "s:") != 0) __builtin_trap();
@@ -98,18 +115,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (!said.empty() || static_cast<size_t>(s.rule_count) > lines) __builtin_trap();
   for (int32_t i = 0; i < s.rule_count; ++i) {
     const schema_rule &rule = s.rules[i];
-    const std::string path = std::string(rule.package) + "." + std::string(rule.section) + "." +
-                             std::string(rule.option);
-    if (path != rule.path || rule.program < 0 || rule.program >= s.program_count) __builtin_trap();
+    std::string path = std::string(rule.package) + "." + std::string(rule.section);
+    if (!rule.of_section) path += "." + std::string(rule.option);
+    if (path != rule.path || rule.program >= s.program_count || (rule.program < 0) != rule.of_section)
+      __builtin_trap();
     if (rule.line < 1 || static_cast<size_t>(rule.line) > lines) __builtin_trap();
   }
-  uci_context *ctx = uci_alloc_context();
-  if (ctx != nullptr) {
-    check(s, ctx, false, false, false);
-    check(s, ctx, true, true, false);
-    check(s, ctx, true, size % 2 == 0, true);
-  }
-  uci_free_context(ctx);
+  check(s, false, false, false);
+  check(s, true, true, false);
+  check(s, true, size % 2 == 0, true);
   schema_release(&s);
   return 0;
 }

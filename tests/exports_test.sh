@@ -1,17 +1,19 @@
 #!/bin/bash
 # The library exports dt_parse and nothing else, carries its SONAME, needs no
 # C++ runtime and stays small; the store exports only its uci_ calls. The
-# tool, when named third, needs no C++ runtime either.
+# tool, when named third, needs no C++ runtime either; the schema library,
+# when named fourth, exports exactly the calls its version script lists, at
+# its version node.
 # NM, READELF, STRIP and SIZE name the target's binutils (default: the host's).
 set -eu
-lib=$1 store=$2 tool=${3:-}
+lib=$1 store=$2 tool=${3:-} schema=${4:-}
 nm=${NM:-nm} readelf=${READELF:-readelf} strip=${STRIP:-strip} size_tool=${SIZE:-size}
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 exported=$("$nm" -D --defined-only "$lib" | awk '$2 ~ /[TtWwDdBbRrVv]/ {print $3}' | sed 's/@.*//' | sort -u)
 [ "$exported" = "dt_parse" ] || fail "libdtcheck exports: $exported"
 "$readelf" -d "$lib" | grep -q 'SONAME.*\[libdtcheck.so.1\]' || fail "SONAME is not libdtcheck.so.1"
-needed=$("$readelf" -d "$lib" "$store" $tool | awk '/NEEDED/ {print $5}' | tr -d '[]' | sort -u)
+needed=$("$readelf" -d "$lib" "$store" $tool $schema | awk '/NEEDED/ {print $5}' | tr -d '[]' | sort -u)
 for lib_needed in $needed; do
   case $lib_needed in
     libc.so.*|libdtcheck-uci.so.1|ld-linux*) ;;
@@ -40,4 +42,13 @@ if ! "$readelf" -d "$lib" | grep -Eq 'NEEDED.*lib(asan|ubsan|tsan)'; then
 fi
 store_exports=$("$nm" -D --defined-only "$store" | awk '$2 ~ /[TtWw]/ {print $3}' | grep -v '^uci_' || true)
 [ -z "$store_exports" ] || fail "the store exports: $store_exports"
+if [ -n "$schema" ]; then
+  map=$(dirname "$0")/../cmake/dtcheck-schema.map
+  listed=$(sed -n 's/^ *\(dts_[a-z_]*\);$/\1/p' "$map" | sort)
+  [ -n "$listed" ] || fail "no calls listed in $map"
+  schema_exports=$("$nm" -D --defined-only "$schema" | awk '$2 ~ /[TtWwDdBbRrVv]/ {print $3}' | sort -u)
+  want=$(for call in $listed; do echo "$call@@DTCHECK_SCHEMA_1"; done)
+  [ "$schema_exports" = "$(echo "$want" | sort -u)" ] || fail "libdtcheck-schema exports: $schema_exports"
+  "$readelf" -d "$schema" | grep -q 'SONAME.*\[libdtcheck-schema.so.1\]' || fail "SONAME is not libdtcheck-schema.so.1"
+fi
 echo "exports ok"

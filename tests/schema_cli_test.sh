@@ -4,6 +4,7 @@
 set -u
 tool=$1
 fixture=$(cd "$(dirname "$0")/fixtures/schema" && pwd)
+manual=$(cd "$(dirname "$0")/../cli" && pwd)/dtcheck.1
 failures=0
 fail() { echo "FAIL $*"; failures=$((failures + 1)); }
 scratch=$(mktemp -d)
@@ -126,6 +127,21 @@ printf '%s\n' "$scratch/hostile/p:2: p.n.v: 'a\\x1b[31mb\\tc\\\\\\xff' is not 'x
 same hostile "$scratch/want" "$scratch/out"
 run hostile-json 1 -- "$tool" --schema "$scratch/hostile.schema" --confdir "$scratch/hostile" --json
 grep -q '"value":"a\\u001b\[31mb\\tc\\\\\\u00ff"' "$scratch/out" || fail "hostile-json: $(cat "$scratch/out")"
+
+# The manual page's --schema example, as written, against the store shipped
+# for it: the same one line.
+unroff() { sed -e 's/\\-/-/g' -e "s/\\\\(aq/'/g" -e 's/^\.RB "\$ " "\(.*\)"$/\1/'; }
+example=$(grep -A1 '^\.RB "\$ " "dtcheck \\-\\-schema' "$manual")
+command_line=$(head -n 1 <<<"$example" | unroff)
+printf '%s\n' "$(tail -n 1 <<<"$example" | unroff)" >"$scratch/want"
+case $command_line in
+  "dtcheck --schema "*) ;;
+  *) fail "manual example: no --schema example found in $manual" ;;
+esac
+(cd "$fixture/../manual" && eval "\"\$tool\"${command_line#dtcheck}") >"$scratch/out" 2>"$scratch/err"
+status=$?
+[ $status = 1 ] || fail "manual example: status $status ($(cat "$scratch/err"))"
+same manual-example "$scratch/want" "$scratch/out"
 
 [ $failures = 0 ] && echo "schema cli ok"
 exit $((failures != 0))

@@ -18,11 +18,12 @@
 #include <utility>
 #include <vector>
 
-#include "tests/fixture_tree.h"
-#include "cli/schema.h"
-#include "cli/schema_check.h"
+#include <dtcheck-schema.h>
+
 #include "cli/schema_report.h"
 #include "platform/uci/uci.h"
+#include "schema/rules.h"
+#include "tests/fixture_tree.h"
 
 using namespace std::literals;
 
@@ -53,10 +54,21 @@ struct read_outcome {
   std::string errors;
 };
 
+void write_message(void *data, const dts_message *message) {
+  report_message(static_cast<FILE *>(data), *message);
+}
+
 read_outcome read_schema(std::string_view text, schema *out) {
   memory_stream errors;
-  const bool ok = schema_read_text("s", text.data(), text.size(), out, errors.file());
+  const bool ok = schema_read_text("s", text.data(), text.size(), out, write_message, errors.file()) == DTS_OK;
   return {ok, errors.text()};
+}
+
+// Every place `from` stands in `text` written as `to`.
+std::string replaced(std::string text, const std::string &from, const std::string &to) {
+  for (size_t at = text.find(from); at != text.npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
 }
 
 TEST(SchemaRules, GoodLines) {
@@ -186,25 +198,23 @@ struct check_run {
 
 check_run check_store(const fixture_tree &tree, std::string_view rules, bool strict = false,
                       bool json = false, const std::vector<std::string> &only = {},
-                      violation_sink sink = report_violation, void *sink_data = nullptr) {
+                      dts_violation_fn sink = report_violation, void *sink_data = nullptr) {
   schema s;
   const read_outcome read = read_schema(rules, &s);
   EXPECT_TRUE(read.ok) << read.errors;
   if (!read.ok) return {"", -1};
-  std::vector<int32_t> packages;
-  for (const std::string &name : only) packages.push_back(key_find(&s.by_package, name));
-  if (only.empty())
-    for (int32_t i = 0; i < s.package_count; ++i) packages.push_back(i);
-  scoped_confdir env(tree.path("c"));
-  uci_context *store = uci_alloc_context();
+  std::vector<const char *> packages;
+  for (const std::string &name : only) packages.push_back(name.c_str());
   memory_stream out;
-  report_style style{out.file(), json, "c"};
-  const check_request request{&s, store, packages.data(), static_cast<int32_t>(packages.size()),
-                              strict, sink, sink_data != nullptr ? sink_data : &style};
-  const int64_t found = schema_check(request);
-  uci_free_context(store);
+  report_style style{out.file(), json};
+  const std::string dir = tree.path("c");
+  size_t found = 0;
+  dts_message failure{};
+  const int status = dts_check(&s, dir.c_str(), packages.data(), packages.size(), strict ? DTS_STRICT : 0,
+                               sink, sink_data != nullptr ? sink_data : &style, &found, &failure);
+  EXPECT_EQ(status, DTS_OK) << (failure.text != nullptr ? failure.text : "");
   schema_release(&s);
-  return {out.text(), found};
+  return {replaced(out.text(), dir, "c"), static_cast<int64_t>(found)};
 }
 
 struct violation_case {
@@ -306,17 +316,19 @@ TEST(SchemaCheck, OnlyThePackagesAsked) {
             "c/b:2: b.n.v: '2' is not 'x'\nc/a:2: a.n.v: '1' is not 'x'\n");
 }
 
+// Sorted by line within the file: the section's missing option (at its
+// first line) before the value on a later line.
 TEST(SchemaCheck, JsonFields) {
   fixture_tree tree;
   tree.dir("c");
   tree.write("c/p", "config t\n\tlist v 'ok'\n\tlist v \"b\\\"ad\"\n");
   EXPECT_EQ(check_store(tree, "p.@t.v required 'ok'\np.@t.w required 'ok'\nq.s.o string\n", false, true).report,
-            "{\"kind\":\"value\",\"file\":\"c/p\",\"line\":3,\"package\":\"p\",\"section\":null,\"type\":\"t\","
-            "\"index\":0,\"option\":\"v\",\"item\":1,\"value\":\"b\\\"ad\",\"expression\":\"'ok'\",\"rule_line\":1,"
-            "\"reason\":null}\n"
             "{\"kind\":\"missing-option\",\"file\":\"c/p\",\"line\":1,\"package\":\"p\",\"section\":null,"
             "\"type\":\"t\",\"index\":0,\"option\":\"w\",\"item\":null,\"value\":null,\"expression\":\"'ok'\","
             "\"rule_line\":2,\"reason\":null}\n"
+            "{\"kind\":\"value\",\"file\":\"c/p\",\"line\":3,\"package\":\"p\",\"section\":null,\"type\":\"t\","
+            "\"index\":0,\"option\":\"v\",\"item\":1,\"value\":\"b\\\"ad\",\"expression\":\"'ok'\",\"rule_line\":1,"
+            "\"reason\":null}\n"
             "{\"kind\":\"missing-package\",\"file\":\"c/q\",\"line\":null,\"package\":\"q\",\"section\":null,"
             "\"type\":null,\"index\":null,\"option\":null,\"item\":null,\"value\":null,\"expression\":null,"
             "\"rule_line\":null,\"reason\":\"no such file\"}\n");
@@ -330,13 +342,14 @@ struct rewrite_on_first {
   std::string report;
 };
 
-void rewrite_then_record(void *data, const violation &found) {
+int rewrite_then_record(void *data, const dts_violation *found) {
   auto *state = static_cast<rewrite_on_first *>(data);
   if (state->report.empty()) {
     state->tree->write("c/net", "config iface 'other'\n");
     state->tree->write("c/fw", "config zone\n\tlist network 'lan'\n");
   }
-  state->report += std::string(found.value) + ";";
+  state->report += std::string(found->value, found->value_length) + ";";
+  return 0;
 }
 
 TEST(SchemaCheck, PackagesReadOncePerRun) {
@@ -389,7 +402,7 @@ TEST(SchemaHostile, HugeLinesNulBytesAndManyRules) {
       {"a 1 MiB expression", "p.s.o " + mib + "\n", false, 0, "s:1: Syntax error, unrecognized function\n"},
       {"a 1 MiB literal", "p.s.o '" + mib + "'\n", true, 1, nullptr},
       {"a 1 MiB name", "p.s." + mib + " string\n", true, 1, nullptr},
-      {"a 1 MiB line of blanks", "\n" + std::string(1 << 20, ' ') + "\n", true, 0, nullptr},
+      {"a 1 MiB line of blanks", "\n" + std::string(1 << 20, ' ') + "\np.s.o string\n", true, 1, nullptr},
       {"a 1 MiB path", std::string(1 << 20, '.') + " string\n", false, 0,
        "s:1: expected PACKAGE.SECTION.OPTION, not '................................................"
        "................................'...\n"},
@@ -451,7 +464,7 @@ TEST(SchemaCheck, ThreadsReportOldOrNewFiles) {
   tree.write("c/rewritten", base);
   schema s;
   ASSERT_TRUE(read_schema("replaced.@t.v 'old'\nrewritten.@t.v 'base'\n", &s).ok);
-  scoped_confdir env(tree.path("c"));
+  const std::string dir = tree.path("c");
 
   std::atomic<bool> stop{false};
   std::thread replacer([&] {
@@ -481,14 +494,12 @@ TEST(SchemaCheck, ThreadsReportOldOrNewFiles) {
   for (int t = 0; t < THREADS; ++t) {
     checkers.emplace_back([&, t] {
       for (int round = 0; round < 300; ++round) {
-        for (int32_t package = 0; package < 2; ++package) {
-          uci_context *store = uci_alloc_context();
+        for (int package = 0; package < 2; ++package) {
+          const char *name = package == 0 ? "replaced" : "rewritten";
           memory_stream out;
-          report_style style{out.file(), false, "c"};
-          const check_request request{&s, store, &package, 1, false, report_violation, &style};
-          schema_check(request);
-          uci_free_context(store);
-          seen[t].insert(std::to_string(package) + out.text());
+          report_style style{out.file(), false};
+          dts_check(&s, dir.c_str(), &name, 1, 0, report_violation, &style, nullptr, nullptr);
+          seen[t].insert(std::to_string(package) + replaced(out.text(), dir, "c"));
         }
       }
     });

@@ -118,6 +118,11 @@ struct uci_failure {
  * environment: UCI_CONFDIR is read by the context's first package lookup. */
 struct uci_context *uci_alloc_context(void);
 
+/* Sets the directory the context reads its packages from, in place of
+ * UCI_CONFDIR; before its first package lookup only (UCI_ERR_INVAL after,
+ * or for a null or empty dir). UCI_OK, or UCI_ERR_MEM. */
+int uci_set_confdir(struct uci_context *ctx, const char *dir);
+
 /* Releases a context and every package read through it. Null is allowed. */
 void uci_free_context(struct uci_context *ctx);
 

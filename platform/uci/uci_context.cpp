@@ -22,10 +22,9 @@ UCI_EXPORT uci_context *uci_alloc_context(void) {
   return ctx;
 }
 
-bool store_settle_confdir(uci_context *ctx) {
-  if (ctx->confdir != nullptr) return true;
-  const char *dir = getenv("UCI_CONFDIR");
-  if (dir == nullptr || *dir == '\0') dir = default_confdir;
+namespace {
+
+bool keep_confdir(uci_context *ctx, const char *dir) {
   // A directory too long to be part of a path is kept as none at all: every
   // package is then not found.
   size_t length = strnlen(dir, PATH_MAX);
@@ -37,6 +36,27 @@ bool store_settle_confdir(uci_context *ctx) {
   ctx->confdir = copy;
   ctx->confdir_length = length;
   return true;
+}
+
+}  // namespace
+
+bool store_settle_confdir(uci_context *ctx) {
+  if (ctx->confdir != nullptr) return true;
+  const char *dir = getenv("UCI_CONFDIR");
+  if (dir == nullptr || *dir == '\0') dir = default_confdir;
+  return keep_confdir(ctx, dir);
+}
+
+UCI_EXPORT int uci_set_confdir(uci_context *ctx, const char *dir) {
+  if (ctx == nullptr || dir == nullptr || *dir == '\0' || ctx->loaded != nullptr) return UCI_ERR_INVAL;
+  const char *before = ctx->confdir;
+  ctx->confdir = nullptr;
+  if (!keep_confdir(ctx, dir)) {
+    ctx->confdir = before;
+    return UCI_ERR_MEM;
+  }
+  free(const_cast<char *>(before));
+  return UCI_OK;
 }
 
 UCI_EXPORT void uci_free_context(uci_context *ctx) {

@@ -18,15 +18,21 @@ test -x "$prefix/bin/dtcheck" || { echo "not installed: bin/dtcheck"; exit 1; }
 # The header, the CMake package, the manual page and the store as a static
 # library, which holds the store's calls.
 for file in "$prefix/include/dtcheck.h" "$libdir"/cmake/dtcheck/dtcheck{Config,ConfigVersion,Targets}.cmake \
+            "$prefix/include/dtcheck-schema.h" "$libdir"/cmake/dtcheck-schema/dtcheck-schema{Config,ConfigVersion}.cmake \
             "$prefix/share/man/man1/dtcheck.1" "$libdir/libdtcheck-uci.a"; do
   test -f "$file" || { echo "not installed: ${file#"$prefix"/}"; exit 1; }
 done
 "${NM:-nm}" "$libdir/libdtcheck-uci.a" | grep -q ' T uci_lookup_ptr$' ||
   { echo "libdtcheck-uci.a lacks uci_lookup_ptr"; exit 1; }
+test -L "$libdir/libdtcheck-schema.so" && test -L "$libdir/libdtcheck-schema.so.1" || { echo "schema SONAME links missing"; exit 1; }
+fixture=$here/../fixtures/schema
 
 export PKG_CONFIG_PATH=$libdir/pkgconfig
 "$cc" -std=c11 -Wall -Wextra -Werror -o "$prefix/consumer" "$here/consumer.c" $(pkg-config --cflags --libs dtcheck)
 LD_LIBRARY_PATH=$libdir "${emulator[@]}" "$prefix/consumer"
+"$cc" -std=c11 -Wall -Wextra -Werror -o "$prefix/schema_consumer" "$here/schema_consumer.c" \
+  $(pkg-config --cflags --libs dtcheck-schema)
+LD_LIBRARY_PATH=$libdir "${emulator[@]}" "$prefix/schema_consumer" "$fixture/network-device.schema" "$fixture/config"
 
 mkdir "$prefix/cmake-consumer"
 cat > "$prefix/cmake-consumer/CMakeLists.txt" <<CMAKE
@@ -35,10 +41,14 @@ project(consumer C)
 find_package(dtcheck REQUIRED)
 add_executable(consumer $here/consumer.c)
 target_link_libraries(consumer PRIVATE dtcheck::dtcheck)
+find_package(dtcheck-schema REQUIRED)
+add_executable(schema_consumer $here/schema_consumer.c)
+target_link_libraries(schema_consumer PRIVATE dtcheck::schema)
 CMAKE
 cmake -S "$prefix/cmake-consumer" -B "$prefix/cmake-consumer/build" -DCMAKE_PREFIX_PATH="$prefix" \
   ${toolchain:+-DCMAKE_TOOLCHAIN_FILE="$toolchain"} >/dev/null
 cmake --build "$prefix/cmake-consumer/build" >/dev/null
 "${emulator[@]}" "$prefix/cmake-consumer/build/consumer"
+"${emulator[@]}" "$prefix/cmake-consumer/build/schema_consumer" "$fixture/network-device.schema" "$fixture/config"
 # The installed tool runs from its prefix.
 "${emulator[@]}" "$prefix/bin/dtcheck" "or('on', 'off')" on | grep -qx string

@@ -1,19 +1,17 @@
-// A schema: rules that name options of the store's packages and the
-// datatype expression each value must satisfy. One rule per line:
-//   PACKAGE.SECTION.OPTION  [required]  EXPRESSION
-// SECTION is a section's name or "@" and a section type; the expression
-// is the rest of the line. Blank lines and lines starting with "#" are
-// skipped.
+// A schema as read: rules that name options (or sections) of the store's
+// packages and the datatype expression each value must satisfy, grouped by
+// package and section, each distinct expression compiled once.
 #pragma once
 
 #include <stddef.h>
 #include <stdint.h>
-#include <stdio.h>
 
 #include <string_view>
 
+#include <dtcheck-schema.h>
+
 #include "engine/context.h"
-#include "cli/key_table.h"
+#include "schema/key_table.h"
 
 // The compiled nodes of one distinct expression.
 struct schema_program {
@@ -24,14 +22,19 @@ struct schema_program {
 };
 
 struct schema_rule {
-  const char *path;  // "package.section.option", zero-terminated
+  const char *path;  // "package.section.option" ("package.section" for a section rule), zero-terminated
   std::string_view package;
   std::string_view section;  // a name, or "@" and the type
-  std::string_view option;
+  std::string_view option;   // empty for a section rule
+  // The same three zero-terminated, in schema::names.
+  const char *package_name;
+  const char *section_name;
+  const char *option_name;  // null for a section rule
   bool by_type;
   bool required;
+  bool of_section;  // a section rule: the section must be there
   int line;
-  int32_t program;         // index in schema::programs
+  int32_t program;         // index in schema::programs; -1 for a section rule
   int32_t next_same_path;  // the next rule of the same path, or -1
   int32_t last_same_path;  // the first rule of a path: the last one of it
   int32_t next_in_group;   // the next rule of the same package and section, or -1
@@ -43,6 +46,9 @@ struct schema_group {
   int32_t first_rule;  // chained by next_in_group
   int32_t last_rule;
   int32_t next;        // the package's next group, or -1
+  int32_t required;    // its required option rules
+  int32_t section_rule;  // the rule that asks for the section, or -1
+  bool by_type;
 };
 
 struct schema_package {
@@ -51,8 +57,9 @@ struct schema_package {
   int32_t last_group;
 };
 
-struct schema {
-  char *text;  // the file, cut into the rules' texts in place
+struct dts_schema {
+  char *text;   // the file, cut into the rules' texts in place
+  char *names;  // the paths again, at the same offsets, cut at their dots
   schema_rule *rules;
   int32_t rule_count;
   schema_program *programs;
@@ -67,16 +74,18 @@ struct schema {
   key_table by_expression;  // expression -> program
 };
 
+using schema = dts_schema;
+
 // The largest schema file read.
 constexpr size_t schema_file_limit = 16u << 20;
 
-// Reads the schema file `path` and compiles every expression once. Each bad
-// line is reported to `errors` as "PATH:LINE: what is wrong". True when the
-// file was read and every rule is good; false leaves *out released.
-bool schema_read(const char *path, schema *out, FILE *errors);
+// Reads `length` bytes at `text` (copied) into *out, each bad line told to
+// on_message with `name` as its source. DTS_OK, or the failure with *out
+// released.
+int schema_read_text(const char *name, const char *text, size_t length, schema *out,
+                     dts_message_fn on_message, void *data);
 
-// Reads a schema from `length` bytes at `text` (copied), reporting as
-// `name`.
-bool schema_read_text(const char *name, const char *text, size_t length, schema *out, FILE *errors);
+// The schema file `path`, read whole, then as schema_read_text.
+int schema_read_file(const char *path, schema *out, dts_message_fn on_message, void *data);
 
 void schema_release(schema *s);

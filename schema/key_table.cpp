@@ -1,4 +1,4 @@
-#include "cli/key_table.h"
+#include "schema/key_table.h"
 
 #include <stdlib.h>
 #include <string.h>

@@ -1,6 +1,6 @@
 // The walk: every section and option of each package in file order, each
 // value run against the prepared nodes of its rules in one store context.
-#include "cli/schema_check.h"
+#include "schema/walk.h"
 
 #include <stdlib.h>
 #include <string.h>
@@ -46,28 +46,91 @@ constexpr size_t remembered_count = 256;
 // turn, cost no copy of their nodes once the first section loaded them.
 constexpr int32_t runner_count = 16;
 
+// The violations of the package being walked, told sorted when it ends.
+struct pending {
+  dts_violation *items;
+  size_t used, room;
+};
+
 struct walk {
   const check_request &request;
   const schema &s;
   dt_program *runners;     // runner_count of them
   int32_t loaded[runner_count];  // the program in each runner, or -1
-  int32_t *required_count; // per group: its required rules
+  pending found_here;
+  key_text file;           // confdir "/" package, of the package being walked
   key_text typed, named;   // keys of the section being walked
   key_table type_counts;   // section type -> sections of it so far
   const char *last_type;   // the previous section's type, or null
   int32_t *last_count;     // its place in type_counts
   int32_t last_by_type;    // its group, or -1
-  bool *group_seen;        // named groups whose section turned up
+  bool *group_seen;        // groups of which a section turned up
   int64_t *rule_seen;      // the last section in which a rule's option was
   int64_t section;         // the section being walked, counted from 1
-  int64_t found;
+  size_t found;
   bool out_of_memory;
+  bool stopped;
   remembered_rules remembered[remembered_count];
 };
 
-void report(walk *w, const violation &v) {
-  ++w->found;
-  w->request.sink(w->request.sink_data, v);
+void report(walk *w, const dts_violation &v) {
+  pending &p = w->found_here;
+  if (p.used == p.room) {
+    const size_t room = p.room == 0 ? 16 : p.room * 2;
+    auto *grown = static_cast<dts_violation *>(realloc(p.items, room * sizeof(dts_violation)));
+    if (grown == nullptr) {
+      w->out_of_memory = true;
+      return;
+    }
+    p.items = grown;
+    p.room = room;
+  }
+  p.items[p.used++] = v;
+}
+
+// By line, the file as a whole (line 0) last.
+bool before(const dts_violation &x, const dts_violation &y) {
+  return static_cast<unsigned>(x.line) - 1u < static_cast<unsigned>(y.line) - 1u;
+}
+
+// A stable merge sort by line: violations of a section's required options
+// come after its values, at the section's first line.
+bool sort_by_line(dts_violation *items, size_t count) {
+  auto *spare = static_cast<dts_violation *>(malloc(count * sizeof(dts_violation)));
+  if (spare == nullptr) return false;
+  dts_violation *from = items, *to = spare;
+  for (size_t width = 1; width < count; width *= 2) {
+    for (size_t start = 0; start < count; start += 2 * width) {
+      const size_t middle = start + width < count ? start + width : count;
+      const size_t stop = start + 2 * width < count ? start + 2 * width : count;
+      size_t left = start, right = middle, out = start;
+      while (left < middle && right < stop) to[out++] = before(from[right], from[left]) ? from[right++] : from[left++];
+      while (left < middle) to[out++] = from[left++];
+      while (right < stop) to[out++] = from[right++];
+    }
+    dts_violation *swap = from;
+    from = to;
+    to = swap;
+  }
+  if (from != items) memcpy(items, from, count * sizeof(dts_violation));
+  free(spare);
+  return true;
+}
+
+// Tells the package's violations, sorted.
+void tell_package(walk *w) {
+  pending &p = w->found_here;
+  bool sorted = true;
+  for (size_t i = 1; i < p.used && sorted; ++i) sorted = !before(p.items[i], p.items[i - 1]);
+  if (!sorted && !sort_by_line(p.items, p.used)) {
+    w->out_of_memory = true;
+    return;
+  }
+  for (size_t i = 0; i < p.used && !w->stopped; ++i) {
+    ++w->found;
+    if (w->request.sink(w->request.sink_data, &p.items[i]) != 0) w->stopped = true;
+  }
+  p.used = 0;
 }
 
 // "package.section" (or "package.@type") of the section being walked.
@@ -126,8 +189,10 @@ bool accepts(walk *w, const schema_rule &rule, const char *value) {
   return dt_run_in(runner, value, w->request.store) != DTR_NONE;
 }
 
-violation at_section(const uci_section *section, int32_t index) {
-  violation v{};
+dts_violation at_section(const walk *w, const uci_section *section, int32_t index) {
+  dts_violation v{};
+  v.confdir = w->request.confdir;
+  v.file = w->file.data;
   v.package = section->package->e.name;
   if (!section->anonymous) v.section = section->e.name;
   v.type = section->type;
@@ -137,21 +202,37 @@ violation at_section(const uci_section *section, int32_t index) {
   return v;
 }
 
+// The violation of a package with no section: the file as a whole.
+dts_violation at_package(const walk *w, const schema_package &package) {
+  dts_violation v{};
+  v.confdir = w->request.confdir;
+  v.file = w->file.data;
+  v.package = package.name;
+  v.index = -1;
+  v.item = -1;
+  return v;
+}
+
+void of_rule(dts_violation *v, const schema &s, const schema_rule &rule) {
+  v->rule_line = rule.line;
+  if (rule.program >= 0) v->expression = s.programs[rule.program].expression;
+}
+
 // `section` is the violation of the section, built only when one is found.
-void report_value(walk *w, const schema_rule &rule, const violation &section, const uci_option *option,
+void report_value(walk *w, const schema_rule &rule, const dts_violation &section, const uci_option *option,
                   int32_t item, const uci_element *at, const char *value) {
-  violation v = section;
-  v.kind = VIOLATION_VALUE;
+  dts_violation v = section;
+  v.kind = DTS_VALUE;
   v.option = option->e.name;
   v.item = item;
   v.line = at->line;
   v.value = value;
-  v.rule = &rule;
-  v.program = &w->s.programs[rule.program];
+  v.value_length = strlen(value);
+  of_rule(&v, w->s, rule);
   report(w, v);
 }
 
-void check_option(walk *w, const schema_rule &rule, const violation &section, const uci_option *option) {
+void check_option(walk *w, const schema_rule &rule, const dts_violation &section, const uci_option *option) {
   if (option->type == UCI_TYPE_STRING) {
     if (!accepts(w, rule, option->v.string))
       report_value(w, rule, section, option, -1, &option->e, option->v.string);
@@ -163,7 +244,7 @@ void check_option(walk *w, const schema_rule &rule, const violation &section, co
 }
 
 // `seen` counts the required rules of the section's group that it had.
-void check_rules(walk *w, int32_t first, const violation &section, const uci_option *option, int32_t *seen) {
+void check_rules(walk *w, int32_t first, const dts_violation &section, const uci_option *option, int32_t *seen) {
   for (int32_t at = first; at >= 0; at = w->s.rules[at].next_same_path) {
     if (w->rule_seen[at] != w->section && w->s.rules[at].required) ++*seen;
     w->rule_seen[at] = w->section;
@@ -171,18 +252,17 @@ void check_rules(walk *w, int32_t first, const violation &section, const uci_opt
   }
 }
 
-// The required rules of the group whose option the section (null: one the
-// file lacks) did not have; `seen` of them it had.
-void check_required(walk *w, int32_t group, const violation &where, bool section_there, int32_t seen) {
-  if (group < 0 || seen == w->required_count[group]) return;
+// The required option rules of the group that the section (or, not there,
+// one the file lacks) did not have; `seen` of them it had.
+void check_required(walk *w, int32_t group, const dts_violation &where, bool section_there, int32_t seen) {
+  if (group < 0 || seen == w->s.groups[group].required) return;
   for (int32_t at = w->s.groups[group].first_rule; at >= 0; at = w->s.rules[at].next_in_group) {
     const schema_rule &rule = w->s.rules[at];
-    if (!rule.required || (section_there && w->rule_seen[at] == w->section)) continue;
-    violation missing = where;
-    missing.kind = VIOLATION_MISSING_OPTION;
-    missing.option = rule.option;
-    missing.rule = &rule;
-    missing.program = &w->s.programs[rule.program];
+    if (!rule.required || rule.of_section || (section_there && w->rule_seen[at] == w->section)) continue;
+    dts_violation missing = where;
+    missing.kind = DTS_MISSING_OPTION;
+    missing.option = rule.option_name;
+    of_rule(&missing, w->s, rule);
     report(w, missing);
   }
 }
@@ -205,14 +285,15 @@ void check_section(walk *w, std::string_view package, const uci_section *section
   }
   const int32_t index = ++*w->last_count;  // counts from -1
   ++w->section;
-  const violation where = at_section(section, index);
+  const dts_violation where = at_section(w, section, index);
   const int32_t by_type = w->last_by_type;
   const int32_t by_name = section->anonymous ? -1 : find_group(w, w->named);
+  if (by_type >= 0) w->group_seen[by_type] = true;
   if (by_name >= 0) w->group_seen[by_name] = true;
   if (by_type < 0 && by_name < 0) {
     if (!w->request.strict) return;
-    violation unknown = where;
-    unknown.kind = VIOLATION_UNKNOWN_SECTION;
+    dts_violation unknown = where;
+    unknown.kind = DTS_UNKNOWN_SECTION;
     report(w, unknown);
     return;
   }
@@ -225,8 +306,8 @@ void check_section(walk *w, std::string_view package, const uci_section *section
     const int32_t named = by_name < 0 ? -1 : find_rules(w, &w->named, element->name);
     if (typed < 0 && named < 0) {
       if (!w->request.strict) continue;
-      violation at = where;
-      at.kind = VIOLATION_UNKNOWN_OPTION;
+      dts_violation at = where;
+      at.kind = DTS_UNKNOWN_OPTION;
       at.option = element->name;
       at.line = element->line;
       report(w, at);
@@ -239,68 +320,89 @@ void check_section(walk *w, std::string_view package, const uci_section *section
   check_required(w, by_name, where, true, seen[1]);
 }
 
-violation_kind failure_kind(const uci_failure &failure) {
-  if (failure.code == UCI_FAILURE_MALFORMED) return VIOLATION_MALFORMED_PACKAGE;
-  if (failure.code == UCI_FAILURE_NO_FILE) return VIOLATION_MISSING_PACKAGE;
-  return VIOLATION_UNREADABLE_PACKAGE;
+int failure_kind(const uci_failure &failure) {
+  if (failure.code == UCI_FAILURE_MALFORMED) return DTS_MALFORMED_PACKAGE;
+  if (failure.code == UCI_FAILURE_NO_FILE) return DTS_MISSING_PACKAGE;
+  return DTS_UNREADABLE_PACKAGE;
+}
+
+// After the walk: sections that rules ask for or name but the file lacks.
+void check_absent_sections(walk *w, const schema_package &wanted) {
+  for (int32_t group = wanted.first_group; group >= 0; group = w->s.groups[group].next) {
+    const schema_group &g = w->s.groups[group];
+    if (w->group_seen[group]) continue;
+    const schema_rule &first = w->s.rules[g.first_rule];
+    dts_violation where = at_package(w, wanted);
+    if (g.section_rule >= 0) {
+      dts_violation missing = where;
+      missing.kind = DTS_MISSING_SECTION;
+      if (g.by_type)
+        missing.type = first.section_name + 1;
+      else
+        missing.section = first.section_name;
+      of_rule(&missing, w->s, w->s.rules[g.section_rule]);
+      report(w, missing);
+    }
+    if (g.by_type) continue;
+    where.section = first.section_name;
+    check_required(w, group, where, false, 0);
+  }
+}
+
+bool start_file(walk *w, const schema_package &wanted) {
+  w->file.used = 0;
+  if (!key_append(&w->file, w->request.confdir) || !key_append(&w->file, "/") ||
+      !key_append(&w->file, wanted.name) || !key_append(&w->file, std::string_view("", 1))) {
+    w->out_of_memory = true;
+    return false;
+  }
+  return true;
 }
 
 void check_package(walk *w, int32_t index) {
   const schema_package &wanted = w->s.packages[index];
+  if (!start_file(w, wanted)) return;
   uci_package *package = nullptr;
   uci_failure failure{};
   const int status = uci_read_package(w->request.store, wanted.name, &package, &failure);
   if (status != UCI_OK) {
-    violation v{};
+    dts_violation v = at_package(w, wanted);
     v.kind = failure_kind(failure);
-    v.package = wanted.name;
-    v.index = -1;
-    v.item = -1;
     v.line = failure.line;
-    v.reason = failure.reason;
+    v.reason.text = failure.reason;
     report(w, v);
+    tell_package(w);
     return;
   }
   key_table_clear(&w->type_counts);
   w->last_type = nullptr;
   for (const uci_element *e = package->sections.first; e != nullptr && !w->out_of_memory; e = e->next)
     check_section(w, wanted.name, reinterpret_cast<const uci_section *>(e));
-  // Sections that rules name but the file lacks: their required options.
-  for (int32_t group = wanted.first_group; group >= 0; group = w->s.groups[group].next) {
-    const schema_rule &first = w->s.rules[w->s.groups[group].first_rule];
-    if (first.by_type || w->group_seen[group]) continue;
-    violation where{};
-    where.package = wanted.name;
-    where.section = first.section;
-    where.index = -1;
-    where.item = -1;
-    check_required(w, group, where, false, 0);
-  }
+  check_absent_sections(w, wanted);
+  if (!w->out_of_memory) tell_package(w);
 }
 
 }  // namespace
 
-int64_t schema_check(const check_request &request) {
-  walk w{request, *request.rules, nullptr, {}, nullptr, {}, {}, key_table_start(), nullptr, nullptr, -1,
-         nullptr, nullptr, 0, 0, false, {}};
+int schema_check(const check_request &request, size_t *found) {
+  walk w{request, *request.rules, nullptr, {}, {}, {}, {}, {}, key_table_start(), nullptr, nullptr, -1,
+         nullptr, nullptr, 0, 0, false, false, {}};
   for (remembered_rules &r : w.remembered) r.group = -1;
   for (int32_t &program : w.loaded) program = -1;
   w.runners = static_cast<dt_program *>(calloc(runner_count, sizeof(dt_program)));
-  w.required_count = static_cast<int32_t *>(calloc(static_cast<size_t>(w.s.group_count) + 1, sizeof(int32_t)));
   w.group_seen = static_cast<bool *>(calloc(static_cast<size_t>(w.s.group_count) + 1, sizeof(bool)));
   w.rule_seen = static_cast<int64_t *>(calloc(static_cast<size_t>(w.s.rule_count) + 1, sizeof(int64_t)));
-  if (w.runners == nullptr || w.required_count == nullptr || w.group_seen == nullptr || w.rule_seen == nullptr)
-    w.out_of_memory = true;
-  for (int32_t g = 0; g < w.s.group_count && !w.out_of_memory; ++g)
-    for (int32_t at = w.s.groups[g].first_rule; at >= 0; at = w.s.rules[at].next_in_group)
-      w.required_count[g] += w.s.rules[at].required;
-  for (int32_t i = 0; i < request.package_count && !w.out_of_memory; ++i) check_package(&w, request.packages[i]);
+  if (w.runners == nullptr || w.group_seen == nullptr || w.rule_seen == nullptr) w.out_of_memory = true;
+  for (int32_t i = 0; i < request.package_count && !w.out_of_memory && !w.stopped; ++i)
+    check_package(&w, request.packages[i]);
   free(w.runners);
-  free(w.required_count);
   free(w.group_seen);
   free(w.rule_seen);
+  free(w.found_here.items);
+  free(w.file.data);
   free(w.typed.data);
   free(w.named.data);
   key_table_release(&w.type_counts);
-  return w.out_of_memory ? -1 : w.found;
+  if (found != nullptr) *found = w.found;
+  return w.out_of_memory ? DTS_ERR_MEMORY : w.stopped ? DTS_STOPPED : DTS_OK;
 }

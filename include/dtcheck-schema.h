@@ -1,0 +1,163 @@
+/* dtcheck-schema: a whole configuration store checked against a schema.
+ *
+ * A schema holds one rule per line:
+ *
+ *   PACKAGE.SECTION.OPTION  [required]  EXPRESSION
+ *   PACKAGE.SECTION         required
+ *
+ * SECTION is a section's name, or "@" and a section type (every section of
+ * that type); EXPRESSION is a datatype expression, the rest of the line.
+ * The second form asks for the section itself (for a type: at least one
+ * section of it). Blank lines and lines starting with "#" are skipped.
+ *
+ * A loaded schema is read-only: any number of threads may check stores with
+ * one schema at once, each call with its own directory. The library prints
+ * nothing, reads no environment, keeps no state between calls and never
+ * ends the process: every failure is a return code, told as a message
+ * record to the caller. */
+#ifndef DTCHECK_SCHEMA_H
+#define DTCHECK_SCHEMA_H
+
+#include <stddef.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* What every call answers. */
+#define DTS_OK 0
+#define DTS_ERR_MEMORY 1    /* no memory was left */
+#define DTS_ERR_ARGUMENT 2  /* a null where a pointer is needed, an unknown flag, a package no rule names */
+#define DTS_ERR_FILE 3      /* the schema file cannot be read */
+#define DTS_ERR_RULES 4     /* the schema has bad rules: each one was told */
+#define DTS_ERR_EMPTY 5     /* the schema holds no rule */
+#define DTS_ERR_DIRECTORY 6 /* the store directory does not exist or is not a directory */
+#define DTS_STOPPED 7       /* the caller's violation callback asked to stop */
+
+/* A failure, or one bad rule of a schema. Texts live until the callback
+ * returns (or, given to dts_check, until the next call with the record). */
+typedef struct dts_message {
+  int status;          /* the DTS_ERR_ code the call answers */
+  const char *source;  /* the schema's name as given, or the store directory; zero-terminated */
+  int line;            /* the schema's line from 1; 0 when no one line is at fault */
+  int column;          /* where in that line it went wrong, in bytes from 0; -1 when nowhere */
+  const char *text;    /* what is wrong, e.g. "bad option name", "Syntax error, unterminated string" */
+  const char *subject; /* the piece the text is about (not zero-terminated), or null */
+  size_t subject_length;
+} dts_message;
+
+typedef void (*dts_message_fn)(void *data, const dts_message *message);
+
+/* A schema, compiled: opaque and read-only. */
+typedef struct dts_schema dts_schema;
+
+/* Reads the schema file `path`, compiling each distinct expression once.
+ * DTS_OK with *out set; otherwise *out is null and each bad rule (or the
+ * one failure) is handed to on_message (which may be null). */
+int dts_load_file(const char *path, dts_schema **out, dts_message_fn on_message, void *data);
+
+/* dts_load_file from `length` bytes at `text` (copied; NUL bytes allowed and
+ * refused per line), the messages' source being `name`. */
+int dts_load_buffer(const char *name, const char *text, size_t length, dts_schema **out,
+                    dts_message_fn on_message, void *data);
+
+/* Releases a schema; null is allowed. No check may be running with it. */
+void dts_free(dts_schema *schema);
+
+/* One rule as read, for tools that list or write schemas. Texts are
+ * zero-terminated and live as long as the schema. */
+typedef struct dts_rule {
+  const char *package;
+  const char *section;    /* a section's name, or null for a rule by type */
+  const char *type;       /* the section type of a rule by type, or null */
+  const char *option;     /* null for a section rule */
+  int required;
+  const char *expression; /* null for a section rule */
+  int line;
+} dts_rule;
+
+size_t dts_rule_count(const dts_schema *schema);
+
+/* Rule `index` (from 0, in file order) into *out; DTS_ERR_ARGUMENT past the
+ * last. */
+int dts_rule_at(const dts_schema *schema, size_t index, dts_rule *out);
+
+/* Writes `rule` as one schema line (no newline) into `buffer`, zero-
+ * terminated when size > 0, as snprintf does; the length of the whole
+ * line. Reading the line back gives the same rule. */
+size_t dts_format_rule(const dts_rule *rule, char *buffer, size_t size);
+
+/* The packages the schema names, in the order of their first rule. */
+size_t dts_package_count(const dts_schema *schema);
+const char *dts_package_name(const dts_schema *schema, size_t index); /* null past the last */
+
+/* Kinds of violation. */
+#define DTS_VALUE 0               /* a value the rule's expression does not take */
+#define DTS_MISSING_OPTION 1      /* a required option that is not there */
+#define DTS_MISSING_PACKAGE 2     /* no file for a package the schema names */
+#define DTS_UNREADABLE_PACKAGE 3  /* a file that cannot be read whole */
+#define DTS_MALFORMED_PACKAGE 4   /* a file that does not parse */
+#define DTS_UNKNOWN_OPTION 5      /* strict: an option no rule names for its section */
+#define DTS_UNKNOWN_SECTION 6     /* strict: a section no rule names */
+#define DTS_MISSING_SECTION 7     /* a required section (or any of a required type) not there */
+#define DTS_UNKNOWN_FILE 8        /* strict: a file of the directory that no rule names */
+
+/* The kind's name, e.g. "missing-option"; "?" for no kind. */
+const char *dts_kind_name(int kind);
+
+/* Why, as far as it is known: a reason code with up to two figures (from
+ * the checker that rejected a value; 0 when none is given), or a constant
+ * text (why a package file could not be had: "no such file", "permission
+ * denied", "unterminated quote"). */
+typedef struct dts_reason {
+  int code;
+  int figure_count; /* 0, 1 or 2 */
+  long long figures[2];
+  const char *text; /* zero-terminated, or null */
+} dts_reason;
+
+/* One violation. Texts absent from it are null; they live until the
+ * callback returns. */
+typedef struct dts_violation {
+  int kind;              /* a DTS_ kind */
+  const char *confdir;   /* the store directory, as given to dts_check */
+  const char *file;      /* the file: confdir "/" package, or the unknown file's path */
+  int line;              /* in the file, from 1; 0 for the file as a whole */
+  const char *package;   /* for DTS_UNKNOWN_FILE, the file's name */
+  const char *section;   /* its name; null for an anonymous section or none */
+  const char *type;      /* its type; null when no section is there */
+  int index;             /* among the package's sections of its type, from 0; -1 */
+  const char *option;
+  int item;              /* a list item's index from 0, or -1 */
+  const char *value;     /* the value rejected (value_length bytes, zero-terminated) */
+  size_t value_length;
+  const char *expression; /* the rule's expression */
+  int rule_line;          /* the rule's line in the schema, or 0 */
+  int quote_line;         /* malformed: where a quoted word opened that ran past its line end, or 0 */
+  dts_reason reason;
+} dts_violation;
+
+/* Told each violation; a non-zero answer stops the check (DTS_STOPPED). */
+typedef int (*dts_violation_fn)(void *data, const dts_violation *violation);
+
+/* Flags of dts_check. */
+#define DTS_STRICT 1u /* also options, sections and files that no rule names */
+
+/* Checks the store in `confdir` against the schema: every package the
+ * schema names, or the `package_count` names at `packages` (in that order,
+ * each once). Each package file is read once, and every "uci" reference of
+ * an expression reads the same directory. Violations come to on_violation
+ * package by package, within one sorted by line (the file as a whole
+ * last), then, strict, the unknown files by name. DTS_OK when the check
+ * ran to its end, however many violations it found (*found, when given,
+ * counts them); otherwise the code, with *failure (when given) telling
+ * what went wrong. */
+int dts_check(const dts_schema *schema, const char *confdir, const char *const *packages,
+              size_t package_count, unsigned flags, dts_violation_fn on_violation, void *data,
+              size_t *found, dts_message *failure);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* DTCHECK_SCHEMA_H */

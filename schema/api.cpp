@@ -1,0 +1,273 @@
+// The library's calls: arguments checked, the store directory checked, one
+// store context per check; nothing printed, nothing kept between calls.
+#include <dtcheck-schema.h>
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+
+#include "platform/uci/uci.h"
+#include "schema/rules.h"
+#include "schema/walk.h"
+
+#define DTS_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+int fail(dts_message *failure, int status, const char *source, const char *text,
+         const char *subject = nullptr) {
+  if (failure != nullptr)
+    *failure = dts_message{status, source, 0, -1, text, subject, subject == nullptr ? 0 : strlen(subject)};
+  return status;
+}
+
+int load(const char *name, const char *text, size_t length, bool from_file, dts_schema **out,
+         dts_message_fn on_message, void *data) {
+  if (out == nullptr) return DTS_ERR_ARGUMENT;
+  *out = nullptr;
+  if (name == nullptr || (!from_file && text == nullptr && length != 0)) {
+    if (on_message != nullptr) {
+      const dts_message m{DTS_ERR_ARGUMENT, name != nullptr ? name : "", 0, -1, "no schema given", nullptr, 0};
+      on_message(data, &m);
+    }
+    return DTS_ERR_ARGUMENT;
+  }
+  auto *s = static_cast<dts_schema *>(malloc(sizeof(dts_schema)));
+  if (s == nullptr) {
+    if (on_message != nullptr) {
+      const dts_message m{DTS_ERR_MEMORY, name, 0, -1, "out of memory reading the schema", nullptr, 0};
+      on_message(data, &m);
+    }
+    return DTS_ERR_MEMORY;
+  }
+  const int status = from_file ? schema_read_file(name, s, on_message, data)
+                               : schema_read_text(name, text, length, s, on_message, data);
+  if (status != DTS_OK) {
+    free(s);
+    return status;
+  }
+  *out = s;
+  return DTS_OK;
+}
+
+// Why the directory cannot be checked, or null when it can.
+const char *directory_fault(const char *dir) {
+  struct stat status;
+  if (stat(dir, &status) != 0) {
+    switch (errno) {
+      case ENOENT: return "no such directory";
+      case ENOTDIR: return "not a directory";
+      case EACCES: return "permission denied";
+      case ELOOP: return "too many levels of symbolic links";
+      case ENAMETOOLONG: return "file name too long";
+      default: return "cannot be read";
+    }
+  }
+  return S_ISDIR(status.st_mode) ? nullptr : "not a directory";
+}
+
+// The indices of the packages asked for, each once, in their order; or
+// every package of the schema.
+int packages_asked(const dts_schema *s, const char *const *names, size_t count, int32_t **out,
+                   int32_t *out_count, const char *confdir, dts_message *failure) {
+  const size_t total = count > 0 ? count : static_cast<size_t>(s->package_count);
+  auto *packages = static_cast<int32_t *>(malloc((total + 1) * sizeof(int32_t)));
+  auto *taken = static_cast<bool *>(calloc(static_cast<size_t>(s->package_count) + 1, sizeof(bool)));
+  if (packages == nullptr || taken == nullptr) {
+    free(packages);
+    free(taken);
+    return fail(failure, DTS_ERR_MEMORY, confdir, "out of memory");
+  }
+  int32_t used = 0;
+  for (size_t i = 0; i < total; ++i) {
+    int32_t package = static_cast<int32_t>(i);
+    if (count > 0) {
+      package = names[i] == nullptr ? -1 : key_find(&s->by_package, names[i]);
+      if (package < 0) {
+        free(packages);
+        free(taken);
+        return fail(failure, DTS_ERR_ARGUMENT, confdir, "no rule of the schema names the package",
+                    names[i] != nullptr ? names[i] : "");
+      }
+    }
+    if (taken[package]) continue;
+    taken[package] = true;
+    packages[used++] = package;
+  }
+  free(taken);
+  *out = packages;
+  *out_count = used;
+  return DTS_OK;
+}
+
+int by_name(const void *a, const void *b) {
+  return strcmp(*static_cast<char *const *>(a), *static_cast<char *const *>(b));
+}
+
+// Strict: the directory's files that name no package of the schema, by
+// name (hidden ones left alone).
+int tell_unknown_files(const dts_schema *s, const char *confdir, dts_violation_fn sink, void *data,
+                       size_t *found) {
+  DIR *dir = opendir(confdir);
+  if (dir == nullptr) return DTS_OK;  // checked a moment ago: it went away
+  char **names = nullptr;
+  size_t used = 0, room = 0;
+  int status = DTS_OK;
+  while (const dirent *entry = readdir(dir)) {
+    if (entry->d_name[0] == '.' || key_find(&s->by_package, entry->d_name) >= 0) continue;
+    struct stat kind;
+    if (fstatat(dirfd(dir), entry->d_name, &kind, 0) == 0 && S_ISDIR(kind.st_mode)) continue;
+    if (used == room) {
+      room = room == 0 ? 16 : room * 2;
+      auto *grown = static_cast<char **>(realloc(names, room * sizeof(char *)));
+      if (grown == nullptr) {
+        status = DTS_ERR_MEMORY;
+        break;
+      }
+      names = grown;
+    }
+    names[used] = strdup(entry->d_name);
+    if (names[used] == nullptr) {
+      status = DTS_ERR_MEMORY;
+      break;
+    }
+    ++used;
+  }
+  closedir(dir);
+  if (used > 1) qsort(names, used, sizeof(char *), by_name);
+  const size_t dir_length = strlen(confdir);
+  for (size_t i = 0; i < used && status == DTS_OK; ++i) {
+    const size_t length = strlen(names[i]);
+    char *file = static_cast<char *>(malloc(dir_length + 1 + length + 1));
+    if (file == nullptr) {
+      status = DTS_ERR_MEMORY;
+      break;
+    }
+    memcpy(file, confdir, dir_length);
+    file[dir_length] = '/';
+    memcpy(file + dir_length + 1, names[i], length + 1);
+    dts_violation v{};
+    v.kind = DTS_UNKNOWN_FILE;
+    v.confdir = confdir;
+    v.file = file;
+    v.package = names[i];
+    v.index = -1;
+    v.item = -1;
+    ++*found;
+    if (sink(data, &v) != 0) status = DTS_STOPPED;
+    free(file);
+  }
+  for (size_t i = 0; i < used; ++i) free(names[i]);
+  free(names);
+  return status;
+}
+
+}  // namespace
+
+DTS_EXPORT int dts_load_file(const char *path, dts_schema **out, dts_message_fn on_message, void *data) {
+  return load(path, nullptr, 0, true, out, on_message, data);
+}
+
+DTS_EXPORT int dts_load_buffer(const char *name, const char *text, size_t length, dts_schema **out,
+                               dts_message_fn on_message, void *data) {
+  return load(name, text, length, false, out, on_message, data);
+}
+
+DTS_EXPORT void dts_free(dts_schema *rules) {
+  if (rules == nullptr) return;
+  schema_release(rules);
+  free(rules);
+}
+
+DTS_EXPORT size_t dts_rule_count(const dts_schema *rules) {
+  return rules == nullptr ? 0 : static_cast<size_t>(rules->rule_count);
+}
+
+DTS_EXPORT int dts_rule_at(const dts_schema *rules, size_t index, dts_rule *out) {
+  if (rules == nullptr || out == nullptr || index >= static_cast<size_t>(rules->rule_count))
+    return DTS_ERR_ARGUMENT;
+  const schema_rule &rule = rules->rules[index];
+  *out = dts_rule{rule.package_name,
+                  rule.by_type ? nullptr : rule.section_name,
+                  rule.by_type ? rule.section_name + 1 : nullptr,
+                  rule.option_name,
+                  rule.required,
+                  rule.program >= 0 ? rules->programs[rule.program].expression : nullptr,
+                  rule.line};
+  return DTS_OK;
+}
+
+DTS_EXPORT size_t dts_format_rule(const dts_rule *rule, char *buffer, size_t size) {
+  if (rule == nullptr || rule->package == nullptr) {
+    if (size > 0) buffer[0] = '\0';
+    return 0;
+  }
+  const bool by_type = rule->section == nullptr;
+  const int length = snprintf(buffer, size, "%s.%s%s%s%s%s%s%s", rule->package, by_type ? "@" : "",
+                              by_type ? (rule->type != nullptr ? rule->type : "") : rule->section,
+                              rule->option != nullptr ? "." : "", rule->option != nullptr ? rule->option : "",
+                              rule->required ? " required" : "", rule->expression != nullptr ? " " : "",
+                              rule->expression != nullptr ? rule->expression : "");
+  return length < 0 ? 0 : static_cast<size_t>(length);
+}
+
+DTS_EXPORT size_t dts_package_count(const dts_schema *rules) {
+  return rules == nullptr ? 0 : static_cast<size_t>(rules->package_count);
+}
+
+DTS_EXPORT const char *dts_package_name(const dts_schema *rules, size_t index) {
+  if (rules == nullptr || index >= static_cast<size_t>(rules->package_count)) return nullptr;
+  return rules->packages[index].name;
+}
+
+DTS_EXPORT const char *dts_kind_name(int kind) {
+  switch (kind) {
+    case DTS_VALUE: return "value";
+    case DTS_MISSING_OPTION: return "missing-option";
+    case DTS_MISSING_PACKAGE: return "missing-package";
+    case DTS_UNREADABLE_PACKAGE: return "unreadable-package";
+    case DTS_MALFORMED_PACKAGE: return "malformed-package";
+    case DTS_UNKNOWN_OPTION: return "unknown-option";
+    case DTS_UNKNOWN_SECTION: return "unknown-section";
+    case DTS_MISSING_SECTION: return "missing-section";
+    case DTS_UNKNOWN_FILE: return "unknown-file";
+    default: return "?";
+  }
+}
+
+DTS_EXPORT int dts_check(const dts_schema *rules, const char *confdir, const char *const *packages,
+                         size_t package_count, unsigned flags, dts_violation_fn on_violation, void *data,
+                         size_t *found, dts_message *failure) {
+  if (found != nullptr) *found = 0;
+  const char *source = confdir != nullptr ? confdir : "";
+  if (rules == nullptr || confdir == nullptr || on_violation == nullptr || (flags & ~DTS_STRICT) != 0 ||
+      (packages == nullptr && package_count != 0))
+    return fail(failure, DTS_ERR_ARGUMENT, source, "bad argument");
+  if (const char *fault = directory_fault(confdir)) return fail(failure, DTS_ERR_DIRECTORY, confdir, fault);
+  int32_t *asked = nullptr;
+  int32_t count = 0;
+  int status = packages_asked(rules, packages, package_count, &asked, &count, confdir, failure);
+  if (status != DTS_OK) return status;
+  uci_context *store = uci_alloc_context();
+  if (store == nullptr || uci_set_confdir(store, confdir) != UCI_OK) {
+    uci_free_context(store);
+    free(asked);
+    return fail(failure, DTS_ERR_MEMORY, confdir, "out of memory");
+  }
+  const bool strict = (flags & DTS_STRICT) != 0;
+  const check_request request{rules, store, confdir, asked, count, strict, on_violation, data};
+  size_t told = 0;
+  status = schema_check(request, &told);
+  uci_free_context(store);
+  free(asked);
+  if (status == DTS_OK && strict && package_count == 0)
+    status = tell_unknown_files(rules, confdir, on_violation, data, &told);
+  if (found != nullptr) *found = told;
+  if (status == DTS_ERR_MEMORY) return fail(failure, status, confdir, "out of memory");
+  if (status == DTS_STOPPED) return fail(failure, status, confdir, "stopped");
+  return status;
+}

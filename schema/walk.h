@@ -1,0 +1,26 @@
+// Checking the store's packages against a schema: the walk behind
+// dts_check.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "schema/rules.h"
+
+struct uci_context;
+
+struct check_request {
+  const schema *rules;
+  uci_context *store;   // every package is read through it, once
+  const char *confdir;  // the store's directory, for the violations' files
+  const int32_t *packages;  // indices in rules->packages to check, in order
+  int32_t package_count;
+  bool strict;
+  dts_violation_fn sink;
+  void *sink_data;
+};
+
+// Tells the sink every violation, package by package, within one sorted
+// by line (line 0, the file as a whole, last); *found counts them. DTS_OK,
+// DTS_STOPPED when the sink asked to stop, or DTS_ERR_MEMORY.
+int schema_check(const check_request &request, size_t *found);
