@@ -13,6 +13,7 @@ declare -A may=(
   [platform/uci/]="bytes/"
   [engine/]="bytes/ platform/uci/uci.h"
   [checkers/]="bytes/ engine/ platform/uci/uci.h"
+  [schema/]="bytes/ platform/uci/uci.h engine/compiler.h engine/context.h engine/entry.h engine/observer.h"
   [cli/]="bytes/ platform/uci/uci.h engine/compiler.h engine/context.h engine/datatypes.h engine/entry.h
           engine/observer.h engine/vocabulary.h"
 )
