@@ -4,14 +4,12 @@
 
 #include <string_view>
 
+#include "checkers/regex_bit_parallel.h"
 #include "checkers/regex_compile.h"
 
 // Whether the program matches somewhere in `value` (regexec's search), in
 // time linear in the value's length and memory in the room.
 bool regex_search(const regex_program &program, const regex_room &room, std::string_view value);
-
-// The same search for a program marked one_word, in one 64-bit word.
-bool regex_search_one_word(const regex_program &program, const regex_room &room, std::string_view value);
 
 // The checker's answer for the pattern "^" + `raw` + "$": REGEX_OK with
 // *matched set, or why the pattern is refused. `copies_assertion`, when

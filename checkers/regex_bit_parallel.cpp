@@ -2,7 +2,7 @@
 // assertions are the "^" and "$" at its ends runs as a set of
 // states in one 64-bit word, with each consuming state's closure over jumps
 // and splits computed once, so a byte costs a few bit operations.
-#include "checkers/regex_match.h"
+#include "checkers/regex_bit_parallel.h"
 
 namespace {
 
@@ -34,6 +34,27 @@ uint64_t closure(const regex_inst *code, int32_t state) {
 }
 
 }  // namespace
+
+// The checker's patterns begin with "^" and end with "$", and a pattern
+// written as '^...$' or '\`...\'' repeats them: those are the assertions
+// that one word can tell, the leading ones at the start, the trailing ones
+// at the end.
+void regex_mark_one_word(const regex_inst *code, int32_t assertions, regex_program *program) {
+  const int32_t size = program->size;
+  int32_t leading = 0;
+  while (1 + leading < size && code[1 + leading].op == RX_ASSERT && code[1 + leading].byte == RX_AT_BEGIN) {
+    ++leading;
+  }
+  int32_t trailing = 0;
+  while (size - 2 - trailing > leading && code[size - 2 - trailing].op == RX_ASSERT &&
+         code[size - 2 - trailing].byte == RX_AT_END) {
+    ++trailing;
+  }
+  program->one_word =
+      program->anchored && size <= 64 && leading > 0 && trailing > 0 && assertions == leading + trailing;
+  program->body = 1 + leading;
+  program->ends = program->one_word ? ((uint64_t{1} << trailing) - 1) << (size - 1 - trailing) : 0;
+}
 
 bool regex_search_one_word(const regex_program &program, const regex_room &room, std::string_view value) {
   const regex_inst *code = room.code;
