@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "cli/bulk.h"
+#include "cli/diagnostics.h"
 #include "cli/list.h"
 #include "cli/options.h"
 #include "engine/context.h"
@@ -63,11 +64,16 @@ int main(int argc, char **argv) {
   // Compiled once: a malformed expression is reported before any value.
   static explained_program explained;
   dt_program &program = explained.program;
+  // Under --json the syntax fault is an object on standard output instead
+  // of the engine's bare line, so that every line there is JSON.
+  explained.notes.quiet = mode.json;
   if (!dt_prepare(&program, code, &explained.notes)) {
+    if (mode.json) json_syntax_fault(stdout, code, explained.notes);
     fflush(stdout);
-    if (mode.explain) show_stop(stderr, code, explained.notes.stopped);
-    return EXIT_USAGE;
+    tell_syntax_fault(stderr, code, explained.notes);
+    return finish_output(EXIT_USAGE);
   }
+  warn_left_element(stderr, code, explained.notes);
   const bool reporting = mode.explain || mode.json;
 
   bool any_none = false;

@@ -14,11 +14,13 @@
 
 namespace {
 
-// Writes the message; a tool's notes also learn it and where the element
-// went wrong, and quiet notes keep it from standard output.
-bool fail_at(const char *message, const char *at, dt_compile_notes *notes) {
+// Writes the message; a tool's notes also learn it, where the element went
+// wrong and where its token began, and quiet notes keep it from standard
+// output.
+bool fail_at(const char *message, const char *at, const char *token, dt_compile_notes *notes) {
   if (notes != nullptr) {
     notes->stopped = at;
+    notes->element = token;
     notes->message = message;
     if (notes->quiet) return false;
   }
@@ -128,12 +130,24 @@ const char *find_closing_quote(const char *open, const char *boundary) {
 template <bool TO_ZERO>
 bool compile_elements(dt_context *ctx, const char *start, const char *end, dt_compile_notes *notes);
 
+// Where the arguments of a call end whose "(" is just before `range_start`:
+// at the element's last non-space byte, normally its ")", which is not
+// checked.
+const char *arguments_end(const char *range_start, const char *boundary) {
+  const char *range_end = range_start;
+  if (boundary - 1 >= range_start) {
+    range_end = boundary - 1;
+    while (range_end > range_start && is(*range_end, SPACE)) --range_end;
+  }
+  return range_end;
+}
+
 // Compiles the element [start, boundary) as a new argument of `parent`.
 bool compile_element(dt_context *ctx, int32_t parent, const char *start, const char *boundary,
                      dt_compile_notes *notes) {
   const char *token = skip_space(start);
   if (ctx->used + 1 >= DT_MAX_NODES) {
-    return fail_at("Syntax error, expression too long", token, notes);
+    return fail_at("Syntax error, expression too long", token, token, notes);
   }
 
   const int32_t index = ctx->used;
@@ -153,19 +167,19 @@ bool compile_element(dt_context *ctx, int32_t parent, const char *start, const c
   if (token_end == nullptr) {
     if (*token == '\'' || *token == '"') {
       const char *close = find_closing_quote(token, boundary);
-      if (close == nullptr) return fail_at("Syntax error, unterminated string", token, notes);
+      if (close == nullptr) return fail_at("Syntax error, unterminated string", token, token, notes);
       node.kind = NODE_STRING;
       node.text = token + 1;
       node.count = static_cast<int32_t>(close - token - 1);
       token_end = close + 1;
     } else if (*token == '\0') {
-      return fail_at("Syntax error, unexpected EOF", token, notes);
+      return fail_at("Syntax error, unexpected EOF", token, token, notes);
     } else {
       // The label may take in the byte at the boundary, never one beyond.
       const char *label_end = token;
       while (label_end <= boundary && is(*label_end, LABEL)) ++label_end;
       const dt_checker *row = dt_find_label(token, static_cast<size_t>(label_end - token));
-      if (row == nullptr) return fail_at("Syntax error, unrecognized function", token, notes);
+      if (row == nullptr) return fail_at("Syntax error, unrecognized function", token, token, notes);
       node.kind = NODE_CALL;
       node.checker = row;
       token_end = label_end;
@@ -179,20 +193,14 @@ bool compile_element(dt_context *ctx, int32_t parent, const char *start, const c
 
   if (node.kind == NODE_CALL) {
     if (*follower == '(') {
-      // The range ends at the element's last non-space byte, normally its
-      // ")", which is not checked.
       const char *range_start = follower + 1;
-      const char *range_end = range_start;
-      if (boundary - 1 >= range_start) {
-        range_end = boundary - 1;
-        while (range_end > range_start && is(*range_end, SPACE)) --range_end;
-      }
-      if (!compile_elements<false>(ctx, range_start, range_end, notes)) return false;
+      if (!compile_elements<false>(ctx, range_start, arguments_end(range_start, boundary), notes))
+        return false;
     } else if (follower != boundary) {
-      return fail_at("Syntax error, expected '(' or EOF after function label", follower, notes);
+      return fail_at("Syntax error, expected '(' or EOF after function label", follower, token, notes);
     }
   } else if (follower != boundary) {
-    return fail_at("Syntax error, expected ',' after literal", follower, notes);
+    return fail_at("Syntax error, expected ',' after literal", follower, token, notes);
   }
 
   if (notes != nullptr) {
@@ -205,16 +213,17 @@ bool compile_element(dt_context *ctx, int32_t parent, const char *start, const c
   return true;
 }
 
-// The element scan of the full compiler. The top level of an expression ends at its
-// terminating zero (TO_ZERO, no strlen needed first); an argument list ends
-// at `end`. Elements split at "," outside parentheses; a backslash makes the
-// byte after it, the end included, stand for itself.
-template <bool TO_ZERO>
-bool compile_elements(dt_context *ctx, const char *start, const char *end, dt_compile_notes *notes) {
-  const int32_t parent = ctx->used - 1;
+// The element scan of the full compiler and of the node count. The top level
+// of an expression ends at its terminating zero (TO_ZERO, no strlen needed
+// first); an argument list ends at `end`. Elements split at "," outside
+// parentheses; a backslash makes the byte after it, the end included, stand
+// for itself. `take(element, boundary)` gets each element that is not empty;
+// false from it stops the scan, and the scan's answer is false. The element
+// that ends the scan without being taken, if any, is told in `*left`.
+template <bool TO_ZERO, typename Take>
+inline bool split_elements(const char *start, const char *end, Take take, dt_left_element *left) {
   int32_t depth = 0;
   const char *element = start;
-
   for (const char *at = start;; ++at) {
     if constexpr (TO_ZERO) {
       while (!is(*at, SCAN_STOP)) ++at;
@@ -224,7 +233,10 @@ bool compile_elements(dt_context *ctx, const char *start, const char *end, dt_co
     const bool last = TO_ZERO ? *at == '\0' : at == end;
     if (!last && *at == '\\') {
       ++at;
-      if (TO_ZERO ? *at == '\0' : at == end) break;  // an escaped end ends nothing
+      if (TO_ZERO ? *at == '\0' : at == end) {  // an escaped end ends nothing
+        *left = {element, at, DT_LEFT_ESCAPED_END};
+        return true;
+      }
       continue;
     }
     const char c = last ? '\0' : *at;
@@ -233,11 +245,29 @@ bool compile_elements(dt_context *ctx, const char *start, const char *end, dt_co
     } else if (c == '(') {
       ++depth;
     } else if (depth <= 0) {
-      if (at > element && !compile_element(ctx, parent, element, at, notes)) return false;
+      if (at > element && !take(element, at)) return false;
       element = at + 1;
     }
-    if (last) break;
+    if (last) {
+      if (depth > 0) *left = {element, at, DT_LEFT_UNCLOSED};
+      return true;
+    }
   }
+}
+
+template <bool TO_ZERO>
+bool compile_elements(dt_context *ctx, const char *start, const char *end, dt_compile_notes *notes) {
+  const int32_t parent = ctx->used - 1;
+  dt_left_element left{};
+  const bool compiled = split_elements<TO_ZERO>(
+      start, end,
+      [&](const char *element, const char *boundary) {
+        return compile_element(ctx, parent, element, boundary, notes);
+      },
+      &left);
+  if (!compiled) return false;
+  if (notes != nullptr && left.why != DT_LEFT_NONE && notes->left.why == DT_LEFT_NONE)
+    notes->left = left;
   ctx->nodes[parent].next = ctx->used;
   ctx->nodes[ctx->used] = dt_node{};
   return true;
@@ -347,8 +377,54 @@ bool dt_compile_simple(dt_context *ctx, const char *text, bool *calls_store) {
 }
 
 
+namespace {
+
+// The nodes the element [start, boundary) makes as compile_element reads
+// it, no more than `most`: one, and its arguments' when it is a call with
+// "(". Elements the compiler would refuse count as they stand.
+int32_t count_element(const char *start, const char *boundary, int32_t most) {
+  const char *token = skip_space(start);
+  double number;
+  const char *token_end = token;
+  if (may_start_number(*token) && read_number(token, &number, &token_end)) return 1;
+  if (*token == '\'' || *token == '"' || *token == '\0' || most <= 1) return 1;
+  const char *label_end = token;
+  while (label_end <= boundary && is(*label_end, LABEL)) ++label_end;
+  const char *follower = skip_space(label_end);
+  if (*follower != '(') return 1;
+  const char *range_start = follower + 1;
+  const char *range_end = arguments_end(range_start, boundary);
+  int32_t count = 1;
+  dt_left_element left{};
+  split_elements<false>(
+      range_start, range_end,
+      [&](const char *element, const char *element_end) {
+        count += count_element(element, element_end, most - count);
+        return count < most;
+      },
+      &left);
+  return count < most ? count : most;
+}
+
+}  // namespace
+
+int32_t dt_count_nodes(const char *text, int32_t most) {
+  int32_t count = 0;
+  dt_left_element left{};
+  split_elements<true>(
+      text, nullptr,
+      [&](const char *element, const char *boundary) {
+        count += count_element(element, boundary, most - count);
+        return count < most;
+      },
+      &left);
+  return count < most ? count : most;
+}
+
 bool dt_compile_text(dt_context *ctx, const char *text, dt_compile_notes *notes) {
   if (notes != nullptr) {
+    notes->element = nullptr;
+    notes->left = dt_left_element{};
     const char *first = skip_space(text);
     const char *last = text + strlen(text);
     while (last > first && is(last[-1], SPACE)) --last;

@@ -3,7 +3,9 @@
 // Besides the sanitizers' findings it traps when the trace answers otherwise
 // than dt_parse, when its root's verdict is not the answer, when a step or a
 // node's text lies outside what it came from, or when the text trace holds a
-// byte that could drive a terminal.
+// byte that could drive a terminal. The tool's diagnostics of the expression
+// must hold only terminal-safe bytes, and its node count must be the nodes
+// the compiler wrote.
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -12,6 +14,7 @@
 #include <memory>
 
 #include <dtcheck.h>
+#include "cli/diagnostics.h"
 #include "cli/explain.h"
 #include "fuzz/fuzz_input.h"
 
@@ -56,6 +59,37 @@ void check_text(const explained_program &p, const trace &t, std::string_view val
   free(text);
 }
 
+// What the tool writes of the expression on standard error, and its JSON
+// object of a syntax fault: one line, where the caret stands.
+void check_diagnostics(const explained_program &p, const char *code, bool compiled) {
+  char *text = nullptr;
+  size_t size = 0;
+  FILE *out = open_memstream(&text, &size);
+  if (out == nullptr) return;
+  if (compiled) {
+    warn_left_element(out, code, p.notes);
+  } else {
+    tell_syntax_fault(out, code, p.notes);
+  }
+  fclose(out);
+  for (size_t i = 0; i < size; ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte != '\n' && (byte < 0x20 || byte > 0x7e)) __builtin_trap();
+  }
+  free(text);
+  if (compiled) return;
+  out = open_memstream(&text, &size);
+  if (out == nullptr) return;
+  json_syntax_fault(out, code, p.notes);
+  fclose(out);
+  char position[32];
+  snprintf(position, sizeof position, ",\"position\":%zu,", static_cast<size_t>(p.notes.stopped - code));
+  if (size == 0 || text[size - 1] != '\n' || memchr(text, '\n', size - 1) != nullptr ||
+      strstr(text, position) == nullptr)
+    __builtin_trap();
+  free(text);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
@@ -78,9 +112,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (!compiled) {
     const char *stopped = p.notes.stopped;
     if (stopped == nullptr || stopped < code.get() || stopped > code.get() + texts.first.size()) __builtin_trap();
+    check_diagnostics(p, code.get(), false);
     return 0;
   }
   check_notes(p, code.get());
+  if (dt_count_nodes(code.get(), 1000) != p.program.ctx.used - 1) __builtin_trap();
+  check_diagnostics(p, code.get(), true);
   trace t;
   const dt_result answer = trace_run(&p.program, value.get(), &t);
   rewind(stdout);

@@ -19,16 +19,18 @@ grep -q '^    \[3 of 3\] "10.0.0.300"  or(ip4addr, cidr4)  rejected (tried 2 of 
 LC_ALL=C grep -q $'[\x01-\x08\x0b-\x1f\x7f-\xff]' <<<"$traced" && fail "explain: raw control bytes"
 check explain-quiet 1 "" -- "$tool" -q --explain "'a'" b
 
-# A malformed expression: today's message on stdout, the caret on stderr.
+# A malformed expression: today's message on stdout, the fault named and a
+# caret under it on stderr, with --explain or without.
 check explain-syntax 2 "Syntax error, unrecognized function" -- "$tool" --explain 'or(port, portrnge)' 1
-caret=$("$tool" --explain 'or(port, portrnge)' 1 2>&1 >/dev/null)
+caret=$("$tool" --explain 'or(port, portrnge)' 1 2>&1 >/dev/null | tail -n +2)
 [ "$caret" = "dtcheck: or(port, portrnge)"$'\n'"                  ^" ] || fail "caret: [$caret]"
 # The caret counts the shown width of escaped bytes (a tab shows as \\t).
-caret=$("$tool" --explain $'or(\tfoo)' 1 2>&1 >/dev/null)
+caret=$("$tool" --explain $'or(\tfoo)' 1 2>&1 >/dev/null | tail -n +2)
 [ "$caret" = 'dtcheck: or(\tfoo)'$'\n'"              ^" ] || fail "caret after a tab: [$caret]"
-caret=$("$tool" --explain "integer, " 1 2>&1 >/dev/null)
+caret=$("$tool" --explain "integer, " 1 2>&1 >/dev/null | tail -n +2)
 [ "$caret" = "dtcheck: integer, "$'\n'"                  ^" ] || fail "caret at the end: [$caret]"
-[ -z "$("$tool" 'or(port, portrnge)' 1 2>&1 >/dev/null)" ] || fail "caret without --explain"
+[ "$("$tool" 'or(port, portrnge)' 1 2>&1 >/dev/null)" = "$("$tool" --explain 'or(port, portrnge)' 1 2>&1 >/dev/null)" ] ||
+  fail "the caret only under --explain"
 
 # --json: every line parses, and each value comes back as it went in.
 json_round_trips() {

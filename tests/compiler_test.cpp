@@ -3,7 +3,10 @@
 
 #include "checkers/checkers.h"
 #include "engine/combinators.h"
+#include "tests/engine_cases.h"
+#include "tests/numeric_cases.h"
 #include "tests/support.h"
+#include "tests/text_cases.h"
 
 namespace {
 
@@ -118,6 +121,98 @@ TEST(Compiler, ThirtyOneSlotsAtMost) {
   EXPECT_EQ(compile_captured(nested30.c_str()).output, TOO_LONG);
   // Empty elements take no slot.
   EXPECT_EQ(compile_captured((repeat("1", 30, ",") + ",,,").c_str()).output, "");
+}
+
+// The node count a tool tells for a text over the limit is the compiler's
+// own: on every text that compiles, the nodes it wrote.
+TEST(Compiler, NodeCountIsWhatTheCompilerWrites) {
+  auto expect_count = [](const char *code) {
+    const compiled_expression got = compile_captured(code);
+    if (got.ok) {
+      EXPECT_EQ(dt_count_nodes(code, 1000), got.ctx.used - 1) << "code: [" << code << "]";
+    }
+  };
+  for (const compile_case &c : compile_cases) expect_count(c.code);
+  for (std::span<const case_table> tables : {std::span<const case_table>(engine_tables),
+                                             std::span<const case_table>(numeric_tables),
+                                             std::span<const case_table>(text_tables)})
+    for (const case_table &table : tables)
+      for (const check_case &c : table.cases) expect_count(c.code);
+  // Quirks of the split count as the compiler splits.
+  for (const char *code : {"'a)', 'b'", "'a)', or(range(1, 2), port)", "or(x\\,y)", "or('a\\)')",
+                           "list ( integer ) , port", "nan(123)", "or(), and(), ,", "range(1,5)x"})
+    expect_count(code);
+}
+
+struct count_case {
+  std::string code;
+  int32_t nodes;
+};
+
+TEST(Compiler, NodeCountPastTheLimit) {
+  const count_case cases[] = {
+      {repeat("1", DT_MOST_WRITTEN_NODES, ","), DT_MOST_WRITTEN_NODES},
+      {repeat("1", DT_MOST_WRITTEN_NODES + 1, ","), DT_MOST_WRITTEN_NODES + 1},
+      // or and 30 numbers: 31 nodes, one too many.
+      {"or(" + repeat("1", 30, ",") + ")", 31},
+      {repeat("or(", 40) + "1" + repeat(")", 40), 41},
+      {"list(or(" + repeat("range(1, 2)", 11, ", ") + "))", 35},
+      // An element the compiler would refuse counts as it stands.
+      {"foo(1, 2), " + repeat("'x'", 30, ","), 33},
+      {repeat("1", 5000, ","), 1000},
+      {repeat("list(", 1 << 12) + "1" + repeat(")", 1 << 12), 1000},
+      {repeat("list(", 1 << 12), 0},
+  };
+  for (const count_case &c : cases) {
+    EXPECT_EQ(dt_count_nodes(c.code.c_str(), 1000), c.nodes) << c.code.substr(0, 80);
+    if (c.nodes <= DT_MOST_WRITTEN_NODES) {
+      EXPECT_TRUE(compile_captured(c.code.c_str()).ok) << c.code.substr(0, 80);
+    } else if (c.code.compare(0, 3, "foo") != 0) {
+      EXPECT_EQ(compile_captured(c.code.c_str()).output, TOO_LONG) << c.code.substr(0, 80);
+    }
+  }
+  EXPECT_EQ(dt_count_nodes("or(1, 2, 3)", 3), 3);
+  EXPECT_EQ(dt_count_nodes("or(1, 2, 3)", 4), 4);
+  EXPECT_EQ(dt_count_nodes("or(1, 2, 3)", 5), 4);
+}
+
+// Elements the scan leaves out without a message, for a tool to warn of;
+// the notes keep the first.
+TEST(Compiler, ElementsLeftOut) {
+  struct left_case {
+    const char *code;
+    const char *left;  // the element's text as the scan split it; null: none left out
+    dt_left_why why;
+  };
+  const left_case cases[] = {
+      {"port", nullptr, DT_LEFT_NONE},
+      {"or(port, range(1, 5))", nullptr, DT_LEFT_NONE},
+      {"range(1,", "range(1,", DT_LEFT_UNCLOSED},
+      {"port, range(1,", " range(1,", DT_LEFT_UNCLOSED},
+      {"port, range(1, 5", " range(1, 5", DT_LEFT_UNCLOSED},
+      {"'a(b'", "'a(b'", DT_LEFT_UNCLOSED},
+      {"port, or(1, 2", " or(1, 2", DT_LEFT_UNCLOSED},
+      {"integer\\", "integer\\", DT_LEFT_ESCAPED_END},
+      {"port, range\\", " range\\", DT_LEFT_ESCAPED_END},
+      // Inside arguments: the split's depth starts below zero after "a)".
+      {"'a)', or(range(1,)", "range(1,", DT_LEFT_UNCLOSED},
+      {"port, (, range(1,", " (, range(1,", DT_LEFT_UNCLOSED},
+  };
+  for (const left_case &c : cases) {
+    dt_context ctx{};
+    install_test_root(&ctx);
+    dt_compile_notes notes{};
+    notes.quiet = true;
+    const bool ok = dt_compile_text(&ctx, c.code, &notes);
+    EXPECT_TRUE(ok) << c.code;
+    EXPECT_EQ(notes.left.why, c.why) << c.code;
+    if (c.left == nullptr) {
+      EXPECT_EQ(notes.left.start, nullptr) << c.code;
+      continue;
+    }
+    ASSERT_NE(notes.left.start, nullptr) << c.code;
+    EXPECT_EQ(std::string(notes.left.start, notes.left.end), c.left) << c.code;
+  }
 }
 
 TEST(Compiler, NodeLayout) {

@@ -1,0 +1,108 @@
+#!/bin/bash
+# What the tool tells on standard error of a malformed expression (the fault
+# named, a caret under it, the nearest name, the node count) and of an
+# element the compiler leaves out; under --json, the fault as one object on
+# standard output. One row per case; the engine's line on standard output
+# stays as dt_parse writes it.
+set -u
+tool=$1
+failures=0
+fail() {
+  echo "FAIL $*"
+  failures=$((failures + 1))
+}
+have_jq=false
+if command -v jq >/dev/null || [ "${CI:-}" = true ]; then have_jq=true; fi
+
+# fault EXPRESSION STDOUT PHRASE POSITION [TOKEN [SUGGESTION]]: a malformed
+# expression checked against one value, as text and as JSON.
+fault() {
+  local code=$1 message=$2 phrase=$3 position=$4 token=${5-} suggestion=${6-}
+  local out err status
+  out=$("$tool" "$code" 80 2>/dev/null)
+  status=$?
+  err=$("$tool" "$code" 80 2>&1 >/dev/null)
+  [ "$status" = 2 ] || fail "[$code]: status $status"
+  [ "$out" = "$message" ] || fail "[$code]: stdout [$out] (want [$message])"
+  local want
+  want="dtcheck: $phrase"$'\n'"dtcheck: ${code//\\/\\\\}"$'\n'"$(printf '%*s^' $((9 + position)) '')"
+  [ "$err" = "$want" ] || fail "[$code]: stderr"$'\n'"$err"$'\n'"want"$'\n'"$want"
+  out=$("$tool" --json "$code" 80 2>/dev/null)
+  status=$?
+  [ "$status" = 2 ] || fail "[$code] --json: status $status"
+  [ "$(wc -l <<<"$out")" = 1 ] || fail "[$code] --json: [$out] is not one line"
+  if $have_jq; then
+    jq -e --arg m "$message" --arg p "$phrase" --arg c "$code" --argjson at "$position" \
+      --arg t "$token" --arg s "$suggestion" \
+      '.message == $m and .error == $p and .position == $at and .expression == $c
+       and (.token // "") == $t and (.suggestion // "") == $s' <<<"$out" >/dev/null ||
+      fail "[$code] --json: $out"
+  fi
+}
+
+# left EXPRESSION RESULT PHRASE POSITION: an expression that compiles with an
+# element left out: the value is still checked, the warning comes first.
+left() {
+  local code=$1 result=$2 phrase=$3 position=$4
+  local out err
+  out=$("$tool" "$code" 80 2>/dev/null)
+  err=$("$tool" "$code" 80 2>&1 >/dev/null)
+  [ "$out" = "$result" ] || fail "[$code]: stdout [$out] (want [$result])"
+  local want
+  want="dtcheck: $phrase"$'\n'"dtcheck: ${code//\\/\\\\}"$'\n'"$(printf '%*s^' $((9 + position)) '')"
+  [ "$err" = "$want" ] || fail "[$code]: stderr"$'\n'"$err"$'\n'"want"$'\n'"$want"
+  out=$("$tool" --json "$code" 80 2>/dev/null)
+  [ "$out" = "{\"value\":\"80\",\"result\":\"$result\"}" ] || fail "[$code] --json: $out"
+}
+
+UNKNOWN="Syntax error, unrecognized function"
+AFTER_NAME="Syntax error, expected '(' or EOF after function label"
+AFTER_LITERAL="Syntax error, expected ',' after literal"
+UNTERMINATED="Syntax error, unterminated string"
+TOO_LONG="Syntax error, expression too long"
+
+# A name the registry lacks: named, and the nearest name when it is near.
+fault 'or(port, portrnge)' "$UNKNOWN" "unrecognized function 'portrnge'; did you mean 'portrange'?" 9 portrnge portrange
+fault 'ip4adr' "$UNKNOWN" "unrecognized function 'ip4adr'; did you mean 'ip4addr'?" 0 ip4adr ip4addr
+fault 'list(ipaddr), hsotname' "$UNKNOWN" "unrecognized function 'hsotname'; did you mean 'hostname'?" 14 hsotname hostname
+fault 'INTEGER' "$UNKNOWN" "unrecognized function 'INTEGER'; did you mean 'integer'?" 0 INTEGER integer
+fault 'range(1, 5), bogus' "$UNKNOWN" "unrecognized function 'bogus' (dtcheck --list names them all)" 13 bogus
+fault 'or(port, )' "$UNKNOWN" "expected a datatype name, a number or a quoted text, found ')'" 9
+fault 'or(%x)' "$UNKNOWN" "expected a datatype name, a number or a quoted text, found '%x'" 3
+# What follows a name or a literal.
+fault 'port-range' "$AFTER_NAME" "after the name 'port', expected '(' or the element's end, found '-range'" 4 -range
+fault 'or(port 8)' "$AFTER_NAME" "after the name 'port', expected '(' or the element's end, found '8'" 8 8
+fault "or('a', 5 x)" "$AFTER_LITERAL" "after the literal 5, expected ',' or the element's end, found 'x'" 10 x
+fault "'on'off" "$AFTER_LITERAL" "after the literal 'on', expected ',' or the element's end, found 'off'" 4 off
+# Quotes the splitter cuts.
+fault "or('a,b')" "$UNTERMINATED" "unterminated string: the quote here is not closed within its element (a ',' or ')' splits a quoted text unless a backslash precedes it)" 3 "'"
+fault "'abc" "$UNTERMINATED" "unterminated string: the quote here is not closed within its element" 0 "'"
+fault 'port, ' "Syntax error, unexpected EOF" "expected an element, found the end of the expression" 6
+# The node limit: 30 written nodes; or and 30 numbers are 31. The caret
+# stands at the first node past the limit.
+thirty=$(seq -s, 0 29)
+fault "or($thirty)" "$TOO_LONG" "expression too long: 31 nodes; at most 30 (each name, number and quoted text is one)" 80
+fault "$(seq -s, 0 32)" "$TOO_LONG" "expression too long: 33 nodes; at most 30 (each name, number and quoted text is one)" 80
+fault "$(seq -s, 1 1200)" "$TOO_LONG" "expression too long: 1000 nodes or more; at most 30 (each name, number and quoted text is one)" 81
+"$tool" -q "or($(seq -s, 0 28))" 1 2>/dev/null
+[ $? = 0 ] || fail "or and 29 numbers: 30 nodes are not refused"
+# Bytes of the expression reach the terminal escaped; the caret counts
+# their shown width.
+err=$("$tool" $'or(\x1b[2J)' 1 2>&1 >/dev/null)
+[ "$err" = "dtcheck: expected a datatype name, a number or a quoted text, found '\\x1b[2J'"$'\n'"dtcheck: or(\\x1b[2J)"$'\n'"            ^" ] ||
+  fail "escaped: [$err]"
+if $have_jq; then
+  [ "$("$tool" --json $'or(\x1b[2J)' 1 2>/dev/null | jq -r .expression)" = $'or(\x1b[2J)' ] ||
+    fail "escaped: the JSON expression does not come back"
+fi
+
+# Elements the compiler leaves out, warned of, with the answers unchanged.
+left 'port, range(1,' number "element 'range(1,' is ignored: its '(' is never closed" 6
+left 'range(1, 65535' none "element 'range(1, 65535' is ignored: its '(' is never closed" 0
+left "'a(b', port" none "element ''a(b', port' is ignored: its '(' is never closed (a '(' inside a quoted text counts too)" 0
+left 'port, range\' number "element 'range\\\\' is ignored: it ends in a backslash, which escapes the end" 6
+# No warning when nothing is left out.
+[ -z "$("$tool" 'or(port, range(1, 5))' 80 2>&1 >/dev/null)" ] || fail "a warning for a whole expression"
+
+[ $failures = 0 ] && echo "cli diagnostics ok"
+exit $((failures != 0))
