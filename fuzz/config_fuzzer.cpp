@@ -102,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const std::unique_ptr<char[]> text(size != 0 ? new char[size] : nullptr);
   if (size != 0) memcpy(text.get(), data, size);
   uci_package *package = nullptr;
-  uci_failure failure{-1, nullptr, -1};
+  uci_failure failure{-1, nullptr, -1, -1};
   const int status = uci_read_buffer("pkg", text.get(), size, &package, &failure);
   if ((status == UCI_OK) != (package != nullptr)) __builtin_trap();
   int lines = 1;

@@ -370,6 +370,7 @@ void check_package(walk *w, int32_t index) {
     v.kind = failure_kind(failure);
     v.line = failure.line;
     v.reason.text = failure.reason;
+    v.quote_line = failure.quote_line;
     report(w, v);
     tell_package(w);
     return;

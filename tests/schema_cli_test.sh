@@ -111,6 +111,46 @@ run quiet-bad-schema 2 -- "$tool" --schema "$scratch/bad.schema" -q
 run after-confdir 1 -- "$tool" --confdir config --schema network-device.schema
 same after-confdir expected.txt "$scratch/out"
 
+# A store directory that is not there, or is a file: a usage error told in
+# one line, nothing checked.
+run confdir-missing 2 -- "$tool" --schema network-device.schema --confdir "$scratch/nowhere"
+[ -s "$scratch/out" ] && fail "confdir-missing: stdout not empty"
+[ "$(cat "$scratch/err")" = "dtcheck: $scratch/nowhere: no such directory" ] || fail "confdir-missing: $(cat "$scratch/err")"
+run confdir-file 2 -- "$tool" --schema network-device.schema --confdir network-device.schema
+[ "$(cat "$scratch/err")" = "dtcheck: network-device.schema: not a directory" ] || fail "confdir-file: $(cat "$scratch/err")"
+printf '# nothing here\n\n' >"$scratch/empty.schema"
+run no-rules 2 -- "$tool" --schema "$scratch/empty.schema" --confdir config
+[ "$(cat "$scratch/err")" = "dtcheck: $scratch/empty.schema: no rules" ] || fail "no-rules: $(cat "$scratch/err")"
+
+# A fleet: many store directories, one schema, the report directory by
+# directory in the order given, the same whatever the number of jobs; a
+# directory that is not there is told and the others still checked.
+mkdir "$scratch/fleet"
+for i in 1 2 3 4 5 6 7 8 9 10 11 12; do
+  cp -r config "$scratch/fleet/device$i"
+  sed -i "s/time..example/time$i..example/" "$scratch/fleet/device$i/system"
+  echo "$scratch/fleet/device$i" >>"$scratch/fleet.list"
+done
+for i in 1 2 3 4 5 6 7 8 9 10 11 12; do
+  sed "s#^config/#$scratch/fleet/device$i/#; s/time..example/time$i..example/" expected.txt
+done >"$scratch/fleet.want"
+run fleet-one-job 1 -- "$tool" --schema network-device.schema --confdir-from "$scratch/fleet.list" --jobs 1
+same fleet-one-job "$scratch/fleet.want" "$scratch/out"
+for jobs in 2 5 16; do
+  run "fleet-$jobs-jobs" 1 -- "$tool" --schema network-device.schema --confdir-from "$scratch/fleet.list" -j "$jobs"
+  same "fleet-$jobs-jobs" "$scratch/fleet.want" "$scratch/out"
+done
+run fleet-default-jobs 1 -- "$tool" --schema network-device.schema --confdir-from "$scratch/fleet.list" --json
+[ "$(wc -l <"$scratch/out")" = 144 ] || fail "fleet-default-jobs: $(wc -l <"$scratch/out") violations"
+run fleet-confdirs 2 -- "$tool" --schema network-device.schema --confdir "$scratch/fleet/device2" \
+  --confdir "$scratch/nowhere" --confdir "$scratch/fleet/device1" --jobs 3 system
+{ grep "/device2/system:" "$scratch/fleet.want"; grep "/device1/system:" "$scratch/fleet.want"; } >"$scratch/want"
+same fleet-confdirs "$scratch/want" "$scratch/out"
+[ "$(cat "$scratch/err")" = "dtcheck: $scratch/nowhere: no such directory" ] || fail "fleet-confdirs: $(cat "$scratch/err")"
+run jobs-zero 2 -- "$tool" --schema network-device.schema --confdir config --jobs 0
+run jobs-word 2 -- "$tool" --schema network-device.schema --confdir config --jobs many
+run jobs-without-schema 2 -- "$tool" --jobs 2 string x
+
 # Usage errors.
 run no-file 2 -- "$tool" --schema
 run missing-file 2 -- "$tool" --schema "$scratch/absent.schema"

@@ -175,6 +175,18 @@ TEST(SchemaRules, EveryBadLineReported) {
   EXPECT_EQ(s.text, nullptr);
 }
 
+// A schema with nothing to check is a mistake (a wrong file, an empty
+// generated one), not a clean store.
+TEST(SchemaRules, NoRulesIsAnError) {
+  for (const char *text : {"", "# only a comment\n", "\n  \t\n# x\n"}) {
+    SCOPED_TRACE(text);
+    schema s;
+    const read_outcome read = read_schema(text, &s);
+    EXPECT_FALSE(read.ok);
+    EXPECT_EQ(read.errors, "dtcheck: s: no rules\n");
+  }
+}
+
 TEST(SchemaRules, EachExpressionCompiledOnce) {
   schema s;
   const read_outcome read = read_schema(
@@ -270,7 +282,8 @@ const violation_case violation_cases[] = {
      "net.@iface.proto string\nnet.lan.extra string\nnet.only.v string\n", true,
      "c/net:5: net.wan.extra: option not in the schema\n"
      "c/net:6: net.@route[0]: section type 'route' not in the schema\n"
-     "c/net:10: net.only.w: option not in the schema\n"},
+     "c/net:10: net.only.w: option not in the schema\n"
+     "c/loop: loop: file not in the schema\n"},
     {"cross-package references through the same store",
      {{"net", "config iface 'lan'\nconfig iface 'wan'\n"},
       {"fw", "config zone\n\tlist network 'lan'\n\tlist network 'wlan'\nconfig forward\n\toption src 'zz'\n"
@@ -285,6 +298,43 @@ const violation_case violation_cases[] = {
      "c/loose:1: loose: malformed: option outside any section\n"
      "c/dir: dir: package file unreadable: not a regular file\n"
      "c/good:2: good.n.a: '1' is not 'x'\n"},
+    {"section rules: a named section and a type, there or missing, at the package file",
+     {{"net", "config iface 'lan'\n\toption x 1\nconfig route\n"}},
+     "net.lan required\nnet.wan required\nnet.@iface required\nnet.@device required\nnet.@route required\n"
+     "net.@device.name required string\n",
+     false,
+     "c/net: net.wan: required section missing\n"
+     "c/net: net.@device: required section missing\n"},
+    {"strict: a section rule makes its section known, not its options",
+     {{"net", "config iface 'lan'\n\toption x 1\nconfig iface 'wan'\n"}}, "net.lan required\n", true,
+     "c/net:2: net.lan.x: option not in the schema\n"
+     "c/net:3: net.wan: section type 'iface' not in the schema\n"
+     "c/loop: loop: file not in the schema\n"},
+    {"sorted by line: a section's missing options before the values of its later lines",
+     {{"p", "config t 'a'\n\toption v bad\nconfig t 'b'\n\toption w 1\n\toption v bad\n"}},
+     "p.@t.v 'ok'\np.@t.w required string\np.b.x required string\n", false,
+     "c/p:1: p.a.w: required option missing\n"
+     "c/p:2: p.a.v: 'bad' is not 'ok'\n"
+     "c/p:3: p.b.x: required option missing\n"
+     "c/p:5: p.b.v: 'bad' is not 'ok'\n"},
+    {"a quote left open: where it opened, when the file fails further down",
+     {{"bad", "config t 'n'\n\toption proto 'pppoe\n\toption a 'x'\n"},
+      {"stray", "config t 'n'\n\toption a 'one\ntwo'\n\toption b \"3\n4\"\nnonsense here\n"},
+      {"spans", "config t 'n'\n\toption a 'one\ntwo'\n\toption b 'x'\n"}},
+     "bad.@t.a string\nstray.@t.a string\nspans.@t.a 'x'\n", false,
+     "c/bad:3: bad: malformed: unterminated quote; the quote opened at line 2 runs past its line\n"
+     "c/stray:6: stray: malformed: not a statement; the quote opened at line 2 runs past its line\n"
+     "c/spans:2: spans.n.a: 'one\\ntwo' is not 'x'\n"},
+    {"what the system said of a file it would not open",
+     {{"fine", "config t 'n'\n"}},
+     "loop.@t.a string\nfine.@t.a string\n", false,
+     "c/loop: loop: package file unreadable: too many levels of symbolic links\n"},
+    {"strict: files of the directory that no rule names, by name; hidden files and directories left alone",
+     {{"net", "config iface 'lan'\n"}, {"zeta", ""}, {"alpha", "x"}, {".hidden", ""}},
+     "net.@iface.x string\n", true,
+     "c/alpha: alpha: file not in the schema\n"
+     "c/loop: loop: file not in the schema\n"
+     "c/zeta: zeta: file not in the schema\n"},
     {"values that must never reach a terminal raw",
      {{"p", "config t 'n'\n\toption v \"a\\\x1b]0;x\\\x07\xc3\xa9\"\n"}}, "p.@t.v 'x'\n", false,
      "c/p:2: p.n.v: 'a\\x1b]0;x\\x07\\xc3\\xa9' is not 'x'\n"},
@@ -296,6 +346,7 @@ TEST(SchemaCheck, EachKindOfViolation) {
     fixture_tree tree;
     tree.dir("c");
     tree.dir("c/dir");
+    tree.link("loop", "c/loop");  // a link to itself
     for (const auto &[name, text] : c.files) tree.write(std::string("c/") + name, text);
     const check_run run = check_store(tree, c.rules, c.strict);
     EXPECT_EQ(run.report, c.report);
@@ -515,6 +566,177 @@ TEST(SchemaCheck, ThreadsReportOldOrNewFiles) {
       EXPECT_EQ(allowed.count(report.substr(1)), 1u) << "thread " << t << ": " << report.substr(1);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+struct told_message {
+  int status, line, column;
+  std::string text, subject;
+};
+
+void keep_message(void *data, const dts_message *m) {
+  static_cast<std::vector<told_message> *>(data)->push_back(
+      {m->status, m->line, m->column, m->text,
+       m->subject != nullptr ? std::string(m->subject, m->subject_length) : std::string("<none>")});
+}
+
+// A bad schema through the library: every bad rule as a record with its line,
+// the column where it went wrong (the compiler's stop for a syntax error)
+// and the piece it is about; nothing written anywhere.
+TEST(SchemaLibrary, EveryBadRuleAsARecord) {
+  const std::string text =
+      "p.@t.a string\n"
+      "p.@t.b  or(port, bogus)\n"
+      "p.l-an.c string\n"
+      "  p.s.d 'open\n"
+      "p.s\n"
+      "p.s.e required\n"
+      "p.s.f or(port\n"
+      "p.s.g str\0ing\n"s;
+  std::vector<told_message> told;
+  dts_schema *rules = reinterpret_cast<dts_schema *>(&told);  // must become null
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  const int status = dts_load_buffer("s", text.data(), text.size(), &rules, keep_message, &told);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(status, DTS_ERR_RULES);
+  EXPECT_EQ(rules, nullptr);
+  struct expected {
+    int line, column;
+    const char *text, *subject;
+  };
+  const expected rows[] = {
+      {2, 17, "Syntax error, unrecognized function", "<none>"},
+      {3, 2, "bad section name", "l-an"},
+      {4, 8, "Syntax error, unterminated string", "<none>"},
+      {5, 0, "expected PACKAGE.SECTION.OPTION, not", "p.s"},
+      {6, 14, "expected an expression after", "p.s.e"},
+      {7, 6, "the expression has no element", "<none>"},
+      {8, 9, "NUL byte", "<none>"},
+  };
+  ASSERT_EQ(told.size(), std::size(rows));
+  for (size_t i = 0; i < told.size(); ++i) {
+    SCOPED_TRACE(rows[i].line);
+    EXPECT_EQ(told[i].status, DTS_ERR_RULES);
+    EXPECT_EQ(told[i].line, rows[i].line);
+    EXPECT_EQ(told[i].column, rows[i].column);
+    EXPECT_EQ(told[i].text, rows[i].text);
+    EXPECT_EQ(told[i].subject, rows[i].subject);
+  }
+  told.clear();
+  EXPECT_EQ(dts_load_file("/nonexistent/s.schema", &rules, keep_message, &told), DTS_ERR_FILE);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].text, "no such file");
+  EXPECT_EQ(told[0].line, 0);
+}
+
+// Rules read back as they were written, section rules included.
+TEST(SchemaLibrary, RulesFormatAsTheyRead) {
+  const std::string text =
+      "a.@t.x required or('a b', port)\nb.s.y list(ip4addr)\nb.s required\nc.@u required\n";
+  dts_schema *rules = nullptr;
+  ASSERT_EQ(dts_load_buffer("s", text.data(), text.size(), &rules, nullptr, nullptr), DTS_OK);
+  std::string written;
+  ASSERT_EQ(dts_rule_count(rules), 4u);
+  for (size_t i = 0; i < dts_rule_count(rules); ++i) {
+    dts_rule rule;
+    ASSERT_EQ(dts_rule_at(rules, i, &rule), DTS_OK);
+    EXPECT_EQ(rule.line, static_cast<int>(i) + 1);
+    char line[128];
+    const size_t length = dts_format_rule(&rule, line, sizeof line);
+    EXPECT_EQ(length, strlen(line));
+    written += std::string(line) + "\n";
+  }
+  EXPECT_EQ(written, text);
+  dts_rule past;
+  EXPECT_EQ(dts_rule_at(rules, 4, &past), DTS_ERR_ARGUMENT);
+  EXPECT_EQ(dts_package_count(rules), 3u);
+  EXPECT_STREQ(dts_package_name(rules, 2), "c");
+  EXPECT_EQ(dts_package_name(rules, 3), nullptr);
+  dts_free(rules);
+}
+
+int stop_now(void *data, const dts_violation *) {
+  ++*static_cast<int *>(data);
+  return 1;
+}
+
+// Every failure of a check is a code with a message record.
+TEST(SchemaLibrary, CheckFailuresAreRecords) {
+  fixture_tree tree;
+  tree.dir("c");
+  tree.write("c/p", "config t 'n'\n\toption v 1\n\toption w 2\n");
+  tree.write("file", "");
+  const std::string text = "p.@t.v 'x'\np.@t.w 'x'\n";
+  dts_schema *rules = nullptr;
+  ASSERT_EQ(dts_load_buffer("s", text.data(), text.size(), &rules, nullptr, nullptr), DTS_OK);
+  dts_message failure{};
+  int calls = 0;
+  const std::string dir = tree.path("c"), missing = tree.path("none"), file = tree.path("file");
+  EXPECT_EQ(dts_check(rules, missing.c_str(), nullptr, 0, 0, stop_now, &calls, nullptr, &failure), DTS_ERR_DIRECTORY);
+  EXPECT_STREQ(failure.text, "no such directory");
+  EXPECT_STREQ(failure.source, missing.c_str());
+  EXPECT_EQ(dts_check(rules, file.c_str(), nullptr, 0, 0, stop_now, &calls, nullptr, &failure), DTS_ERR_DIRECTORY);
+  EXPECT_STREQ(failure.text, "not a directory");
+  const char *unknown[] = {"p", "q"};
+  EXPECT_EQ(dts_check(rules, dir.c_str(), unknown, 2, 0, stop_now, &calls, nullptr, &failure), DTS_ERR_ARGUMENT);
+  EXPECT_EQ(std::string(failure.subject, failure.subject_length), "q");
+  EXPECT_EQ(dts_check(rules, dir.c_str(), nullptr, 0, 2, stop_now, &calls, nullptr, &failure), DTS_ERR_ARGUMENT);
+  EXPECT_EQ(dts_check(rules, nullptr, nullptr, 0, 0, stop_now, &calls, nullptr, &failure), DTS_ERR_ARGUMENT);
+  EXPECT_EQ(calls, 0);
+  size_t found = 9;
+  EXPECT_EQ(dts_check(rules, dir.c_str(), nullptr, 0, 0, stop_now, &calls, &found, &failure), DTS_STOPPED);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(found, 1u);
+  dts_free(rules);
+}
+
+int collect_text(void *data, const dts_violation *v) {
+  auto *out = static_cast<std::string *>(data);
+  *out += std::string(v->file) + ":" + std::to_string(v->line) + ":" + std::string(v->value, v->value_length) + "\n";
+  return 0;
+}
+
+// One loaded schema, many threads, each checking its own directory, "uci"
+// references included: each sees only its own store, every time.
+TEST(SchemaLibrary, ThreadsEachCheckTheirOwnDirectory) {
+  constexpr int THREADS = 6;
+  fixture_tree tree;
+  std::vector<std::string> dirs, wanted;
+  for (int t = 0; t < THREADS; ++t) {
+    const std::string name = "d" + std::to_string(t);
+    tree.dir(name);
+    tree.write(name + "/net", "config iface 'lan" + std::to_string(t) + "'\n\toption mtu " +
+                                  std::to_string(1000 + t) + "\n");
+    tree.write(name + "/fw", "config zone\n\tlist network 'lan" + std::to_string(t) + "'\n\tlist network 'lan" +
+                                 std::to_string((t + 1) % THREADS) + "'\n");
+    dirs.push_back(tree.path(name));
+    wanted.push_back(dirs.back() + "/net:2:" + std::to_string(1000 + t) + "\n" + dirs.back() + "/fw:3:lan" +
+                     std::to_string((t + 1) % THREADS) + "\n");
+  }
+  const std::string text = "net.@iface.mtu range(1, 999)\nfw.@zone.network uci('net', '@iface')\n";
+  dts_schema *rules = nullptr;
+  ASSERT_EQ(dts_load_buffer("s", text.data(), text.size(), &rules, nullptr, nullptr), DTS_OK);
+  std::vector<int> wrong(THREADS, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < THREADS; ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 200; ++round) {
+        std::string report;
+        if (dts_check(rules, dirs[t].c_str(), nullptr, 0, DTS_STRICT, collect_text, &report, nullptr, nullptr) !=
+                DTS_OK ||
+            report != wanted[t])
+          ++wrong[t];
+      }
+    });
+  }
+  for (std::thread &thread : threads) thread.join();
+  dts_free(rules);
+  for (int t = 0; t < THREADS; ++t) EXPECT_EQ(wrong[t], 0) << "thread " << t;
 }
 
 }  // namespace

@@ -300,7 +300,7 @@ TEST_F(StoreLookup, ReadPackageTellsWhy) {
     SCOPED_TRACE(e.name);
     for (int round = 0; round < 2; ++round) {  // the second from what the context kept
       uci_package *package = reinterpret_cast<uci_package *>(&package);
-      uci_failure failure{-1, "unset", -1};
+      uci_failure failure{-1, "unset", -1, -1};
       EXPECT_EQ(uci_read_package(ctx, e.name, &package, &failure), e.status);
       EXPECT_EQ(package != nullptr, e.status == UCI_OK);
       EXPECT_EQ(failure.line, e.line);
@@ -317,7 +317,7 @@ TEST_F(StoreLookup, ReadPackageTellsWhy) {
   EXPECT_EQ(package, look_up(ctx, "network").ptr.p) << "one package per context";
   EXPECT_EQ(uci_read_package(nullptr, "network", &package, nullptr), UCI_ERR_INVAL);
   EXPECT_EQ(package, nullptr);
-  uci_failure failure{-1, "unset", -1};
+  uci_failure failure{-1, "unset", -1, -1};
   EXPECT_EQ(uci_read_package(ctx, nullptr, &package, &failure), UCI_ERR_INVAL);
   EXPECT_EQ(failure.code, UCI_FAILURE_BAD_REQUEST);
 }

@@ -383,7 +383,7 @@ TEST(StoreReader, FailuresTellLineAndReason) {
   for (const failure_case &c : failure_cases) {
     SCOPED_TRACE(testing::PrintToString(std::string(c.text)));
     uci_package *package = nullptr;
-    uci_failure failure{-1, "unset", -1};
+    uci_failure failure{-1, "unset", -1, -1};
     EXPECT_EQ(uci_read_buffer("p", c.text.data(), c.text.size(), &package, &failure), UCI_ERR_PARSE);
     EXPECT_EQ(package, nullptr);
     EXPECT_EQ(failure.line, c.line);
@@ -396,7 +396,7 @@ TEST(StoreReader, FailuresTellLineAndReason) {
     EXPECT_EQ(uci_parse_buffer("p", c.text.data(), c.text.size(), &package), UCI_ERR_PARSE);
   }
   uci_package *package = nullptr;
-  uci_failure failure{-1, "unset", -1};
+  uci_failure failure{-1, "unset", -1, -1};
   const std::string_view good = "config t n\n";
   ASSERT_EQ(uci_read_buffer("p", good.data(), good.size(), &package, &failure), UCI_OK);
   EXPECT_EQ(failure.reason, nullptr);

@@ -18,13 +18,29 @@
 namespace {
 
 int fail(uci_failure *failure, int status, uci_failure_code code, const char *reason) {
-  *failure = uci_failure{0, reason, code};
+  *failure = uci_failure{0, reason, code, 0};
   return status;
 }
 
-int missing_or_unreadable(uci_failure *failure, bool missing) {
+// What the system said, in the same words in every locale (strerror's
+// follow the locale, and its buffer may be shared between threads).
+const char *system_reason(int error) {
+  switch (error) {
+    case EACCES: return "permission denied";
+    case ELOOP: return "too many levels of symbolic links";
+    case ENAMETOOLONG: return "file name too long";
+    case EIO: return "input/output error";
+    case EOVERFLOW: return "value too large for defined data type";
+    case ENOMEM: return "out of memory";
+    case EMFILE:
+    case ENFILE: return "too many open files";
+    default: return "cannot be read";
+  }
+}
+
+int missing_or_unreadable(uci_failure *failure, int error, bool missing) {
   if (missing) return fail(failure, UCI_ERR_NOTFOUND, UCI_FAILURE_NO_FILE, "no such file");
-  return fail(failure, UCI_ERR_NOTFOUND, UCI_FAILURE_UNREADABLE, "cannot be read");
+  return fail(failure, UCI_ERR_NOTFOUND, UCI_FAILURE_UNREADABLE, system_reason(error));
 }
 
 // Nothing but a regular file within the limit; the reason otherwise.
@@ -47,7 +63,7 @@ bool same_file_state(const struct stat &a, const struct stat &b) {
 // size or time afterwards is not read.
 int read_whole(int fd, char **text, size_t *length, uci_failure *failure) {
   struct stat before;
-  if (fstat(fd, &before) != 0) return fail(failure, UCI_ERR_NOTFOUND, UCI_FAILURE_UNREADABLE, "cannot be read");
+  if (fstat(fd, &before) != 0) return fail(failure, UCI_ERR_NOTFOUND, UCI_FAILURE_UNREADABLE, system_reason(errno));
   if (const char *reason = refusal(before)) return fail(failure, UCI_ERR_NOTFOUND, UCI_FAILURE_UNREADABLE, reason);
   const size_t size = static_cast<size_t>(before.st_size);
   char *buffer = static_cast<char *>(malloc(size + 1));
@@ -58,7 +74,7 @@ int read_whole(int fd, char **text, size_t *length, uci_failure *failure) {
     const ssize_t n = read(fd, buffer + got, size + 1 - got);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      reason = "cannot be read";
+      reason = system_reason(errno);
     } else if (n == 0) {
       if (got != size) reason = "changed while read";
       break;
@@ -83,7 +99,7 @@ int read_whole(int fd, char **text, size_t *length, uci_failure *failure) {
 int store_load(const char *dir, size_t dir_length, const char *name, uci_package **out,
                uci_failure *failure) {
   *out = nullptr;
-  *failure = uci_failure{0, nullptr, UCI_FAILURE_NONE};
+  *failure = uci_failure{0, nullptr, UCI_FAILURE_NONE, 0};
   if (!store_is_type(name)) return fail(failure, UCI_ERR_NOTFOUND, UCI_FAILURE_BAD_REQUEST, "bad package name");
   if (dir_length == 0) return fail(failure, UCI_ERR_NOTFOUND, UCI_FAILURE_NO_FILE, "no such file");
   const size_t name_length = strlen(name);
@@ -96,10 +112,16 @@ int store_load(const char *dir, size_t dir_length, const char *name, uci_package
   // stat first so that nothing but a regular file is opened; fstat after
   // in case the path changed in between.
   struct stat status;
-  if (stat(path, &status) != 0) return missing_or_unreadable(failure, errno == ENOENT || errno == ENOTDIR);
+  if (stat(path, &status) != 0) {
+    const int error = errno;
+    return missing_or_unreadable(failure, error, error == ENOENT || error == ENOTDIR);
+  }
   if (const char *reason = refusal(status)) return fail(failure, UCI_ERR_NOTFOUND, UCI_FAILURE_UNREADABLE, reason);
   const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return missing_or_unreadable(failure, errno == ENOENT);
+  if (fd < 0) {
+    const int error = errno;
+    return missing_or_unreadable(failure, error, error == ENOENT);
+  }
   char *text = nullptr;
   size_t length = 0;
   int result = read_whole(fd, &text, &length, failure);

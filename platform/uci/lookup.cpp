@@ -20,7 +20,7 @@ struct loaded_package {
 
 namespace {
 
-const uci_failure out_of_memory{0, "out of memory", UCI_FAILURE_NO_MEMORY};
+const uci_failure out_of_memory{0, "out of memory", UCI_FAILURE_NO_MEMORY, 0};
 
 int find_package(uci_context *ctx, const char *name, uci_package **out, uci_failure *failure) {
   *out = nullptr;
@@ -33,7 +33,7 @@ int find_package(uci_context *ctx, const char *name, uci_package **out, uci_fail
   }
   // A name that is no file name is never read, so nothing to remember.
   if (!store_is_type(name)) {
-    *failure = uci_failure{0, "bad package name", UCI_FAILURE_BAD_REQUEST};
+    *failure = uci_failure{0, "bad package name", UCI_FAILURE_BAD_REQUEST, 0};
     return UCI_ERR_NOTFOUND;
   }
   *failure = out_of_memory;
@@ -111,7 +111,7 @@ UCI_EXPORT int uci_read_package(uci_context *ctx, const char *name, uci_package 
   if (failure == nullptr) failure = &ignored;
   if (out != nullptr) *out = nullptr;
   if (ctx == nullptr || name == nullptr || out == nullptr) {
-    *failure = uci_failure{0, "bad request", UCI_FAILURE_BAD_REQUEST};
+    *failure = uci_failure{0, "bad request", UCI_FAILURE_BAD_REQUEST, 0};
     return UCI_ERR_INVAL;
   }
   return find_package(ctx, name, out, failure);

@@ -190,7 +190,7 @@ int read_all(reader *r) {
 }
 
 void report(uci_failure *failure, uci_failure_code code, int line, const char *reason) {
-  if (failure != nullptr) *failure = uci_failure{line, reason, code};
+  if (failure != nullptr) *failure = uci_failure{line, reason, code, 0};
 }
 
 }  // namespace
@@ -218,6 +218,8 @@ int store_read_text(const char *name, char *text, size_t length, uci_package **o
       report(failure, UCI_FAILURE_NO_MEMORY, 0, "out of memory");
     else
       report(failure, UCI_FAILURE_MALFORMED, r.fault_line, r.reason);
+    if (failure != nullptr && status == UCI_ERR_PARSE && r.scan.first_span != r.fault_line)
+      failure->quote_line = r.scan.first_span;
     return status;
   }
   *out = &package->package;

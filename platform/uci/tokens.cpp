@@ -56,7 +56,9 @@ __attribute__((noinline)) char *scan_piece(scanner *s, char *p, bool *escaped, l
     char *close = static_cast<char *>(memchr(p, '\'', static_cast<size_t>(s->end - p)));
     if (close == nullptr) return piece_failed(out, s->line, LINE_UNTERMINATED);
     if (s->first_nul < close) return piece_failed(out, s->line + newlines(p, s->first_nul), LINE_NUL);
-    s->line += newlines(p, close);
+    const int spanned = newlines(p, close);
+    if (spanned != 0 && s->first_span == 0) s->first_span = s->line;
+    s->line += spanned;
     return close + 1;
   }
   const int open_line = s->line;
@@ -69,7 +71,10 @@ __attribute__((noinline)) char *scan_piece(scanner *s, char *p, bool *escaped, l
     }
     if (p == s->end) return piece_failed(out, open_line, LINE_UNTERMINATED);
     if (*p == '\0') return piece_failed(out, s->line, LINE_NUL);
-    if (*p == '\n') ++s->line;
+    if (*p == '\n') {
+      if (s->first_span == 0) s->first_span = open_line;
+      ++s->line;
+    }
   }
   return p + 1;
 }
@@ -104,7 +109,7 @@ char *scan_word(scanner *s, char *p, char **line_end, token *word, line_words *o
 scanner scanner_start(char *text, size_t length) {
   text[length] = '\n';
   const char *nul = static_cast<const char *>(memchr(text, '\0', length));
-  return scanner{text, text + length, 1, nul != nullptr ? nul : text + length};
+  return scanner{text, text + length, 1, nul != nullptr ? nul : text + length, 0};
 }
 
 line_scan scan_line(scanner *s, line_words *out) {

@@ -16,6 +16,8 @@ struct scanner {
   int line;               // of `at`, the first being 1
   const char *first_nul;  // in the text, or `end`: a scan stops on it, so
                           // it never lies behind `at`
+  int first_span;         // the line where the first quoted piece that ran
+                          // past its line end opened, or 0
 };
 
 // A scanner at the start of the `length` bytes at `text`, whose byte at

@@ -112,6 +112,11 @@ struct uci_failure {
   int line;           /* the line of the file at fault, or 0 when no one line is */
   const char *reason; /* a constant text, e.g. "unterminated quote"; null on success */
   int code;           /* a uci_failure_code */
+  /* Malformed: the line where the file's first quoted word that ran past its
+   * line end opened, when that is not `line` (a value over lines is allowed,
+   * but a missing closing quote makes one, far above where the file fails);
+   * 0 otherwise. */
+  int quote_line;
 };
 
 /* A new context, or null when none can be had. Opens no file and reads no
