@@ -42,44 +42,66 @@ struct target {
   references refs{{}, 0};
 };
 
-// Nanoseconds per value of checking every value in one fresh context; exits
-// when the answers are not the planted ones.
-double time_values(dt_program *program, const target &t) {
+size_t accepted_in(dt_program *program, const target &t, uci_context *store) {
+  size_t accepted = 0;
+  for (const std::string &value : t.refs.values) accepted += dt_run_in(program, value.c_str(), store) != DTR_NONE;
+  return accepted;
+}
+
+struct timing {
+  double whole_ns;   // per value, a fresh context: the target's reading included
+  double lookup_ns;  // per value, again in the same context: lookups alone
+};
+
+// Checks every value in one fresh context, then again in it; exits when the
+// answers are not the planted ones.
+timing time_values(dt_program *program, const target &t) {
   setenv("UCI_CONFDIR", t.dir.path().c_str(), 1);
+  const double n = static_cast<double>(t.refs.values.size());
   const double start = now_ns();
   uci_context *store = uci_alloc_context();
-  size_t accepted = 0;
-  for (const std::string &value : t.refs.values)
-    accepted += dt_run_in(program, value.c_str(), store) != DTR_NONE;
+  const size_t accepted = accepted_in(program, t, store);
+  const double whole = (now_ns() - start) / n;
+  const double again_start = now_ns();
+  const size_t again = accepted_in(program, t, store);
+  const double lookup = (now_ns() - again_start) / n;
   uci_free_context(store);
-  const double ns = (now_ns() - start) / static_cast<double>(t.refs.values.size());
-  if (accepted != t.refs.existing) {
-    fprintf(stderr, "uci_bench: %zu accepted of %zu values, %zu planted\n", accepted, t.refs.values.size(),
-            t.refs.existing);
+  if (accepted != t.refs.existing || again != accepted) {
+    fprintf(stderr, "uci_bench: %zu (then %zu) accepted of %zu values, %zu planted\n", accepted, again,
+            t.refs.values.size(), t.refs.existing);
     exit(1);
   }
-  return ns;
+  return {whole, lookup};
 }
 
 struct row_result {
-  double large_ns, small_ns, ratio;
+  double large_ns, small_ns, ratio;                // whole
+  double large_lookup_ns, small_lookup_ns, lookup_ratio;
 };
 
 row_result time_row(const char *expression, const target &large, const target &small, int rounds) {
   dt_program program;
   if (!dt_prepare(&program, expression)) exit(1);
-  std::vector<double> large_ns, small_ns, ratios;
+  std::vector<double> l_ns, s_ns, ratios, l_lookup, s_lookup, lookup_ratios;
   for (int round = -1; round < rounds; ++round) {  // round -1 untimed: warms caches and files
     const bool large_first = round % 2 == 0;
-    const double a = time_values(&program, large_first ? large : small);
-    const double b = time_values(&program, large_first ? small : large);
+    const timing a = time_values(&program, large_first ? large : small);
+    const timing b = time_values(&program, large_first ? small : large);
     if (round < 0) continue;
-    const double l = large_first ? a : b, s = large_first ? b : a;
-    large_ns.push_back(l);
-    small_ns.push_back(s);
-    ratios.push_back(l / s);
+    const timing &l = large_first ? a : b, &s = large_first ? b : a;
+    l_ns.push_back(l.whole_ns);
+    s_ns.push_back(s.whole_ns);
+    ratios.push_back(l.whole_ns / s.whole_ns);
+    l_lookup.push_back(l.lookup_ns);
+    s_lookup.push_back(s.lookup_ns);
+    lookup_ratios.push_back(l.lookup_ns / s.lookup_ns);
   }
-  return {median(large_ns), median(small_ns), median(ratios)};
+  return {median(l_ns), median(s_ns), median(ratios), median(l_lookup), median(s_lookup), median(lookup_ratios)};
+}
+
+void print_row(const char *expression, const char *note, size_t values, size_t sections, const row_result &r) {
+  printf("| `%s`%s | %zu | %zu | %.1f / %.1f | %.2fx | %.1f / %.1f | %.2fx |\n", expression, note, values, sections,
+         r.large_ns, r.small_ns, r.ratio, r.large_lookup_ns, r.small_lookup_ns, r.lookup_ratio);
 }
 
 }  // namespace
@@ -106,8 +128,10 @@ int main(int argc, char **argv) {
       {"uci('target', '@s', 'name')", "n"},
       {"uci('target', '@s', 'member')", "m"},
   };
-  printf("| expression | values | sections | ns/value | ns/value into %zu sections | ratio |\n", small);
-  printf("|---|---|---|---|---|---|\n");
+  printf("| expression | values | sections | ns/value, large / %zu sections | ratio | lookups alone, ns/value"
+         " | ratio |\n",
+         small);
+  printf("|---|---|---|---|---|---|---|\n");
   for (const form &f : forms) {
     target big, few;
     big.dir.write("target", make_target_package(large, 10));
@@ -115,8 +139,7 @@ int main(int argc, char **argv) {
     big.refs = make_references(values, large, f.prefix, 0x5eed);
     few.refs = make_references(values, small, f.prefix, 0x5eed);
     const row_result r = time_row(f.expression, big, few, rounds);
-    printf("| `%s` | %zu | %zu | %.1f | %.1f | %.2fx |\n", f.expression, values, large, r.large_ns, r.small_ns,
-           r.ratio);
+    print_row(f.expression, "", values, large, r);
   }
   // A firewall's rules naming their zones: few sections of the type asked
   // for among many of another.
@@ -129,8 +152,7 @@ int main(int argc, char **argv) {
   few.refs = big.refs;
   const char *zone = "uci('firewall', '@zone', 'name')";
   const row_result r = time_row(zone, big, few, rounds);
-  printf("| `%s` (rules' src) | %zu | %zu | %.1f | %.1f | %.2fx |\n", zone, rules, rules + 5, r.large_ns,
-         r.small_ns, r.ratio);
+  print_row(zone, " (rules' src)", rules, rules + 5, r);
   printf("\n(median of %d rounds; the large firewall's %zu values: %.1f ms)\n", rounds, rules,
          r.large_ns * static_cast<double>(rules) / 1e6);
   return 0;

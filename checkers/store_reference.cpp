@@ -36,20 +36,13 @@ bool dt_uci_match_option(const dt_context *ctx, const char *package, const char 
 namespace {
 
 // The type form: any section of the type named by the value, or any such
-// section whose option holds the value.
+// section whose option holds the value. The store indexes what is asked of
+// it again, so a check of many values against one large package walks it
+// once.
 bool match_typed_section(const dt_context *ctx, const char *package, const char *type,
                          const char *option) {
   uci_element *found = dt_uci_lookup(ctx, package, nullptr, nullptr, UCI_TYPE_PACKAGE);
-  if (found == nullptr) return false;
-  for (const uci_element *element = uci_to_package(found)->sections.first; element != nullptr;
-       element = element->next) {
-    const uci_section *section = reinterpret_cast<const uci_section *>(element);
-    if (strcmp(section->type, type) != 0) continue;
-    if (option == nullptr ? strcmp(ctx->value, element->name) == 0
-                          : dt_uci_match_option(ctx, package, element->name, option))
-      return true;
-  }
-  return false;
+  return found != nullptr && uci_typed_lookup(uci_to_package(found), type, option, ctx->value);
 }
 
 }  // namespace

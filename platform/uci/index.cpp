@@ -17,41 +17,34 @@ const void *parent_of(const uci_element *element) {
   return reinterpret_cast<const uci_option *>(element)->section;
 }
 
-size_t hash_key(const void *parent, const char *name) {
-  uint64_t hash = 14695981039346656037ull;
-  for (const unsigned char *at = reinterpret_cast<const unsigned char *>(name); *at != 0; ++at)
-    hash = (hash ^ *at) * 1099511628211ull;
-  // Mixed with the parent's address so that slots depend on all of the key.
-  hash ^= static_cast<uint64_t>(reinterpret_cast<uintptr_t>(parent));
-  hash = (hash ^ (hash >> 30)) * 0xbf58476d1ce4e5b9ull;
-  hash = (hash ^ (hash >> 27)) * 0x94d049bb133111ebull;
-  return static_cast<size_t>(hash ^ (hash >> 31));
+bool same_key(const uci_element *element, const void *parent, int type, const char *name) {
+  return element->type == type && parent_of(element) == parent && strcmp(element->name, name) == 0;
 }
 
 uci_element *find(const name_index *index, const void *parent, int type, const char *name) {
   if (index->count == 0) return nullptr;
-  for (size_t at = hash_key(parent, name) & index->mask;; at = (at + 1) & index->mask) {
-    uci_element *element = index->slots[at];
-    if (element == nullptr) return nullptr;
-    if (element->type == type && parent_of(element) == parent && strcmp(element->name, name) == 0)
-      return element;
+  const size_t hash = index_hash(parent, name);
+  for (size_t at = hash & index->mask;; at = (at + 1) & index->mask) {
+    const name_slot &slot = index->slots[at];
+    if (slot.element == nullptr) return nullptr;
+    if (slot.hash == hash && same_key(slot.element, parent, type, name)) return slot.element;
   }
 }
 
-void place(uci_element **slots, size_t mask, uci_element *element) {
-  size_t at = hash_key(parent_of(element), element->name) & mask;
-  while (slots[at] != nullptr) at = (at + 1) & mask;
-  slots[at] = element;
+void place(name_slot *slots, size_t mask, name_slot entry) {
+  size_t at = entry.hash & mask;
+  while (slots[at].element != nullptr) at = (at + 1) & mask;
+  slots[at] = entry;
 }
 
 // Moves the entries to `capacity` slots, a power of two.
 bool resize(name_index *index, size_t capacity) {
-  if (capacity > SIZE_MAX / sizeof(uci_element *)) return false;
-  uci_element **slots = static_cast<uci_element **>(calloc(capacity, sizeof(uci_element *)));
+  if (capacity > SIZE_MAX / sizeof(name_slot)) return false;
+  name_slot *slots = static_cast<name_slot *>(calloc(capacity, sizeof(name_slot)));
   if (slots == nullptr) return false;
   if (index->slots != nullptr) {
     for (size_t at = 0; at <= index->mask; ++at)
-      if (index->slots[at] != nullptr) place(slots, capacity - 1, index->slots[at]);
+      if (index->slots[at].element != nullptr) place(slots, capacity - 1, index->slots[at]);
     free(index->slots);
   }
   index->slots = slots;
@@ -84,7 +77,7 @@ uci_option *index_option(const name_index *index, const uci_section *section, co
 
 bool index_add(name_index *index, uci_element *element) {
   if (!make_room(index)) return false;
-  place(index->slots, index->mask, element);
+  place(index->slots, index->mask, name_slot{element, index_hash(parent_of(element), element->name)});
   ++index->count;
   return true;
 }
@@ -92,13 +85,13 @@ bool index_add(name_index *index, uci_element *element) {
 int index_add_new(name_index *index, uci_element *element) {
   if (!make_room(index)) return -1;
   const void *parent = parent_of(element);
-  size_t at = hash_key(parent, element->name) & index->mask;
-  for (; index->slots[at] != nullptr; at = (at + 1) & index->mask) {
-    const uci_element *other = index->slots[at];
-    if (other->type == element->type && parent_of(other) == parent && strcmp(other->name, element->name) == 0)
-      return 0;
+  const size_t hash = index_hash(parent, element->name);
+  size_t at = hash & index->mask;
+  for (; index->slots[at].element != nullptr; at = (at + 1) & index->mask) {
+    const name_slot &slot = index->slots[at];
+    if (slot.hash == hash && same_key(slot.element, parent, element->type, element->name)) return 0;
   }
-  index->slots[at] = element;
+  index->slots[at] = name_slot{element, hash};
   ++index->count;
   return 1;
 }
@@ -106,7 +99,7 @@ int index_add_new(name_index *index, uci_element *element) {
 bool index_reserve(name_index *index, size_t count) {
   size_t capacity = first_capacity;
   while (capacity / 2 < count) {
-    if (capacity > SIZE_MAX / 4) return false;
+    if (capacity > SIZE_MAX / 2 / sizeof(name_slot)) return false;
     capacity *= 2;
   }
   return capacity <= index->mask + 1 || resize(index, capacity);

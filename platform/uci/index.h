@@ -3,14 +3,35 @@
 #pragma once
 
 #include <stddef.h>
+#include <stdint.h>
 
 #include "platform/uci/uci.h"
 
+// A slot keeps its entry's hash, so that a probe past other names and a
+// resize touch no record: in a large file each record is a cache miss.
+struct name_slot {
+  uci_element *element;  // null marks a free slot
+  size_t hash;
+};
+
 struct name_index {
-  uci_element **slots;  // open addressing; null marks a free slot
-  size_t mask;          // slot count - 1, or 0 before the first entry
+  name_slot *slots;  // open addressing
+  size_t mask;       // slot count - 1, or 0 before the first entry
   size_t count;
 };
+
+// The hash of a name under a parent record (a package, a section, or any
+// other record that keys a table of names).
+inline size_t index_hash(const void *parent, const char *name) {
+  uint64_t hash = 14695981039346656037ull;
+  for (const unsigned char *at = reinterpret_cast<const unsigned char *>(name); *at != 0; ++at)
+    hash = (hash ^ *at) * 1099511628211ull;
+  // Mixed with the parent's address so that slots depend on all of the key.
+  hash ^= static_cast<uint64_t>(reinterpret_cast<uintptr_t>(parent));
+  hash = (hash ^ (hash >> 30)) * 0xbf58476d1ce4e5b9ull;
+  hash = (hash ^ (hash >> 27)) * 0x94d049bb133111ebull;
+  return static_cast<size_t>(hash ^ (hash >> 31));
+}
 
 // The section named `name` of `package`, or null.
 uci_section *index_section(const name_index *index, const uci_package *package, const char *name);

@@ -7,12 +7,14 @@
 
 #include "platform/uci/arena.h"
 #include "platform/uci/index.h"
+#include "platform/uci/typed.h"
 #include "platform/uci/uci.h"
 
 struct store_package {
   uci_package package;
   store_arena arena;  // holds this record too
   name_index index;
+  typed_index typed;  // empty until a lookup by type and option
   char *text;         // the file's bytes, which names and values point into
 };
 

@@ -147,6 +147,18 @@ int uci_lookup_ptr(struct uci_context *ctx, struct uci_ptr *ptr, char *str, bool
 int uci_read_package(struct uci_context *ctx, const char *name, struct uci_package **out,
                      struct uci_failure *failure);
 
+/* Whether a section of type `type` in `package` holds `value` as its option
+ * `option`: the whole text of a plain option, or one whole item of a list.
+ * With option null, whether the section named `value` is of type `type`.
+ * Answers what a walk of the package's sections would. The first question
+ * about a type and option walks them; the second indexes their values in
+ * the package, kept until it is freed, so that many questions about one
+ * package cost one walk per type and option. A package is used by one
+ * thread at a time (a lookup's belongs to its context). False for a null
+ * package, type or value. */
+bool uci_typed_lookup(struct uci_package *package, const char *type, const char *option,
+                      const char *value);
+
 static inline struct uci_package *uci_to_package(struct uci_element *e) {
   return (struct uci_package *)e;
 }

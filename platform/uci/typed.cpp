@@ -1,0 +1,170 @@
+// A one-off question walks the sections, as cheap as it gets for one; the
+// second question about the same type and option indexes their values, so
+// that a check of many values against one package walks it once per type
+// and option asked about.
+#include "platform/uci/typed.h"
+
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "platform/uci/index.h"
+#include "platform/uci/package.h"
+#include "platform/uci/store.h"
+
+namespace {
+
+constexpr size_t first_capacity = 16;
+
+size_t key_hash(const char *type, const char *option) {
+  return index_hash(reinterpret_cast<const void *>(index_hash(nullptr, type)), option);
+}
+
+// Doubles `*mask + 1` slots (or makes the first ones) when one more entry
+// would fill more than half of them, moving each entry by `place`.
+template <typename Slot, typename Place>
+bool make_room(Slot **slots, size_t *mask, size_t count, Place place) {
+  if (*slots != nullptr && (count + 1) * 2 <= *mask + 1) return true;
+  const size_t capacity = *slots == nullptr ? first_capacity : (*mask + 1) * 2;
+  if (capacity > SIZE_MAX / 2 / sizeof(Slot)) return false;
+  Slot *grown = static_cast<Slot *>(calloc(capacity, sizeof(Slot)));
+  if (grown == nullptr) return false;
+  if (*slots != nullptr) {
+    for (size_t at = 0; at <= *mask; ++at) place(grown, capacity - 1, (*slots)[at]);
+    free(*slots);
+  }
+  *slots = grown;
+  *mask = capacity - 1;
+  return true;
+}
+
+// Each puts an entry into slots that have room for it; a free slot's
+// entry is passed over.
+void place_key(typed_key **slots, size_t mask, typed_key *key) {
+  if (key == nullptr) return;
+  size_t at = key_hash(key->type, key->option) & mask;
+  while (slots[at] != nullptr) at = (at + 1) & mask;
+  slots[at] = key;
+}
+
+void place_value(typed_value *slots, size_t mask, typed_value entry) {
+  if (entry.key == nullptr) return;
+  size_t at = index_hash(entry.key, entry.value) & mask;
+  while (slots[at].key != nullptr) at = (at + 1) & mask;
+  slots[at] = entry;
+}
+
+char *arena_copy(store_arena *arena, const char *text) {
+  const size_t size = strlen(text) + 1;
+  char *copy = arena_text(arena, size);
+  if (copy != nullptr) memcpy(copy, text, size);
+  return copy;
+}
+
+// The key of `type` and `option`, made on its first question; null when
+// out of memory.
+typed_key *find_key(store_package *package, const char *type, const char *option) {
+  typed_index *index = &package->typed;
+  if (index->keys != nullptr) {
+    for (size_t at = key_hash(type, option) & index->key_mask;; at = (at + 1) & index->key_mask) {
+      typed_key *key = index->keys[at];
+      if (key == nullptr) break;
+      if (strcmp(key->type, type) == 0 && strcmp(key->option, option) == 0) return key;
+    }
+  }
+  if (!make_room(&index->keys, &index->key_mask, index->key_count, place_key)) return nullptr;
+  typed_key *key = static_cast<typed_key *>(arena_record(&package->arena, sizeof(typed_key)));
+  const char *type_copy = key == nullptr ? nullptr : arena_copy(&package->arena, type);
+  const char *option_copy = type_copy == nullptr ? nullptr : arena_copy(&package->arena, option);
+  if (option_copy == nullptr) return nullptr;
+  *key = typed_key{type_copy, option_copy, 0, false, false};
+  place_key(index->keys, index->key_mask, key);
+  ++index->key_count;
+  return key;
+}
+
+bool value_indexed(const typed_index *index, const typed_key *key, const char *value) {
+  for (size_t at = index_hash(key, value) & index->value_mask;; at = (at + 1) & index->value_mask) {
+    const typed_value &entry = index->values[at];
+    if (entry.key == nullptr) return false;
+    if (entry.key == key && strcmp(entry.value, value) == 0) return true;
+  }
+}
+
+// Adds the value unless the key has it already. False when out of memory.
+bool add_value(typed_index *index, const typed_key *key, const char *value) {
+  if (!make_room(&index->values, &index->value_mask, index->value_count, place_value)) return false;
+  size_t at = index_hash(key, value) & index->value_mask;
+  for (; index->values[at].key != nullptr; at = (at + 1) & index->value_mask)
+    if (index->values[at].key == key && strcmp(index->values[at].value, value) == 0) return true;
+  index->values[at] = typed_value{key, value};
+  ++index->value_count;
+  return true;
+}
+
+// Calls `visit` with the text of each plain option and each list item
+// named by the key in the sections of its type, until it answers true.
+template <typename Visit>
+bool each_value(store_package *package, const char *type, const char *option, Visit visit) {
+  for (uci_element *element = package->package.sections.first; element != nullptr; element = element->next) {
+    const uci_section *section = reinterpret_cast<const uci_section *>(element);
+    if (strcmp(section->type, type) != 0) continue;
+    const uci_option *held = index_option(&package->index, section, option);
+    if (held == nullptr) continue;
+    if (held->type == UCI_TYPE_STRING) {
+      if (visit(held->v.string)) return true;
+    } else if (held->type == UCI_TYPE_LIST) {
+      for (const uci_element *item = held->v.list.first; item != nullptr; item = item->next)
+        if (visit(item->name)) return true;
+    }
+  }
+  return false;
+}
+
+bool walk_holds(store_package *package, const char *type, const char *option, const char *value) {
+  return each_value(package, type, option, [value](const char *held) { return strcmp(held, value) == 0; });
+}
+
+bool build(store_package *package, typed_key *key) {
+  typed_index *index = &package->typed;
+  bool full = false;
+  each_value(package, key->type, key->option, [index, key, &full](const char *held) {
+    full = !add_value(index, key, held);
+    return full;
+  });
+  if (full) {
+    // What went in stays unread: only an indexed key's values are probed.
+    key->unindexed = true;
+    return false;
+  }
+  key->indexed = true;
+  return true;
+}
+
+}  // namespace
+
+bool typed_holds(store_package *package, const char *type, const char *option, const char *value) {
+  typed_key *key = find_key(package, type, option);
+  if (key == nullptr || key->unindexed) return walk_holds(package, type, option, value);
+  if (!key->indexed && (++key->asks < 2 || !build(package, key)))
+    return walk_holds(package, type, option, value);
+  return package->typed.value_count != 0 && value_indexed(&package->typed, key, value);
+}
+
+void typed_release(typed_index *index) {
+  free(index->keys);
+  free(index->values);
+  *index = typed_index{};
+}
+
+UCI_EXPORT bool uci_typed_lookup(uci_package *package, const char *type, const char *option, const char *value) {
+  if (package == nullptr || type == nullptr || value == nullptr) return false;
+  store_package *store = store_of(package);
+  if (option == nullptr) {
+    // Names are unique in a package, so the section of that name is the
+    // only one that can be it.
+    const uci_section *section = index_section(&store->index, package, value);
+    return section != nullptr && strcmp(section->type, type) == 0;
+  }
+  return typed_holds(store, type, option, value);
+}

@@ -1,0 +1,40 @@
+// The values that sections of one type hold in one option, indexed once a
+// context asks for them again, so that checking many values against a
+// large package costs one walk of it, not one walk per value.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+struct store_package;
+
+// A type and option asked about; the names are copies in the package's
+// arena.
+struct typed_key {
+  const char *type;
+  const char *option;
+  uint32_t asks;
+  bool indexed;    // its values are in the value table
+  bool unindexed;  // the table could not take them: always walked
+};
+
+struct typed_value {
+  const typed_key *key;  // null marks a free slot
+  const char *value;     // the option's text or one item of its list
+};
+
+// Both tables are open addressing with linear probing, at most half full.
+struct typed_index {
+  typed_key **keys;
+  size_t key_mask;  // slot count - 1, or 0 before the first key
+  size_t key_count;
+  typed_value *values;
+  size_t value_mask;
+  size_t value_count;
+};
+
+// Whether a section of `type` in the package holds `value` as its option
+// `option`, the whole text of a plain option or one whole item of a list.
+bool typed_holds(store_package *package, const char *type, const char *option, const char *value);
+
+void typed_release(typed_index *index);
