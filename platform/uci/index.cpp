@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr size_t first_capacity = 64;
+constexpr size_t first_capacity = 32;
 
 const void *parent_of(const uci_element *element) {
   if (element->type == UCI_TYPE_SECTION)

@@ -28,7 +28,7 @@ store_package *store_package_create(const char *name, size_t text_length) {
 void store_package_release(store_package *package) {
   if (package == nullptr) return;
   index_release(&package->index);
-  typed_release(&package->typed);
+  if (package->typed != nullptr) typed_release(package->typed);
   free(package->text);
   arena_release(package->arena);
 }

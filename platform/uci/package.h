@@ -14,7 +14,7 @@ struct store_package {
   uci_package package;
   store_arena arena;  // holds this record too
   name_index index;
-  typed_index typed;  // empty until a lookup by type and option
+  typed_index *typed;  // null until a lookup by type and option; in the arena
   char *text;         // the file's bytes, which names and values point into
 };
 

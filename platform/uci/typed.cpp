@@ -64,7 +64,12 @@ char *arena_copy(store_arena *arena, const char *text) {
 // The key of `type` and `option`, made on its first question; null when
 // out of memory.
 typed_key *find_key(store_package *package, const char *type, const char *option) {
-  typed_index *index = &package->typed;
+  if (package->typed == nullptr) {
+    package->typed = static_cast<typed_index *>(arena_record(&package->arena, sizeof(typed_index)));
+    if (package->typed == nullptr) return nullptr;
+    *package->typed = typed_index{};
+  }
+  typed_index *index = package->typed;
   if (index->keys != nullptr) {
     for (size_t at = key_hash(type, option) & index->key_mask;; at = (at + 1) & index->key_mask) {
       typed_key *key = index->keys[at];
@@ -126,7 +131,7 @@ bool walk_holds(store_package *package, const char *type, const char *option, co
 }
 
 bool build(store_package *package, typed_key *key) {
-  typed_index *index = &package->typed;
+  typed_index *index = package->typed;
   bool full = false;
   each_value(package, key->type, key->option, [index, key, &full](const char *held) {
     full = !add_value(index, key, held);
@@ -148,13 +153,12 @@ bool typed_holds(store_package *package, const char *type, const char *option, c
   if (key == nullptr || key->unindexed) return walk_holds(package, type, option, value);
   if (!key->indexed && (++key->asks < 2 || !build(package, key)))
     return walk_holds(package, type, option, value);
-  return package->typed.value_count != 0 && value_indexed(&package->typed, key, value);
+  return package->typed->value_count != 0 && value_indexed(package->typed, key, value);
 }
 
 void typed_release(typed_index *index) {
   free(index->keys);
   free(index->values);
-  *index = typed_index{};
 }
 
 UCI_EXPORT bool uci_typed_lookup(uci_package *package, const char *type, const char *option, const char *value) {

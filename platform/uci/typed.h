@@ -37,4 +37,5 @@ struct typed_index {
 // `option`, the whole text of a plain option or one whole item of a list.
 bool typed_holds(store_package *package, const char *type, const char *option, const char *value);
 
+// Frees the tables; the record itself lives in the package's arena.
 void typed_release(typed_index *index);
