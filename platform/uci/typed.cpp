@@ -16,6 +16,10 @@ namespace {
 
 constexpr size_t first_capacity = 16;
 
+// Up to this many names in a package's index (sections, and options past
+// a section's first ones), a section is found by walking them.
+constexpr size_t walked_sections = 8;
+
 size_t key_hash(const char *type, const char *option) {
   return index_hash(reinterpret_cast<const void *>(index_hash(nullptr, type)), option);
 }
@@ -166,9 +170,17 @@ UCI_EXPORT bool uci_typed_lookup(uci_package *package, const char *type, const c
   store_package *store = store_of(package);
   if (option == nullptr) {
     // Names are unique in a package, so the section of that name is the
-    // only one that can be it.
-    const uci_section *section = index_section(&store->index, package, value);
-    return section != nullptr && strcmp(section->type, type) == 0;
+    // only one that can be it. A few sections are walked, which costs less
+    // than hashing the name.
+    if (store->index.count > walked_sections) {
+      const uci_section *section = index_section(&store->index, package, value);
+      return section != nullptr && strcmp(section->type, type) == 0;
+    }
+    for (uci_element *element = package->sections.first; element != nullptr; element = element->next) {
+      const uci_section *section = reinterpret_cast<const uci_section *>(element);
+      if (strcmp(element->name, value) == 0) return strcmp(section->type, type) == 0;
+    }
+    return false;
   }
   return typed_holds(store, type, option, value);
 }
