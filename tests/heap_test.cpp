@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "tests/support.h"
+#include "platform/uci/reader.h"
 #include "platform/uci/uci.h"
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -49,6 +50,10 @@ thread_local bool counting = false;
 thread_local usage seen;
 // Makes uci_alloc_context give no context, as when none can be had.
 thread_local bool store_refuses = false;
+// While counting, allocations past this many fail (negative: none do).
+thread_local long allocations_granted = -1;
+
+bool refused() { return allocations_granted >= 0 && seen.allocations > allocations_granted; }
 
 template <typename Call>
 usage measure(Call call) {
@@ -71,16 +76,17 @@ void *__libc_memalign(size_t alignment, size_t size);
 void __libc_free(void *block);
 
 void *malloc(size_t size) {
-  if (counting) ++seen.allocations;
+  if (counting && (++seen.allocations, refused())) return nullptr;
   return __libc_malloc(size);
 }
 void *calloc(size_t count, size_t size) {
-  if (counting) ++seen.allocations;
+  if (counting && (++seen.allocations, refused())) return nullptr;
   return __libc_calloc(count, size);
 }
 void *realloc(void *old, size_t size) {
   if (counting) {
     ++seen.allocations;
+    if (refused()) return nullptr;
     if (old != nullptr) ++seen.releases;
   }
   return __libc_realloc(old, size);
@@ -391,6 +397,57 @@ TEST(Heap, ConfigContextIsOneAllocationAndOpensNoFile) {
   const usage closed = measure([&] { uci_free_context(ctx); });
   EXPECT_EQ(closed.releases, 1);
   EXPECT_EQ(closed.opens, 0);
+}
+
+// Lookups by section type answer as a walk would while their index cannot
+// be had, whichever of its allocations fails: the questions come after the
+// package is read, so every failure falls on the index.
+TEST(Heap, TypedLookupAnswersWithoutMemoryForItsIndex) {
+  SKIP_WITHOUT_COUNTERS();
+  constexpr int sections = 40;
+  std::string text;
+  for (int i = 0; i < sections; ++i) {
+    const std::string n = std::to_string(i);
+    text += "config s 's" + n + "'\n\toption name 'n" + n + "'\n\tlist member 'm" + n + "'\n\tlist member 'k" + n + "'\n";
+  }
+  // Values of the prefix and a number; those below `sections` are held
+  // when `held` says so.
+  struct question {
+    const char *option;
+    char prefix;
+    bool held;
+  };
+  const question questions[] = {
+      {"name", 'n', true}, {"member", 'm', true}, {"member", 'k', true}, {nullptr, 's', true}, {"name", 'm', false}};
+  // Wrong answers with `granted` allocations (negative: all), and how
+  // many were asked for.
+  auto ask_all = [&](long granted, long *asked) {
+    uci_package *package = nullptr;
+    EXPECT_EQ(uci_parse_buffer("pkg", text.data(), text.size(), &package), UCI_OK);
+    long wrong = 0;
+    allocations_granted = granted;
+    const usage used = measure([&] {
+      for (int pass = 0; pass < 3; ++pass)
+        for (const question &q : questions)
+          for (int i = 0; i < sections + 5; ++i) {
+            const std::string value = q.prefix + std::to_string(i);
+            wrong += uci_typed_lookup(package, "s", q.option, value.c_str()) != (q.held && i < sections);
+          }
+    });
+    allocations_granted = -1;
+    uci_package_free(package);
+    *asked = used.allocations;
+    return wrong;
+  };
+  long needed = 0;
+  EXPECT_EQ(ask_all(-1, &needed), 0);
+  // The index takes a few tables that grow, so each failure falls on
+  // another of them.
+  EXPECT_GE(needed, 5);
+  for (long granted = 0; granted < needed; ++granted) {
+    long asked = 0;
+    EXPECT_EQ(ask_all(granted, &asked), 0) << "allocations granted: " << granted;
+  }
 }
 
 // The counters themselves see what they are meant to see.
