@@ -2,6 +2,7 @@
 // "@" type form, which arguments count, and no store at all.
 #include <memory>
 
+#include "engine/entry.h"
 #include "engine/evaluator.h"
 #include "tests/fixture_tree.h"
 #include "tests/support.h"
@@ -144,6 +145,22 @@ const check_case type_cases[] = {
 };
 
 TEST_F(UciChecker, TypeForm) { expect_cases(type_cases); }
+
+// Checks in one store context, as the schema walk makes them: from the
+// second question on, the store answers from its index.
+TEST_F(UciChecker, TypeFormAskedAgainInOneContext) {
+  uci_context *store = uci_alloc_context();
+  ASSERT_NE(store, nullptr);
+  for (int pass = 0; pass < 3; ++pass) {
+    for (const check_case &c : type_cases) {
+      SCOPED_TRACE(describe(c) + ", pass " + std::to_string(pass));
+      dt_program program;
+      ASSERT_TRUE(dt_prepare(&program, c.code));
+      EXPECT_EQ(dt_run_in(&program, c.value, store), c.expected);
+    }
+  }
+  uci_free_context(store);
+}
 
 // Without a store every "uci" check rejects; with one the same nodes accept.
 TEST_F(UciChecker, NoContextRejectsEverything) {
