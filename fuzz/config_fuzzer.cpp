@@ -2,7 +2,8 @@
 // Fuzz target on the configuration-file reader. The input is one package
 // file. It is parsed from memory, every record of the package is walked and
 // checked, and then the same bytes are read from a store directory and looked
-// up through dt_parse by the names the parse found.
+// up through dt_parse by the names the parse found. Lookups by section type
+// are held to a walk of the records.
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
@@ -13,6 +14,7 @@
 #include <dtcheck.h>
 #include "platform/uci/reader.h"
 #include "tests/scratch.h"
+#include "tests/typed_walk.h"
 
 namespace {
 
@@ -77,6 +79,37 @@ void walk(const uci_package *package, probe *first, int lines) {
   walked_bytes = bytes;
 }
 
+// Lookups by section type answer as a walk of the records does, asked
+// twice so that the second question reads the index: every type, name,
+// option and value of the first sections against each other.
+void typed_lookups_agree(uci_package *package) {
+  constexpr int most = 6;
+  const char *types[most], *names[most], *options[most], *values[most];
+  int count = 0;
+  for (const uci_element *e = package->sections.first; e != nullptr && count < most; e = e->next) {
+    const uci_section *section = reinterpret_cast<const uci_section *>(e);
+    const uci_element *o = section->options.first;
+    const uci_option *option = reinterpret_cast<const uci_option *>(o);
+    types[count] = section->type;
+    names[count] = e->name;
+    options[count] = o != nullptr ? o->name : "o";
+    values[count] = o == nullptr ? "" : option->type == UCI_TYPE_STRING ? option->v.string
+                                  : option->v.list.first != nullptr     ? option->v.list.first->name
+                                                                        : "";
+    ++count;
+  }
+  for (int pass = 0; pass < 2; ++pass)
+    for (int t = 0; t < count; ++t)
+      for (int n = 0; n < count; ++n) {
+        if (uci_typed_lookup(package, types[t], nullptr, names[n]) != typed_walk(package, types[t], nullptr, names[n]))
+          __builtin_trap();
+        for (int o = 0; o < count; ++o)
+          if (uci_typed_lookup(package, types[t], options[o], values[n]) !=
+              typed_walk(package, types[t], options[o], values[n]))
+            __builtin_trap();
+      }
+}
+
 // Whether a name can stand in a literal of the expression unchanged: the
 // literal reaches the store with its backslashes, so nothing can be escaped.
 bool plain(const std::string &name) {
@@ -114,6 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (status == UCI_ERR_PARSE ? failure.line < 1 || failure.line > lines : failure.line != 0) __builtin_trap();
   probe first;
   if (package != nullptr) walk(package, &first, lines);
+  if (package != nullptr) typed_lookups_agree(package);
   uci_package_free(package);
 
   // The same bytes read from the store's directory answer the same.

@@ -13,30 +13,9 @@
 #include "platform/uci/reader.h"
 #include "platform/uci/uci.h"
 #include "tests/splitmix.h"
+#include "tests/typed_walk.h"
 
 namespace {
-
-// The answer by walking every record, the options by their list rather than
-// by the store's index.
-bool walked(const uci_package *package, const char *type, const char *option, const char *value) {
-  for (const uci_element *e = package->sections.first; e != nullptr; e = e->next) {
-    const uci_section *section = reinterpret_cast<const uci_section *>(e);
-    if (strcmp(section->type, type) != 0) continue;
-    if (option == nullptr) {
-      if (strcmp(e->name, value) == 0) return true;
-      continue;
-    }
-    for (const uci_element *o = section->options.first; o != nullptr; o = o->next) {
-      if (strcmp(o->name, option) != 0) continue;
-      const uci_option *held = reinterpret_cast<const uci_option *>(o);
-      if (held->type == UCI_TYPE_STRING && strcmp(held->v.string, value) == 0) return true;
-      if (held->type == UCI_TYPE_LIST)
-        for (const uci_element *item = held->v.list.first; item != nullptr; item = item->next)
-          if (strcmp(item->name, value) == 0) return true;
-    }
-  }
-  return false;
-}
 
 struct parsed {
   uci_package *package = nullptr;
@@ -156,7 +135,7 @@ TEST(StoreTyped, CasesAskedAgainAndAgain) {
       parsed p(grown(large));
       ASSERT_NE(p.package, nullptr);
       const std::string value = value_of(p, c);
-      ASSERT_EQ(walked(p.package, c.type, c.option, value.c_str()), c.held);
+      ASSERT_EQ(typed_walk(p.package, c.type, c.option, value.c_str()), c.held);
       for (int ask = 1; ask <= 3; ++ask)
         EXPECT_EQ(uci_typed_lookup(p.package, c.type, c.option, value.c_str()), c.held) << "question " << ask;
     }
@@ -237,7 +216,7 @@ TEST(StoreTyped, RandomPackagesAnswerAsAWalk) {
         if (pick == 1 && !anonymous.empty()) value = anonymous[rng.below(static_cast<uint32_t>(anonymous.size()))];
       }
       const char *o = by_name ? nullptr : option.c_str();
-      const bool expected = walked(p.package, type, o, value.c_str());
+      const bool expected = typed_walk(p.package, type, o, value.c_str());
       held += expected;
       ++asked;
       ASSERT_EQ(uci_typed_lookup(p.package, type, o, value.c_str()), expected)
