@@ -2,10 +2,6 @@
 // (a Turkish dotless i, say) changes the answer.
 #include "checkers/checkers.h"
 
-const char *const dt_bool_words[DT_BOOL_WORD_COUNT] = {
-    "0", "off", "false", "no", "disabled", "1", "on", "true", "yes", "enabled",
-};
-
 namespace {
 
 // True when `text` is exactly `word` (lower-case letters), ASCII case ignored:
@@ -20,7 +16,8 @@ constexpr bool equals_folded(const char *text, const char *word) {
 
 }  // namespace
 
-// The ten words of dt_bool_words, told apart by their first byte.
+// The ten words (0, off, false, no, disabled, 1, on, true, yes, enabled),
+// told apart by their first byte.
 bool check_bool(dt_context *ctx, int32_t) {
   const char *value = ctx->value;
   if (value[0] == '0' || value[0] == '1') return value[1] == '\0';

@@ -18,10 +18,6 @@ bool check_bool(dt_context *ctx, int32_t argc);
 bool check_port(dt_context *ctx, int32_t argc);
 bool check_portrange(dt_context *ctx, int32_t argc);
 
-// The words "bool" accepts, in their fixed order, in lower case.
-constexpr int32_t DT_BOOL_WORD_COUNT = 10;
-extern const char *const dt_bool_words[DT_BOOL_WORD_COUNT];
-
 // Lengths, keys and phone digits (checkers/text.cpp), regular expressions
 // (checkers/regex.cpp).
 bool check_minlength(dt_context *ctx, int32_t argc);

@@ -90,13 +90,6 @@ constexpr int64_t dt_as_long(const dt_integer_text &number) {
   return static_cast<int64_t>(number.magnitude);
 }
 
-// strtoul's result: 2^64 - 1 on overflow, else the value negated modulo 2^64
-// after a "-".
-constexpr uint64_t dt_as_unsigned_long(const dt_integer_text &number) {
-  if (number.overflow) return UINT64_MAX;
-  return number.negative ? 0 - number.magnitude : number.magnitude;
-}
-
 // What strtod reads at the start of a text.
 enum dt_float_form : int32_t {
   DT_FLOAT_NONE,      // no number: the conversion stops at the text itself

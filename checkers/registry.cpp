@@ -3,6 +3,7 @@
 #include <bit>
 
 #include "checkers/checkers.h"
+#include "engine/chars.h"
 #include "engine/combinators.h"
 #include "engine/label_index.h"
 
@@ -92,8 +93,7 @@ constexpr uint64_t MULTIPLIER = [] {
 // No name reads as a number: none begins with a digit or like "inf" or "nan"
 // (strtod would take those first), so a bare name needs no number reading.
 constexpr bool reads_as_number(const char *name) {
-  const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-  const char a = lower(name[0]), b = lower(name[1]), c = name[1] ? lower(name[2]) : '\0';
+  const char a = dt_to_lower(name[0]), b = dt_to_lower(name[1]), c = name[1] ? dt_to_lower(name[2]) : '\0';
   return (a >= '0' && a <= '9') || (a == 'i' && b == 'n' && c == 'f') ||
          (a == 'n' && b == 'a' && c == 'n');
 }

@@ -80,14 +80,31 @@ constexpr bool reads_as_word_number(const char *token) {
 
 // A plain decimal integer of at most 15 digits, which strtod would end right
 // after, is exact as a double and needs no strtod: a few instructions a digit.
+constexpr long PLAIN_DIGITS_MAX = 15;
+
+// The decimal digits from `digits` on into *whole, which wraps harmlessly
+// past PLAIN_DIGITS_MAX digits (those go to strtod); returns the first byte
+// after them.
+inline const char *scan_digits(const char *digits, uint64_t *whole) {
+  const char *at = digits;
+  uint64_t value = 0;
+  for (unsigned digit; (digit = static_cast<unsigned char>(*at) - unsigned{'0'}) < 10; ++at) {
+    value = value * 10 + digit;
+  }
+  *whole = value;
+  return at;
+}
+
+// Whether the digits [digits, after) are a plain integer as strtod would read it.
+inline bool is_plain_integer(const char *digits, const char *after) {
+  return after - digits <= PLAIN_DIGITS_MAX && !is(*after, NUMBER_GOES_ON);
+}
+
 inline bool read_plain_integer(const char *token, double *number, const char **end) {
   const char *digits = token + ((*token == '-' || *token == '+') ? 1 : 0);
-  const char *at = digits;
-  uint64_t whole = 0;  // wraps harmlessly past 15 digits, which are refused
-  for (unsigned digit; (digit = static_cast<unsigned char>(*at) - unsigned{'0'}) < 10; ++at) {
-    whole = whole * 10 + digit;
-  }
-  if (at == digits || at - digits > 15 || is(*at, NUMBER_GOES_ON)) return false;
+  uint64_t whole;
+  const char *at = scan_digits(digits, &whole);
+  if (at == digits || !is_plain_integer(digits, at)) return false;
   const double magnitude = static_cast<double>(whole);
   *number = *token == '-' ? -magnitude : magnitude;
   *end = at;
@@ -299,16 +316,10 @@ bool compile_simple(dt_context *ctx, const char *at, bool *calls_store) {
     int32_t length = 0;
     const uint8_t classes = CLASSES.of[static_cast<unsigned char>(*token)];
     if ((classes & DIGIT) != 0) {
-      // A plain decimal integer of at most 15 digits, which strtod would end
-      // right after, is exact as a double: a few instructions a digit.
-      const char *digit = token;
-      uint64_t whole = 0;  // wraps harmlessly past 15 digits, which go to strtod
-      for (unsigned value; (value = static_cast<unsigned char>(*digit) - unsigned{'0'}) < 10; ++digit)
-        whole = whole * 10 + value;
+      uint64_t whole;
+      token_end = scan_digits(token, &whole);
       double number = static_cast<double>(whole);
-      token_end = digit;
-      if ((digit - token > 15 || is(*digit, NUMBER_GOES_ON)) && !read_number(token, &number, &token_end))
-        return false;
+      if (!is_plain_integer(token, token_end) && !read_number(token, &number, &token_end)) return false;
       node.kind = NODE_NUMBER;
       node.number = number;
     } else if ((classes & NAME_START) != 0 &&

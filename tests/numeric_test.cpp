@@ -24,6 +24,16 @@ extern "C" unsigned long long classic_strtoull_l(const char *, char **, int, loc
 
 namespace {
 
+// strtoul's result from a scan: 2^64 - 1 on overflow, else the value
+// negated modulo 2^64 after a "-".
+constexpr uint64_t as_unsigned_long(const dt_integer_text &number) {
+  if (number.overflow) return UINT64_MAX;
+  return number.negative ? 0 - number.magnitude : number.magnitude;
+}
+
+// The words "bool" accepts, in lower case.
+const char *const bool_words[] = {"0", "off", "false", "no", "disabled", "1", "on", "true", "yes", "enabled"};
+
 TEST(Numeric, Integer) { expect_cases(integer_cases); }
 TEST(Numeric, Uinteger) { expect_cases(uinteger_cases); }
 TEST(Numeric, Float) { expect_cases(float_cases); }
@@ -121,11 +131,11 @@ TEST(IntegerScan, StopsAndReadsAsStrtolAndStrtoul) {
       const unsigned long long as_unsigned = classic_strtoull_l(s, &end, base, c_locale());
       const char *unsigned_end = end;
       const bool same = scan.end == long_end && scan.end == unsigned_end &&
-                        dt_as_long(scan) == as_long && dt_as_unsigned_long(scan) == as_unsigned;
+                        dt_as_long(scan) == as_long && as_unsigned_long(scan) == as_unsigned;
       if (!same) {
         ADD_FAILURE() << shown(text) << " base " << base << ": scanner stops at "
                       << (scan.end - s) << " reading " << dt_as_long(scan) << "/"
-                      << dt_as_unsigned_long(scan) << ", strtol at " << (long_end - s)
+                      << as_unsigned_long(scan) << ", strtol at " << (long_end - s)
                       << " reading " << as_long << ", strtoul at " << (unsigned_end - s)
                       << " reading " << as_unsigned;
         if (budget.spent()) return;
@@ -304,7 +314,7 @@ TEST(Portrange, AgreesWithLibc) {
 // or bit 5 flipped, a byte beside a letter, a byte too many or too few.
 std::vector<std::string> bool_corpus() {
   std::vector<std::string> corpus;
-  for (const char *word : dt_bool_words) {
+  for (const char *word : bool_words) {
     const std::string base(word);
     for (unsigned mask = 0; mask < (1u << base.size()); ++mask) {
       std::string spelled = base;
@@ -334,7 +344,7 @@ TEST(Bool, AgreesWithStrcasecmpOverTheWords) {
   for (const std::string &text : bool_corpus()) {
     if (text.empty()) continue;
     bool expected = false;
-    for (const char *word : dt_bool_words) {
+    for (const char *word : bool_words) {
       expected = expected || strcasecmp_l(text.c_str(), word, c_locale()) == 0;
     }
     const dt_result got = dt_parse("bool", text.c_str());
