@@ -1,6 +1,7 @@
 // Boolean words, compared ignoring ASCII letter case only, so that no locale
 // (a Turkish dotless i, say) changes the answer.
 #include "checkers/checkers.h"
+#include "checkers/fault.h"
 
 namespace {
 
@@ -14,12 +15,9 @@ constexpr bool equals_folded(const char *text, const char *word) {
   return *text == '\0';
 }
 
-}  // namespace
-
 // The ten words (0, off, false, no, disabled, 1, on, true, yes, enabled),
 // told apart by their first byte.
-bool check_bool(dt_context *ctx, int32_t) {
-  const char *value = ctx->value;
+bool is_bool_word(const char *value) {
   if (value[0] == '0' || value[0] == '1') return value[1] == '\0';
   switch (value[0] | 0x20) {
     case 'o':
@@ -40,3 +38,12 @@ bool check_bool(dt_context *ctx, int32_t) {
       return false;
   }
 }
+
+template <class R>
+bool judge_bool(dt_context *ctx, int32_t, const R &r) {
+  return is_bool_word(ctx->value) || r.no(DT_REASON_NOT_BOOL);
+}
+
+}  // namespace
+
+DT_CHECK_AND_EXPLAIN(bool)

@@ -3,6 +3,7 @@
 
 #include "checkers/address_scan.h"
 #include "checkers/checkers.h"
+#include "checkers/fault.h"
 #include "checkers/number_scan.h"
 
 namespace {
@@ -17,34 +18,52 @@ constexpr size_t CIDR6_LIMIT = 51;
 // digits) must be read to its end, so only an empty prefix passes without a
 // digit, and must give at most `bound`, however long its digits run. A "-"
 // before a non-zero number fails instead of wrapping modulo 2^64.
-bool prefix_within(const char *prefix, uint64_t bound) {
+template <class R>
+bool prefix_within(const char *prefix, uint64_t bound, const R &r) {
   const dt_integer_text length = dt_scan_integer(prefix, 10);
-  if (*length.end != '\0' || length.magnitude > bound) return false;
-  return !length.negative || length.magnitude == 0;
+  if (*length.end != '\0') return r.no_at(DT_REASON_PREFIX_NOT_NUMBER, length.end);
+  if (length.magnitude > bound) {
+    return r.no(DT_REASON_PREFIX_ABOVE, length.overflow ? INT64_MAX : static_cast<int64_t>(length.magnitude),
+                static_cast<int64_t>(bound));
+  }
+  return !length.negative || length.magnitude == 0 || r.no(DT_REASON_PREFIX_NEGATIVE);
 }
 
 // The address scan stops at the first "/" at the latest, so a stop at a
 // "/" is the first one and everything before it is the address.
-bool address_with_prefix(const char *stop, uint64_t bound) {
+template <class R>
+bool address_with_prefix(const char *stop, uint64_t bound, const R &r) {
   if (stop == nullptr) return false;
   if (*stop == '\0') return true;
-  return *stop == '/' && prefix_within(stop + 1, bound);
+  if (*stop != '/') return r.no_byte(DT_REASON_BYTE_NOT_ALLOWED, stop);
+  return prefix_within(stop + 1, bound, r);
+}
+
+template <class R>
+bool judge_cidr4(dt_context *ctx, int32_t, const R &r) {
+  if (dt_too_long(ctx->value, CIDR4_LIMIT, r)) return false;
+  uint8_t address[4];
+  const char *stop = dt_scan_ip4_with(ctx->value, address, r);
+  if (R::telling && stop != nullptr && *stop == '.') return dt_no_ip4_end(stop, r);
+  return address_with_prefix(stop, 32, r);
+}
+
+template <class R>
+bool judge_cidr6(dt_context *ctx, int32_t, const R &r) {
+  if (dt_too_long(ctx->value, CIDR6_LIMIT, r)) return false;
+  uint8_t address[16];
+  return address_with_prefix(dt_scan_ip6_with(ctx->value, address, r), 128, r);
+}
+
+// A value with a ":" is told as an IPv6 one.
+template <class R>
+bool judge_cidr(dt_context *ctx, int32_t argc, const R &r) {
+  return dt_either(ctx, argc, r, judge_cidr4<R>, judge_cidr6<R>,
+                   R::telling && strchr(ctx->value, ':') != nullptr);
 }
 
 }  // namespace
 
-bool check_cidr4(dt_context *ctx, int32_t) {
-  if (strnlen(ctx->value, CIDR4_LIMIT) >= CIDR4_LIMIT) return false;
-  uint8_t address[4];
-  return address_with_prefix(dt_scan_ip4(ctx->value, address), 32);
-}
-
-bool check_cidr6(dt_context *ctx, int32_t) {
-  if (strnlen(ctx->value, CIDR6_LIMIT) >= CIDR6_LIMIT) return false;
-  uint8_t address[16];
-  return address_with_prefix(dt_scan_ip6(ctx->value, address), 128);
-}
-
-bool check_cidr(dt_context *ctx, int32_t argc) {
-  return check_cidr4(ctx, argc) || check_cidr6(ctx, argc);
-}
+DT_CHECK_AND_EXPLAIN(cidr4)
+DT_CHECK_AND_EXPLAIN(cidr6)
+DT_CHECK_AND_EXPLAIN(cidr)

@@ -4,6 +4,7 @@
 
 #include "checkers/address_scan.h"
 #include "checkers/checkers.h"
+#include "checkers/fault.h"
 
 namespace {
 
@@ -30,50 +31,69 @@ bool ones_then_zeros(const uint8_t *bytes, int count) {
   return true;
 }
 
+template <class R>
+bool judge_netmask4(dt_context *ctx, int32_t, const R &r) {
+  uint8_t bytes[4];
+  const char *stop = dt_scan_ip4_with(ctx->value, bytes, r);
+  if (stop == nullptr) return false;
+  if (*stop != '\0') return dt_no_ip4_end(stop, r);
+  const uint32_t mask = static_cast<uint32_t>(bytes[0]) << 24 | static_cast<uint32_t>(bytes[1]) << 16 |
+                        static_cast<uint32_t>(bytes[2]) << 8 | bytes[3];
+  const uint32_t zeros = ~mask;  // 2^k - 1 exactly when the ones come first
+  return (zeros & (zeros + 1)) == 0 || r.no(DT_REASON_MASK_NOT_CONTIGUOUS);
+}
+
+template <class R>
+bool judge_netmask6(dt_context *ctx, int32_t, const R &r) {
+  uint8_t bytes[16];
+  const char *stop = dt_scan_ip6_with(ctx->value, bytes, r);
+  if (stop == nullptr) return false;
+  if (*stop != '\0') return r.no_byte(DT_REASON_BYTE_NOT_ALLOWED, stop);
+  return ones_then_zeros(bytes, 16) || r.no(DT_REASON_MASK_NOT_CONTIGUOUS);
+}
+
 // The address scan stops at the first "/" at the latest; the text after it,
-// to the end of the value, is the mask, which the netmask handler tests on
+// to the end of the value, is the mask, which the netmask judge tests on
 // its own while the context's value points at it.
-bool address_with_mask(dt_context *ctx, int32_t argc, const char *stop, dt_handler netmask) {
+template <class R, class Netmask>
+bool address_with_mask(dt_context *ctx, int32_t argc, const char *stop, Netmask netmask, const R &r) {
   if (stop == nullptr) return false;
   if (*stop == '\0') return true;
-  if (*stop != '/') return false;
+  if (*stop != '/') return r.no_byte(DT_REASON_BYTE_NOT_ALLOWED, stop);
   const char *value = ctx->value;
   ctx->value = stop + 1;
-  const bool masked = netmask(ctx, argc);
+  const bool masked = netmask(ctx, argc, r);
   ctx->value = value;
   return masked;
 }
 
+template <class R>
+bool judge_ipmask4(dt_context *ctx, int32_t argc, const R &r) {
+  if (dt_too_long(ctx->value, IPMASK4_LIMIT, r)) return false;
+  uint8_t address[4];
+  const char *stop = dt_scan_ip4_with(ctx->value, address, r);
+  if (R::telling && stop != nullptr && *stop == '.') return dt_no_ip4_end(stop, r);
+  return address_with_mask(ctx, argc, stop, judge_netmask4<R>, r);
+}
+
+template <class R>
+bool judge_ipmask6(dt_context *ctx, int32_t argc, const R &r) {
+  if (dt_too_long(ctx->value, IPMASK6_LIMIT, r)) return false;
+  uint8_t address[16];
+  return address_with_mask(ctx, argc, dt_scan_ip6_with(ctx->value, address, r), judge_netmask6<R>, r);
+}
+
+// A value with a ":" is told as an IPv6 one.
+template <class R>
+bool judge_ipmask(dt_context *ctx, int32_t argc, const R &r) {
+  return dt_either(ctx, argc, r, judge_ipmask4<R>, judge_ipmask6<R>,
+                   R::telling && strchr(ctx->value, ':') != nullptr);
+}
+
 }  // namespace
 
-bool check_netmask4(dt_context *ctx, int32_t) {
-  uint8_t bytes[4];
-  const char *stop = dt_scan_ip4(ctx->value, bytes);
-  if (stop == nullptr || *stop != '\0') return false;
-  const uint32_t mask = static_cast<uint32_t>(bytes[0]) << 24 | static_cast<uint32_t>(bytes[1]) << 16 |
-                        static_cast<uint32_t>(bytes[2]) << 8 | bytes[3];
-  const uint32_t zeros = ~mask;  // 2^k - 1 exactly when the ones come first
-  return (zeros & (zeros + 1)) == 0;
-}
-
-bool check_netmask6(dt_context *ctx, int32_t) {
-  uint8_t bytes[16];
-  const char *stop = dt_scan_ip6(ctx->value, bytes);
-  return stop != nullptr && *stop == '\0' && ones_then_zeros(bytes, 16);
-}
-
-bool check_ipmask4(dt_context *ctx, int32_t argc) {
-  if (strnlen(ctx->value, IPMASK4_LIMIT) >= IPMASK4_LIMIT) return false;
-  uint8_t address[4];
-  return address_with_mask(ctx, argc, dt_scan_ip4(ctx->value, address), check_netmask4);
-}
-
-bool check_ipmask6(dt_context *ctx, int32_t argc) {
-  if (strnlen(ctx->value, IPMASK6_LIMIT) >= IPMASK6_LIMIT) return false;
-  uint8_t address[16];
-  return address_with_mask(ctx, argc, dt_scan_ip6(ctx->value, address), check_netmask6);
-}
-
-bool check_ipmask(dt_context *ctx, int32_t argc) {
-  return check_ipmask4(ctx, argc) || check_ipmask6(ctx, argc);
-}
+DT_CHECK_AND_EXPLAIN(netmask4)
+DT_CHECK_AND_EXPLAIN(netmask6)
+DT_CHECK_AND_EXPLAIN(ipmask4)
+DT_CHECK_AND_EXPLAIN(ipmask6)
+DT_CHECK_AND_EXPLAIN(ipmask)

@@ -52,7 +52,7 @@ constexpr bool skip_space_and_sign(const char **at) {
 // as hexadecimal, a leading "0" as octal and anything else as decimal; base
 // 16 allows the "0x". A "0x" with no hexadecimal digit after it reads as 0,
 // stopping at the "x".
-inline dt_integer_text dt_scan_integer(const char *text, int32_t base) {
+[[gnu::always_inline]] inline dt_integer_text dt_scan_integer(const char *text, int32_t base) {
   const char *at = text;
   const bool negative = dt_detail::skip_space_and_sign(&at);
   bool prefixed = false;

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "checkers/checkers.h"
+#include "checkers/fault.h"
 #include "checkers/regex_match.h"
 
 namespace {
@@ -53,12 +54,26 @@ regex_status regex_anchored_match(std::string_view raw, std::string_view value, 
   }
 }
 
+namespace {
+
 // The pattern is "^", the literal's raw bytes (backslashes kept) and "$":
 // the anchors bind to the first and last alternative only, so 'a|b' accepts
 // "ax". Compiled afresh for each evaluation; nothing outlives the call.
-bool check_regex(dt_context *ctx, int32_t argc) {
+template <class R>
+bool judge_regex(dt_context *ctx, int32_t argc, const R &r) {
   std::string_view literal;
-  if (!dt_arg_text(ctx, argc, 0, &literal)) return false;
+  if (!dt_arg_text(ctx, argc, 0, &literal)) return dt_no_text_argument(ctx, argc, 0, r);
   bool matched = false;
-  return regex_anchored_match(literal, ctx->value, &matched) == REGEX_OK && matched;
+  const regex_status status = regex_anchored_match(literal, ctx->value, &matched);
+  if (status == REGEX_OK) return matched || r.no(DT_REASON_NO_MATCH);
+  if constexpr (R::telling) {
+    if (status == REGEX_BACK_REFERENCE) return r.no(DT_REASON_PATTERN_BACK_REFERENCE);
+    if (status == REGEX_TOO_BIG) return r.no(DT_REASON_PATTERN_TOO_BIG, REGEX_MAX_STATES);
+    r.no(DT_REASON_PATTERN_SYNTAX);
+  }
+  return false;
 }
+
+}  // namespace
+
+DT_CHECK_AND_EXPLAIN(regex)

@@ -8,7 +8,7 @@
 #include "engine/label_index.h"
 
 // constexpr so that the label index below is computed from these very rows.
-#define DT_REGISTRY_ROW(name, handler, result, store, combinator, arguments, meaning) \
+#define DT_REGISTRY_ROW(name, handler, explainer, result, store, combinator, arguments, meaning) \
   {name, result, handler},
 constexpr dt_checker dt_checkers[] = {
     DT_DATATYPES(DT_REGISTRY_ROW){nullptr, DTR_NONE, nullptr},

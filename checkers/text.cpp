@@ -5,6 +5,7 @@
 
 #include "engine/chars.h"
 #include "checkers/checkers.h"
+#include "checkers/fault.h"
 
 namespace {
 
@@ -20,78 +21,109 @@ constexpr uint64_t unsigned_bound(int32_t bound) {
   return static_cast<uint64_t>(static_cast<int64_t>(bound));
 }
 
-bool all_xdigits(const char *text) {
+// The first byte that is no hexadecimal digit: the terminator when all are.
+const char *past_xdigits(const char *text) {
   while (dt_is_xdigit(*text)) ++text;
-  return *text == '\0';
+  return text;
+}
+
+template <class R>
+bool all_xdigits(const char *text, const R &r) {
+  const char *stop = past_xdigits(text);
+  return *stop == '\0' || r.no_byte(DT_REASON_NOT_HEX_DIGIT, stop);
 }
 
 constexpr bool is_phone_char(char c) {
   return dt_is_digit(c) || c == '*' || c == '#' || c == '!' || c == '.';
 }
 
-}  // namespace
-
 // A bound that is not a number is skipped: string('x', 8) applies only the
 // maximum.
-bool check_string(dt_context *ctx, int32_t argc) {
+template <class R>
+bool judge_string(dt_context *ctx, int32_t argc, const R &r) {
   if (argc == 0) return true;
   const int32_t length = length32(strlen(ctx->value));
   int32_t bound = 0;
-  if (dt_arg_int(ctx, argc, 0, &bound) && length < bound) return false;
-  if (dt_arg_int(ctx, argc, 1, &bound) && length > bound) return false;
+  if (dt_arg_int(ctx, argc, 0, &bound) && length < bound) return r.no(DT_REASON_TOO_SHORT, length, bound);
+  if (dt_arg_int(ctx, argc, 1, &bound) && length > bound) return r.no(DT_REASON_TOO_LONG, length, bound);
   return true;
 }
 
-bool check_minlength(dt_context *ctx, int32_t argc) {
+template <class R>
+bool judge_minlength(dt_context *ctx, int32_t argc, const R &r) {
   int32_t bound = 0;
-  return dt_arg_int(ctx, argc, 0, &bound) && strlen(ctx->value) >= unsigned_bound(bound);
+  if (!dt_arg_int(ctx, argc, 0, &bound)) return dt_no_number_argument(ctx, argc, 0, r);
+  const size_t length = strlen(ctx->value);
+  return length >= unsigned_bound(bound) || r.no(DT_REASON_TOO_SHORT, length32(length), bound);
 }
 
-bool check_maxlength(dt_context *ctx, int32_t argc) {
+template <class R>
+bool judge_maxlength(dt_context *ctx, int32_t argc, const R &r) {
   int32_t bound = 0;
-  return dt_arg_int(ctx, argc, 0, &bound) && strlen(ctx->value) <= unsigned_bound(bound);
+  if (!dt_arg_int(ctx, argc, 0, &bound)) return dt_no_number_argument(ctx, argc, 0, r);
+  const size_t length = strlen(ctx->value);
+  return length <= unsigned_bound(bound) || r.no(DT_REASON_TOO_LONG, length32(length), bound);
 }
 
-bool check_rangelength(dt_context *ctx, int32_t argc) {
+template <class R>
+bool judge_rangelength(dt_context *ctx, int32_t argc, const R &r) {
   int32_t lower = 0;
   int32_t upper = 0;
-  if (!dt_arg_int(ctx, argc, 0, &lower) || !dt_arg_int(ctx, argc, 1, &upper)) return false;
+  if (!dt_arg_int(ctx, argc, 0, &lower)) return dt_no_number_argument(ctx, argc, 0, r);
+  if (!dt_arg_int(ctx, argc, 1, &upper)) return dt_no_number_argument(ctx, argc, 1, r);
+  if (R::telling && lower > upper) return r.no(DT_REASON_EMPTY_RANGE, lower, upper);
   const int32_t length = length32(strlen(ctx->value));
-  return lower <= length && length <= upper;
+  if (length < lower) return r.no(DT_REASON_TOO_SHORT, length, lower);
+  return length <= upper || r.no(DT_REASON_TOO_LONG, length, upper);
 }
 
 // The bounds count digits. The parity is that of the real length, which a
 // 32-bit count of 2 GiB or more would not keep.
-bool check_hexstring(dt_context *ctx, int32_t argc) {
+template <class R>
+bool judge_hexstring(dt_context *ctx, int32_t argc, const R &r) {
   const size_t bytes = strlen(ctx->value);
-  if (bytes % 2 != 0) return false;
+  if (bytes % 2 != 0) return r.no(DT_REASON_ODD_LENGTH, length32(bytes));
   const int32_t length = length32(bytes);
   int32_t bound = 0;
-  if (dt_arg_int(ctx, argc, 0, &bound) && length < bound) return false;
-  if (dt_arg_int(ctx, argc, 1, &bound) && length > bound) return false;
-  return all_xdigits(ctx->value);
+  if (dt_arg_int(ctx, argc, 0, &bound) && length < bound) return r.no(DT_REASON_TOO_SHORT, length, bound);
+  if (dt_arg_int(ctx, argc, 1, &bound) && length > bound) return r.no(DT_REASON_TOO_LONG, length, bound);
+  return all_xdigits(ctx->value, r);
 }
 
 // 64 hexadecimal digits (a raw key), or a pass phrase of 8 to 63 bytes of any
 // kind.
-bool check_wpakey(dt_context *ctx, int32_t) {
+template <class R>
+bool judge_wpakey(dt_context *ctx, int32_t, const R &r) {
   const size_t length = strlen(ctx->value);
-  if (length == 64) return all_xdigits(ctx->value);
-  return length >= 8 && length <= 63;
+  if (length == 64) return all_xdigits(ctx->value, r);
+  return (length >= 8 && length <= 63) || r.no(DT_REASON_WPA_KEY_LENGTH, length32(length));
 }
 
 // After an optional lower-case "s:", 10 or 26 hexadecimal digits, or 5 or 13
 // bytes of any kind.
-bool check_wepkey(dt_context *ctx, int32_t) {
+template <class R>
+bool judge_wepkey(dt_context *ctx, int32_t, const R &r) {
   const char *key = ctx->value;
   if (key[0] == 's' && key[1] == ':') key += 2;
   const size_t length = strlen(key);
-  if (length == 10 || length == 26) return all_xdigits(key);
-  return length == 5 || length == 13;
+  if (length == 10 || length == 26) return all_xdigits(key, r);
+  return length == 5 || length == 13 || r.no(DT_REASON_WEP_KEY_LENGTH, length32(length));
 }
 
-bool check_phonedigit(dt_context *ctx, int32_t) {
+template <class R>
+bool judge_phonedigit(dt_context *ctx, int32_t, const R &r) {
   const char *at = ctx->value;
   while (is_phone_char(*at)) ++at;
-  return *at == '\0';
+  return *at == '\0' || r.no_byte(DT_REASON_BYTE_NOT_ALLOWED, at);
 }
+
+}  // namespace
+
+DT_CHECK_AND_EXPLAIN(string)
+DT_CHECK_AND_EXPLAIN(minlength)
+DT_CHECK_AND_EXPLAIN(maxlength)
+DT_CHECK_AND_EXPLAIN(rangelength)
+DT_CHECK_AND_EXPLAIN(hexstring)
+DT_CHECK_AND_EXPLAIN(wpakey)
+DT_CHECK_AND_EXPLAIN(wepkey)
+DT_CHECK_AND_EXPLAIN(phonedigit)

@@ -152,7 +152,7 @@ dt_result run_traced(dt_program *program, const char *value, uci_context *const 
   // The first node sees the whole value.
   c.open[0].text = value;
   c.open[0].length = value == nullptr ? 0 : strlen(value);
-  const dt_observer observer{notify, &c};
+  const dt_observer observer{notify, &c, dt_explainers};
   if (config == nullptr) return dt_run_observed(program, value, &observer);
   return dt_run_in(program, value, *config, &observer);
 }

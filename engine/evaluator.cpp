@@ -57,6 +57,49 @@ bool evaluate_node(dt_context *ctx) {
   return dt_eval_literal(ctx);
 }
 
+dt_reason literal_reason(const char *value, const dt_node &node) {
+  dt_reason reason{};
+  if (node.kind == NODE_NUMBER) {
+    const char *stop = value;
+    dt_strtod(value, &stop);
+    const bool whole = stop > value && *stop == '\0';
+    reason.code = DT_REASON_NOT_THE_NUMBER;
+    reason.figures[0] = whole ? 0 : stop - value + 1;
+  } else if (node.kind == NODE_STRING) {
+    // The first byte of the value that the literal's unescaped text does not
+    // have there; one past the value when the literal is longer.
+    int32_t q = 0;
+    int64_t at = 0;
+    for (; value[at] != '\0'; ++at) {
+      if (q < node.count && node.text[q] == '\\') ++q;
+      if (q >= node.count || node.text[q] != value[at]) break;
+      ++q;
+    }
+    reason.code = DT_REASON_NOT_THE_TEXT;
+    reason.figures[0] = at + 1;
+  } else {
+    reason.code = DT_REASON_REJECTED;
+  }
+  return reason;
+}
+
+// Why the node at `index` rejected ctx->value, asked once it has answered:
+// the row's explainer runs on the node's arguments as its handler did.
+dt_reason rejection_reason(dt_context *ctx, int32_t index) {
+  const dt_node &node = ctx->nodes[index];
+  if (node.kind != NODE_CALL) return literal_reason(ctx->value, node);
+  const dt_explainer *explainers = ctx->observer->explainers;
+  const dt_explainer explain = explainers == nullptr ? nullptr : explainers[node.checker - dt_checkers];
+  if (explain == nullptr) return dt_reason{};
+  const int32_t cursor = ctx->cursor;
+  ctx->cursor = index + 1;
+  dt_reason reason = explain(ctx, node.count);
+  ctx->cursor = cursor;
+  // A path or a store that changed since the handler ran may accept now.
+  if (reason.code == DT_REASON_NONE) reason.code = DT_REASON_REJECTED;
+  return reason;
+}
+
 }  // namespace
 
 bool dt_eval_observed(dt_context *ctx) {
@@ -67,6 +110,7 @@ bool dt_eval_observed(dt_context *ctx) {
   event.value = ctx->value;
   ctx->observer->notify(ctx->observer->state, &event);
   event.accepted = evaluate_node(ctx);
+  if (!event.accepted) event.reason = rejection_reason(ctx, index);
   event.kind = DT_EVENT_LEAVE;
   event.result = ctx->result;
   ctx->observer->notify(ctx->observer->state, &event);

@@ -5,6 +5,7 @@
 #include <stddef.h>
 
 #include "engine/context.h"
+#include "engine/reason.h"
 
 enum dt_event_kind : int32_t {
   DT_EVENT_ENTER = 0,  // a node is about to be evaluated against `value`
@@ -22,7 +23,14 @@ struct dt_event {
   int32_t pieces;      // piece: how many the value holds
   size_t offset;       // piece: where it starts in the text "list" sees
   size_t length;       // piece: its length
+  dt_reason reason;    // leave, rejected: why, from a checker or a literal; none
+                       // from a combinator, whose arguments' events say it
 };
+
+// Why a row's handler rejected the context's value: asked after a rejection,
+// with the cursor on the call's first argument and the same value and store;
+// no reason when it finds that the handler accepts.
+using dt_explainer = dt_reason (*)(dt_context *ctx, int32_t argc);
 
 // The text a node sees is always a stretch of the value: "neg" moves past
 // its "!" and white space, and a piece of "list" lies where it lies in the
@@ -30,7 +38,14 @@ struct dt_event {
 struct dt_observer {
   void (*notify)(void *state, const dt_event *event);
   void *state;
+  // When set (to dt_explainers), a rejecting node's leave event says why.
+  const dt_explainer *explainers;
 };
+
+// One per registry row, null for the combinators (checkers/explainers.cpp).
+// Only an observer points at them, so a library that never sets one leaves
+// them out of its link.
+extern const dt_explainer dt_explainers[];
 
 // dt_eval_node with ctx->observer set: the enter event, the evaluation, the
 // leave event.

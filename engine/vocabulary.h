@@ -11,7 +11,7 @@ struct dt_description {
   const char *meaning;
 };
 
-#define DT_DESCRIBED_ROW(name, handler, result, store, combinator, arguments, meaning) \
+#define DT_DESCRIBED_ROW(name, handler, explainer, result, store, combinator, arguments, meaning) \
   {name, arguments, meaning},
 inline constexpr dt_description dt_vocabulary[DT_CHECKER_COUNT] = {DT_DATATYPES(DT_DESCRIBED_ROW)};
 #undef DT_DESCRIBED_ROW
