@@ -13,15 +13,11 @@ constexpr dt_reason reason_of(int32_t code, int64_t figure = 0, const char *deta
   return dt_reason{code, {figure, 0}, detail};
 }
 
-// The store's own words for a package that is not in it at all.
-bool is_absent(const char *store_reason) {
-  return store_reason != nullptr &&
-         (strcmp(store_reason, "no such file") == 0 || strcmp(store_reason, "bad package name") == 0);
-}
-
-dt_reason package_reason(int status, const uci_failure &failure) {
-  if (is_absent(failure.reason)) return reason_of(DT_REASON_NO_PACKAGE);
-  const int32_t code = status == UCI_ERR_PARSE ? DT_REASON_PACKAGE_MALFORMED : DT_REASON_PACKAGE_UNREADABLE;
+dt_reason package_reason(const uci_failure &failure) {
+  if (failure.code == UCI_FAILURE_NO_FILE || failure.code == UCI_FAILURE_BAD_REQUEST)
+    return reason_of(DT_REASON_NO_PACKAGE);
+  const int32_t code =
+      failure.code == UCI_FAILURE_MALFORMED ? DT_REASON_PACKAGE_MALFORMED : DT_REASON_PACKAGE_UNREADABLE;
   return reason_of(code, failure.line, failure.reason);
 }
 
@@ -68,7 +64,7 @@ dt_reason reason_for(dt_context *ctx, const char *const names[3]) {
   uci_package *package = nullptr;
   uci_failure failure{};
   const int status = uci_read_package(ctx->config, names[0], &package, &failure);
-  if (status != UCI_OK || package == nullptr) return package_reason(status, failure);
+  if (status != UCI_OK || package == nullptr) return package_reason(failure);
   if (names[1][0] == '@') return typed_reason(package, names[1] + 1, names[2], ctx->value);
   if (names[2] == nullptr) return reason_of(DT_REASON_NONE);  // told by the caller
   return named_reason(ctx->config, names[0], names[1], names[2], ctx->value);

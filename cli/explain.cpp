@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "cli/bulk.h"
+#include "cli/reason_text.h"
 #include "cli/shown.h"
 
 namespace {
@@ -52,11 +53,23 @@ void put_progress(notes_writer *notes, const dt_node &node, const trace_step &st
   }
 }
 
-void put_verdict(FILE *out, const explained_program &p, const trace &t, const trace_step &step) {
+reason_subject subject_of(const explained_program &p, const trace_step &step, std::string_view value) {
+  return reason_subject{&p.program.ctx, step.node, node_text(p, step.node), step_text(value, step)};
+}
+
+// A leaf, which reads the value itself: a checker or a literal.
+bool is_leaf(const dt_node &node) {
+  return node.kind != NODE_CALL || dt_combinator_of(node.checker) == DT_CHECKS_VALUE;
+}
+
+void put_verdict(FILE *out, const explained_program &p, const trace &t, const trace_step &step,
+                 std::string_view value) {
   const dt_node &node = p.program.ctx.nodes[step.node];
   fputs(step.accepted ? "accepted" : "rejected", out);
   notes_writer notes{out};
   put_progress(&notes, node, step);
+  const dt_reason ignored = ignored_argument(node);
+  if (ignored.code != DT_REASON_NONE) put_reason_shown(notes.next(), ignored, subject_of(p, step, value));
   if (step.accepted) {
     if (step.recorded) {
       fprintf(notes.next(), "records %s", result_name(step.code));
@@ -71,6 +84,10 @@ void put_verdict(FILE *out, const explained_program &p, const trace &t, const tr
     }
   }
   notes.close();
+  if (!step.accepted && is_leaf(node)) {
+    fputs(": ", out);
+    put_reason_shown(out, step.reason, subject_of(p, step, value));
+  }
 }
 
 }  // namespace
@@ -92,13 +109,13 @@ void explain_text(FILE *out, const explained_program &p, const trace &t, std::st
     indent(out, depth);
     if (step.piece != 0) fprintf(out, "[%d of %d] ", step.piece, step.of);
     const bool moved = depth > 0 && (step.offset != offset[depth - 1] || step.length != length[depth - 1]);
-    if (step.piece != 0 || moved) {
+    if (step.piece != 0 || moved || i == 0) {
       put_quoted(out, step_text(value, step));
       fputs("  ", out);
     }
     put_shown(out, node_text(p, step.node));
     fputs("  ", out);
-    put_verdict(out, p, t, step);
+    put_verdict(out, p, t, step, value);
     putc('\n', out);
   }
   if (t.left_out != 0) {

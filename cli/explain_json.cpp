@@ -2,6 +2,7 @@
 #include "cli/bulk.h"
 #include "cli/explain.h"
 #include "cli/json.h"
+#include "cli/reason_text.h"
 
 namespace {
 
@@ -36,6 +37,17 @@ void put_step(FILE *out, const explained_program &p, const trace_step &step,
     const dt_combinator combinator = dt_combinator_of(node.checker);
     if (combinator != DT_CHECKS_VALUE) fprintf(out, ",\"tried\":%d", step.tried);
     if (combinator == DT_EACH_PIECE) fprintf(out, ",\"pieces\":%d", step.cut);
+  }
+  const reason_subject subject{&p.program.ctx, step.node, node_text(p, step.node), step_text(value, step)};
+  if (!step.accepted) {
+    fputs(",\"reason\":", out);
+    put_reason_json(out, step.reason, subject);
+  }
+  const dt_reason ignored = ignored_argument(node);
+  if (ignored.code != DT_REASON_NONE) {
+    fputs(",\"notes\":[", out);
+    put_reason_json(out, ignored, subject);
+    putc(']', out);
   }
   fputs(",\"children\":[", out);
 }

@@ -160,8 +160,9 @@ int stop_at_first(void *, const dts_violation *) { return 1; }
 void check_directory(const fleet &f, directory_run *run, FILE *out) {
   const tool_options &o = *f.options->tool;
   report_style style{out, o.format == output_format::json};
-  if (o.explain && !o.quiet) {
-    style.explain = true;
+  // Every rejected value is traced again, for its reason.
+  if (!o.quiet) {
+    style.explain = o.explain;
     style.traces = schema_traces_start(run->confdir);
     if (style.traces == nullptr) {
       run->status = DTS_ERR_MEMORY;

@@ -9,6 +9,7 @@
 
 #include "cli/explain.h"
 #include "cli/json.h"
+#include "cli/reason_text.h"
 #include "cli/schema_explain.h"
 #include "cli/shown.h"
 
@@ -40,6 +41,40 @@ void put_reason(FILE *out, const dts_violation &v) {
   if (v.quote_line > 0) fprintf(out, "; the quote opened at line %d runs past its line", v.quote_line);
 }
 
+// Why a value was rejected, in words: the deciding step of its trace. A
+// "uci" reference to a package that cannot be had names the package's file.
+size_t value_reason(char *phrase, size_t size, report_style &style, const dts_violation &v,
+                    const dt_reason **said) {
+  const schema_trace *traced = trace_of(style.traces, v);
+  const trace_step *step = traced != nullptr ? deciding_step(traced->steps, traced->program->program.ctx) : nullptr;
+  if (step == nullptr) {
+    *said = nullptr;
+    return static_cast<size_t>(snprintf(phrase, size, "rejected"));
+  }
+  *said = &step->reason;
+  const std::string_view value(v.value, v.value_length);
+  const explained_program &p = *traced->program;
+  const reason_subject subject{&p.program.ctx, step->node, node_text(p, step->node), step_text(value, *step)};
+  const int32_t code = step->reason.code;
+  if (code != DT_REASON_PACKAGE_MALFORMED && code != DT_REASON_PACKAGE_UNREADABLE)
+    return reason_phrase(phrase, size, step->reason, subject);
+  // The package's name is the call's first argument, as the phrase has it.
+  char name[160];
+  const dt_reason package_only{DT_REASON_NO_PACKAGE, {0, 0}, nullptr};
+  reason_phrase(name, sizeof name, package_only, subject);
+  const char *quoted = strchr(name, '\'');
+  const size_t length = strlen(name);
+  const std::string_view package =
+      quoted != nullptr && length >= 2 ? std::string_view(quoted + 1, strlen(quoted) - 2) : std::string_view();
+  const int line = static_cast<int>(step->reason.figures[0]);
+  char place[32] = "";
+  if (line > 0) snprintf(place, sizeof place, ":%d", line);
+  return static_cast<size_t>(snprintf(phrase, size, "package '%.*s' %s (%s/%.*s%s: %s)", static_cast<int>(package.size()),
+                                      package.data(), code == DT_REASON_PACKAGE_MALFORMED ? "is malformed" : "could not be read",
+                                      v.confdir != nullptr ? v.confdir : ".", static_cast<int>(package.size()), package.data(),
+                                      place, step->reason.detail != nullptr ? step->reason.detail : "no reason given"));
+}
+
 void put_text(FILE *out, report_style &style, const dts_violation &v) {
   put_shown(out, v.file);
   if (v.line > 0) fprintf(out, ":%d", v.line);
@@ -52,6 +87,13 @@ void put_text(FILE *out, report_style &style, const dts_violation &v) {
       put_shown(out, std::string_view(v.value, v.value_length));
       fputs("' is not ", out);
       put_shown(out, v.expression);
+      if (style.traces != nullptr) {
+        char phrase[512];
+        const dt_reason *said = nullptr;
+        const size_t length = value_reason(phrase, sizeof phrase, style, v, &said);
+        fputs(": ", out);
+        put_shown(out, std::string_view(phrase, length < sizeof phrase ? length : sizeof phrase - 1));
+      }
       break;
     case DTS_MISSING_OPTION: fputs("required option missing", out); break;
     case DTS_MISSING_PACKAGE: fputs("package file missing", out); break;
@@ -115,7 +157,19 @@ void put_json(FILE *out, report_style &style, const dts_violation &v) {
   put_json_text(out, "value", v.value != nullptr ? std::string_view(v.value, v.value_length) : std::string_view());
   put_json_text(out, "expression", text_of(v.expression));
   put_json_number(out, "rule_line", v.rule_line, v.rule_line > 0);
-  put_json_reason(out, v);
+  if (v.kind == DTS_VALUE && style.traces != nullptr) {
+    char phrase[512];
+    const dt_reason *said = nullptr;
+    const size_t length = value_reason(phrase, sizeof phrase, style, v, &said);
+    put_json_text(out, "reason", std::string_view(phrase, length < sizeof phrase ? length : sizeof phrase - 1));
+    put_json_text(out, "reason_code", said != nullptr ? std::string_view(reason_name(said->code)) : std::string_view());
+    fputs(",\"figures\":[", out);
+    for (int i = 0; i < v.reason.figure_count && i < 2; ++i) fprintf(out, "%s%lld", i == 0 ? "" : ",", v.reason.figures[i]);
+    fputc(']', out);
+  } else {
+    put_json_reason(out, v);
+    fputs(",\"reason_code\":null,\"figures\":null", out);
+  }
   if (style.explain) {
     fputs(",\"trace\":", out);
     const schema_trace *traced = trace_of(style.traces, v);

@@ -4,6 +4,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "cli/reason_text.h"
+
 namespace {
 
 // What an open node sees, and the piece of "list" it has just handed down.
@@ -117,6 +119,9 @@ void leave(collector *c, const dt_event &event) {
   step.origin = event.result == DTR_NONE ? -1 : origin;
   step.tried = done.tried;
   step.cut = done.cut;
+  step.reason = event.accepted ? dt_reason{} : event.reason;
+  if (!event.accepted && node.kind == NODE_CALL && dt_combinator_of(node.checker) != DT_CHECKS_VALUE)
+    step.reason = combinator_reason(node, done.tried, done.cut);
 }
 
 void piece(collector *c, const dt_event &event) {
@@ -170,4 +175,14 @@ dt_result trace_run_in(dt_program *program, const char *value, uci_context *conf
 void trace_free(trace *t) {
   free(t->steps);
   *t = trace{};
+}
+
+const trace_step *deciding_step(const trace &t, const dt_context &ctx) {
+  for (size_t i = t.used; i > 0; --i) {
+    const trace_step &step = t.steps[i - 1];
+    const dt_node &node = ctx.nodes[step.node];
+    if (!step.accepted && node.kind == NODE_CALL && dt_combinator_of(node.checker) == DT_CHECKS_VALUE)
+      return &step;
+  }
+  return t.used > 0 ? &t.steps[0] : nullptr;
 }

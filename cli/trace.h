@@ -6,6 +6,7 @@
 #include <stddef.h>
 
 #include "engine/entry.h"
+#include "engine/reason.h"
 
 struct trace_step {
   int32_t node;    // index in the program's nodes
@@ -20,6 +21,7 @@ struct trace_step {
   dt_result code;  // the code standing when it answered
   bool accepted;
   bool recorded;   // it recorded `code` itself
+  dt_reason reason;  // rejected: why (a combinator's from what it evaluated)
 };
 
 // Steps past this many are counted, not kept: a list of a million pieces
@@ -41,3 +43,8 @@ dt_result trace_run(dt_program *program, const char *value, trace *out);
 dt_result trace_run_in(dt_program *program, const char *value, uci_context *config, trace *out);
 
 void trace_free(trace *t);
+
+// The step that says why a value was rejected: the last checker that
+// rejected it, else (only literals refused it) the first step, whose
+// reason is its combinator's; null for an empty trace.
+const trace_step *deciding_step(const trace &t, const dt_context &ctx);

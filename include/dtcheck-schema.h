@@ -105,10 +105,12 @@ const char *dts_package_name(const dts_schema *schema, size_t index); /* null pa
 /* The kind's name, e.g. "missing-option"; "?" for no kind. */
 const char *dts_kind_name(int kind);
 
-/* Why, as far as it is known: a reason code with up to two figures (from
- * the checker that rejected a value; 0 when none is given), or a constant
- * text (why a package file could not be had: "no such file", "permission
- * denied", "unterminated quote"). */
+/* Why, as far as it is known. For a value: the reason code of the checker
+ * or literal that rejected it last (the codes of dtcheck's reason table,
+ * which --json names) with its figures, and as text what the store said
+ * when a "uci" reference's package could not be had. For a package file:
+ * code 0 and a constant text ("no such file", "permission denied",
+ * "unterminated quote"). */
 typedef struct dts_reason {
   int code;
   int figure_count; /* 0, 1 or 2 */

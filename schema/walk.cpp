@@ -7,6 +7,7 @@
 
 #include "engine/entry.h"
 #include "platform/uci/uci.h"
+#include "schema/value_reason.h"
 
 namespace {
 
@@ -229,6 +230,8 @@ void report_value(walk *w, const schema_rule &rule, const dts_violation &section
   v.value = value;
   v.value_length = strlen(value);
   of_rule(&v, w->s, rule);
+  // accepts() left the rule's program in its runner.
+  v.reason = schema_value_reason(&w->runners[rule.program % runner_count], value, w->request.store);
   report(w, v);
 }
 

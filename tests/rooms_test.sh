@@ -13,9 +13,10 @@ declare -A may=(
   [platform/uci/]="bytes/"
   [engine/]="bytes/ platform/uci/uci.h"
   [checkers/]="bytes/ engine/ platform/uci/uci.h"
-  [schema/]="bytes/ platform/uci/uci.h engine/compiler.h engine/context.h engine/entry.h engine/observer.h"
+  [schema/]="bytes/ platform/uci/uci.h engine/compiler.h engine/context.h engine/entry.h engine/observer.h
+             engine/reason.h engine/reason_phrases.h"
   [cli/]="bytes/ platform/uci/uci.h engine/compiler.h engine/context.h engine/datatypes.h engine/entry.h
-          engine/observer.h engine/vocabulary.h"
+          engine/observer.h engine/reason.h engine/reason_phrases.h engine/vocabulary.h"
 )
 failures=0
 cd "$root" || exit 1

@@ -41,10 +41,11 @@ run explain 1 -- "$tool" --schema network-device.schema --confdir config --expla
 grep -v '^ ' "$scratch/out" >"$scratch/plain"
 same explain-plain expected.txt "$scratch/plain"
 sed -n 2,8p "$scratch/out" >"$scratch/got"
-printf '%s\n' "  netmask4  rejected" \
-  "config/network:26: network.wan.proto: 'pppoe' is not or('static', 'dhcp', 'dhcpv6', 'none')" \
-  "  or('static', 'dhcp', 'dhcpv6', 'none')  rejected (tried 4 of 4)" \
-  "    'static'  rejected" "    'dhcp'  rejected" "    'dhcpv6'  rejected" "    'none'  rejected" >"$scratch/want"
+printf '%s\n' "  \"255.255.0.255\"  netmask4  rejected: ones are not contiguous" \
+  "config/network:26: network.wan.proto: 'pppoe' is not or('static', 'dhcp', 'dhcpv6', 'none'): none of 4 matched" \
+  "  \"pppoe\"  or('static', 'dhcp', 'dhcpv6', 'none')  rejected (tried 4 of 4)" \
+  "    'static'  rejected: differs at byte 1" "    'dhcp'  rejected: differs at byte 1" \
+  "    'dhcpv6'  rejected: differs at byte 1" "    'none'  rejected: differs at byte 1" >"$scratch/want"
 same explain "$scratch/want" "$scratch/got"
 run explain-json 1 -- "$tool" --schema network-device.schema --confdir config --explain --json firewall
 if command -v jq >/dev/null; then
@@ -163,7 +164,7 @@ mkdir "$scratch/hostile"
 printf "config t 'n'\n\toption v 'a\033[31mb\tc\\\\\xff'\n" >"$scratch/hostile/p"
 printf "p.@t.v 'x'\n" >"$scratch/hostile.schema"
 run hostile 1 -- "$tool" --schema "$scratch/hostile.schema" --confdir "$scratch/hostile"
-printf '%s\n' "$scratch/hostile/p:2: p.n.v: 'a\\x1b[31mb\\tc\\\\\\xff' is not 'x'" >"$scratch/want"
+printf '%s\n' "$scratch/hostile/p:2: p.n.v: 'a\\x1b[31mb\\tc\\\\\\xff' is not 'x': differs at byte 1" >"$scratch/want"
 same hostile "$scratch/want" "$scratch/out"
 run hostile-json 1 -- "$tool" --schema "$scratch/hostile.schema" --confdir "$scratch/hostile" --json
 grep -q '"value":"a\\u001b\[31mb\\tc\\\\\\u00ff"' "$scratch/out" || fail "hostile-json: $(cat "$scratch/out")"

@@ -100,73 +100,73 @@ const shape_case shapes[] = {
     // "or" stops at the first argument that accepts, "and" at the first that
     // rejects; the code comes from the node that recorded it.
     {"or(port, portrange)", "80",
-     "  or(port, portrange)  accepted (tried 1 of 2; number, recorded by port)\n"
+     "  \"80\"  or(port, portrange)  accepted (tried 1 of 2; number, recorded by port)\n"
      "    port  accepted (records number)\n"},
     {"or(port, portrange)", "x",
-     "  or(port, portrange)  rejected (tried 2 of 2)\n"
-     "    port  rejected\n"
-     "    portrange  rejected\n"},
+     "  \"x\"  or(port, portrange)  rejected (tried 2 of 2)\n"
+     "    port  rejected: not a whole number (stops at byte 1)\n"
+     "    portrange  rejected: not a whole number (stops at byte 1)\n"},
     {"and(integer, max(3), min(0))", "5",
-     "  and(integer, max(3), min(0))  rejected (tried 2 of 3)\n"
+     "  \"5\"  and(integer, max(3), min(0))  rejected (tried 2 of 3)\n"
      "    integer  accepted (records number)\n"
-     "    max(3)  rejected\n"},
+     "    max(3)  rejected: above the maximum 3\n"},
     // A failed alternative can still decide the code.
     {"or(and(integer, max(3)), not('x'))", "5",
-     "  or(and(integer, max(3)), not('x'))  accepted (tried 2 of 2; number, recorded by integer)\n"
+     "  \"5\"  or(and(integer, max(3)), not('x'))  accepted (tried 2 of 2; number, recorded by integer)\n"
      "    and(integer, max(3))  rejected (tried 2 of 2)\n"
      "      integer  accepted (records number)\n"
-     "      max(3)  rejected\n"
+     "      max(3)  rejected: above the maximum 3\n"
      "    not('x')  accepted (number, recorded by integer)\n"
-     "      'x'  rejected\n"},
+     "      'x'  rejected: differs at byte 1\n"},
     {"not('x')", "y",
-     "  not('x')  accepted (no code recorded)\n"
-     "    'x'  rejected\n"},
+     "  \"y\"  not('x')  accepted (no code recorded)\n"
+     "    'x'  rejected: differs at byte 1\n"},
     // "neg" hands down the value without its "!" and the white space after.
     {"neg('x')", "! \tx",
-     "  neg('x')  accepted (string, recorded by 'x')\n"
+     "  \"! \\tx\"  neg('x')  accepted (string, recorded by 'x')\n"
      "    \"x\"  'x'  accepted (records string)\n"},
     {"neg('x')", "x",
-     "  neg('x')  accepted (string, recorded by 'x')\n"
+     "  \"x\"  neg('x')  accepted (string, recorded by 'x')\n"
      "    'x'  accepted (records string)\n"},
     // Pieces with their positions, the one that failed last.
     {"list(or(ip4addr, cidr4))", "10.0.0.1 10.1.0.0/16\t10.0.0.300",
-     "  list(or(ip4addr, cidr4))  rejected (at piece 3 of 3)\n"
-     "    [1 of 3] \"10.0.0.1\"  or(ip4addr, cidr4)  accepted (tried 1 of 2; string, recorded by "
-     "ip4addr)\n"
+     "  \"10.0.0.1 10.1.0.0/16\\t10.0.0.300\"  list(or(ip4addr, cidr4))  rejected (at piece 3 of 3)\n"
+     "    [1 of 3] \"10.0.0.1\"  or(ip4addr, cidr4)  accepted (tried 1 of 2; string, recorded by ip4addr)\n"
      "      ip4addr  accepted (records string)\n"
-     "    [2 of 3] \"10.1.0.0/16\"  or(ip4addr, cidr4)  accepted (tried 2 of 2; string, recorded "
-     "by cidr4)\n"
-     "      ip4addr  rejected\n"
+     "    [2 of 3] \"10.1.0.0/16\"  or(ip4addr, cidr4)  accepted (tried 2 of 2; string, recorded by cidr4)\n"
+     "      ip4addr  rejected: '/' at byte 9 is not allowed\n"
      "      cidr4  accepted (records string)\n"
      "    [3 of 3] \"10.0.0.300\"  or(ip4addr, cidr4)  rejected (tried 2 of 2)\n"
-     "      ip4addr  rejected\n"
-     "      cidr4  rejected\n"},
+     "      ip4addr  rejected: part 4 is 300, above 255\n"
+     "      cidr4  rejected: part 4 is 300, above 255\n"},
     // One piece is tested where it stands, without the copy.
     {"list(port)", "  80 ",
-     "  list(port)  accepted (1 piece; number, recorded by port)\n"
+     "  \"  80 \"  list(port)  accepted (1 piece; number, recorded by port)\n"
      "    [1 of 1] \"80\"  port  accepted (records number)\n"},
-    {"list(port)", " \t ", "  list(port)  accepted (no piece; no code recorded)\n"},
+    {"list(port)", " \t ",
+     "  \" \\t \"  list(port)  accepted (no piece; no code recorded)\n"},
     // Pieces of pieces, and "neg" inside "list": each text where it lies.
-    {"list(list(neg(5)))", "!5 !x", 
-     "  list(list(neg(5)))  rejected (at piece 2 of 2)\n"
+    {"list(list(neg(5)))", "!5 !x",
+     "  \"!5 !x\"  list(list(neg(5)))  rejected (at piece 2 of 2)\n"
      "    [1 of 2] \"!5\"  list(neg(5))  accepted (1 piece; number, recorded by 5)\n"
      "      [1 of 1] \"!5\"  neg(5)  accepted (number, recorded by 5)\n"
      "        \"5\"  5  accepted (records number)\n"
      "    [2 of 2] \"!x\"  list(neg(5))  rejected (at piece 1 of 1)\n"
      "      [1 of 1] \"!x\"  neg(5)  rejected\n"
-     "        \"x\"  5  rejected\n"},
+     "        \"x\"  5  rejected: not that number (stops at byte 1)\n"},
     // Several top-level elements: the implicit "or" is the whole expression.
     {" 'on' ,  range (1, 5) ", "3",
-     "  'on' ,  range (1, 5)  accepted (tried 2 of 2; number, recorded by range (1, 5))\n"
-     "    'on'  rejected\n"
+     "  \"3\"  'on' ,  range (1, 5)  accepted (tried 2 of 2; number, recorded by range (1, 5))\n"
+     "    'on'  rejected: differs at byte 1\n"
      "    range (1, 5)  accepted (records number)\n"},
     {"5, or(1,2", "5",
-     "  5  accepted (records number)\n"},
-    {"list()", "x", "  list()  rejected (no argument)\n"},
+     "  \"5\"  5  accepted (records number)\n"},
+    {"list()", "x",
+     "  \"x\"  list()  rejected (no argument)\n"},
     {"'on'", "", "  (empty value: nothing is evaluated)\n"},
     // Nothing of a hostile value reaches the terminal raw.
     {"list(string)", "a\x1b[2J \xff\\",
-     "  list(string)  accepted (2 pieces; string, recorded by string)\n"
+     "  \"a\\x1b[2J \\xff\\\\\"  list(string)  accepted (2 pieces; string, recorded by string)\n"
      "    [1 of 2] \"a\\x1b[2J\"  string  accepted (records string)\n"
      "    [2 of 2] \"\\xff\\\\\"  string  accepted (records string)\n"},
 };
@@ -185,7 +185,8 @@ TEST(Trace, JsonNestsTheSteps) {
             "{\"value\":\"!a b\",\"result\":\"none\",\"trace\":"
             "{\"text\":\"list(neg('a'))\",\"kind\":\"call\",\"name\":\"list\",\"value\":\"!a b\","
             "\"verdict\":\"rejected\",\"code\":\"string\",\"recorded\":false,\"arguments\":1,"
-            "\"tried\":2,\"pieces\":2,\"children\":["
+            "\"tried\":2,\"pieces\":2,\"reason\":{\"code\":\"piece-rejected\",\"phrase\":"
+            "\"piece 2 of 2 rejected\",\"figures\":[2,2]},\"children\":["
             "{\"text\":\"neg('a')\",\"kind\":\"call\",\"name\":\"neg\",\"value\":\"!a\",\"piece\":1,"
             "\"of\":2,\"verdict\":\"accepted\",\"code\":\"string\",\"recorded\":false,"
             "\"arguments\":1,\"tried\":1,\"children\":["
@@ -193,9 +194,11 @@ TEST(Trace, JsonNestsTheSteps) {
             "\"code\":\"string\",\"recorded\":true,\"children\":[]}]},"
             "{\"text\":\"neg('a')\",\"kind\":\"call\",\"name\":\"neg\",\"value\":\"b\",\"piece\":2,"
             "\"of\":2,\"verdict\":\"rejected\",\"code\":\"string\",\"recorded\":false,"
-            "\"arguments\":1,\"tried\":1,\"children\":["
+            "\"arguments\":1,\"tried\":1,\"reason\":{\"code\":\"argument-rejected\",\"phrase\":"
+            "\"argument 1 rejected it\",\"figures\":[1]},\"children\":["
             "{\"text\":\"'a'\",\"kind\":\"text\",\"value\":\"b\",\"verdict\":\"rejected\","
-            "\"code\":\"string\",\"recorded\":false,\"children\":[]}]}]}}\n");
+            "\"code\":\"string\",\"recorded\":false,\"reason\":{\"code\":\"not-the-text\","
+            "\"phrase\":\"differs at byte 1\",\"figures\":[1]},\"children\":[]}]}]}}\n");
 }
 
 // A list longer than the limit keeps its answer and the first steps.

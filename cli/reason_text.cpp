@@ -1,0 +1,222 @@
+#include "cli/reason_text.h"
+
+#include <inttypes.h>
+#include <string.h>
+
+#include "cli/json.h"
+#include "cli/shown.h"
+#include "engine/reason_phrases.h"
+#include "engine/vocabulary.h"
+
+namespace {
+
+// Interpolated texts are cut, so a phrase stays short whatever the value.
+constexpr size_t TEXT_CUT = 48;
+
+// Appends to a fixed buffer; what does not fit is dropped.
+struct phrase_writer {
+  char *out;
+  size_t size;
+  size_t used = 0;
+
+  void put(std::string_view text) {
+    for (char c : text) {
+      if (used + 1 < size) out[used] = c;
+      ++used;
+    }
+  }
+  void number(int64_t n) {
+    char digits[24];
+    snprintf(digits, sizeof digits, "%" PRId64, n);
+    put(digits);
+  }
+  // In single quotes, cut to TEXT_CUT bytes.
+  void quoted(std::string_view text) {
+    put("'");
+    if (text.size() > TEXT_CUT) {
+      put(std::string_view(text.data(), TEXT_CUT));
+      put("...");
+    } else {
+      put(text);
+    }
+    put("'");
+  }
+};
+
+// Argument `index` (from 0) of the call at `node`, as its raw text.
+std::string_view argument_text(const reason_subject &s, int32_t index) {
+  const dt_context *ctx = s.ctx;
+  if (ctx == nullptr || s.node < 0 || s.node >= ctx->used) return {};
+  const dt_node &call = ctx->nodes[s.node];
+  if (call.kind != NODE_CALL || index >= call.count) return {};
+  int32_t at = s.node + 1;
+  for (int32_t i = 0; i < index && at < ctx->used; ++i) at = ctx->nodes[at].next;
+  if (at >= ctx->used || ctx->nodes[at].kind != NODE_STRING) return {};
+  return std::string_view(ctx->nodes[at].text, static_cast<size_t>(ctx->nodes[at].count));
+}
+
+// The name of argument `place` (from 1) in the row's call as written:
+// "range(min, max)" names "min" and "max", said as "minimum" and "maximum".
+void put_argument_name(phrase_writer *w, const reason_subject &s, int64_t place) {
+  const dt_context *ctx = s.ctx;
+  const dt_node *call = ctx != nullptr && s.node >= 0 && s.node < ctx->used ? &ctx->nodes[s.node] : nullptr;
+  if (call == nullptr || call->kind != NODE_CALL) {
+    w->put("argument ");
+    w->number(place);
+    return;
+  }
+  const char *written = dt_vocabulary[call->checker - dt_checkers].arguments;
+  const char *at = strchr(written, '(');
+  for (int64_t i = 1; at != nullptr && i < place; ++i) at = strchr(at + 1, ',');
+  if (at == nullptr) {
+    w->put("argument ");
+    w->number(place);
+    return;
+  }
+  ++at;
+  while (*at == ' ' || *at == '[' || *at == '(') ++at;
+  const char *end = at;
+  while (*end != '\0' && *end != ',' && *end != ')' && *end != ']' && *end != '[') ++end;
+  const std::string_view name(at, static_cast<size_t>(end - at));
+  if (name == "min") w->put("minimum");
+  else if (name == "max") w->put("maximum");
+  else w->put(name);
+}
+
+const char *kind_words(int64_t kind) {
+  switch (kind) {
+    case DT_FILE_REGULAR: return "a regular file";
+    case DT_FILE_DIRECTORY: return "a directory";
+    case DT_FILE_CHARACTER_DEVICE: return "a character device";
+    case DT_FILE_BLOCK_DEVICE: return "a block device";
+    case DT_FILE_FIFO: return "a named pipe";
+    case DT_FILE_SOCKET: return "a socket";
+    default: return "another kind of file";
+  }
+}
+
+void put_field(phrase_writer *w, std::string_view field, const dt_reason &r, const reason_subject &s) {
+  if (field == "1") {
+    w->number(r.figures[0]);
+  } else if (field == "2") {
+    w->number(r.figures[1]);
+  } else if (field == "byte") {
+    const char byte = static_cast<char>(r.figures[1]);
+    w->quoted(std::string_view(&byte, 1));
+  } else if (field == "arg") {
+    put_argument_name(w, s, r.figures[0]);
+  } else if (field == "package") {
+    w->quoted(argument_text(s, 0));
+  } else if (field == "section") {
+    w->quoted(argument_text(s, 1));
+  } else if (field == "type") {
+    const std::string_view section = argument_text(s, 1);
+    w->quoted(section.empty() ? section : std::string_view(section.data() + 1, section.size() - 1));
+  } else if (field == "option") {
+    w->quoted(argument_text(s, 2));
+  } else if (field == "value") {
+    w->quoted(s.value);
+  } else if (field == "literal") {
+    w->put(s.written);
+  } else if (field == "detail") {
+    w->put(r.detail != nullptr ? r.detail : "no reason given");
+  } else if (field == "line") {
+    if (r.figures[0] > 0) {
+      w->put(", line ");
+      w->number(r.figures[0]);
+    }
+  } else if (field == "stops") {
+    if (r.figures[0] > 0) {
+      w->put(" (stops at byte ");
+      w->number(r.figures[0]);
+      w->put(")");
+    }
+  } else if (field == "kind") {
+    w->put(kind_words(r.figures[0]));
+  } else if (field == "errno") {
+    w->put(strerror(static_cast<int>(r.figures[0])));
+  }
+}
+
+const dt_reason_phrase &row_of(int32_t code) {
+  if (code < 0 || code >= DT_REASON_CODE_COUNT) return dt_reason_phrases[DT_REASON_REJECTED];
+  return dt_reason_phrases[code];
+}
+
+}  // namespace
+
+size_t reason_phrase(char *out, size_t size, const dt_reason &reason, const reason_subject &subject) {
+  phrase_writer w{out, size};
+  for (const char *at = row_of(reason.code).phrase; *at != '\0';) {
+    const char *open = strchr(at, '{');
+    const char *close = open != nullptr ? strchr(open, '}') : nullptr;
+    if (close == nullptr) {
+      w.put(at);
+      break;
+    }
+    w.put(std::string_view(at, static_cast<size_t>(open - at)));
+    put_field(&w, std::string_view(open + 1, static_cast<size_t>(close - open - 1)), reason, subject);
+    at = close + 1;
+  }
+  if (size > 0) out[w.used < size ? w.used : size - 1] = '\0';
+  return w.used < size ? w.used : size - 1;
+}
+
+const char *reason_name(int32_t code) { return row_of(code).name; }
+
+void put_reason_shown(FILE *out, const dt_reason &reason, const reason_subject &subject) {
+  char phrase[512];
+  const size_t length = reason_phrase(phrase, sizeof phrase, reason, subject);
+  put_shown(out, std::string_view(phrase, length));
+}
+
+void put_reason_json(FILE *out, const dt_reason &reason, const reason_subject &subject) {
+  char phrase[512];
+  const size_t length = reason_phrase(phrase, sizeof phrase, reason, subject);
+  fprintf(out, "{\"code\":\"%s\",\"phrase\":", reason_name(reason.code));
+  json_put_string(out, std::string_view(phrase, length));
+  fputs(",\"figures\":[", out);
+  const int32_t figures = row_of(reason.code).figures;
+  for (int32_t i = 0; i < figures; ++i) fprintf(out, "%s%" PRId64, i == 0 ? "" : ",", reason.figures[i]);
+  putc(']', out);
+  if (reason.detail != nullptr) {
+    fputs(",\"detail\":", out);
+    json_put_string(out, reason.detail);
+  }
+  putc('}', out);
+}
+
+dt_reason combinator_reason(const dt_node &node, int32_t tried, int32_t cut) {
+  dt_reason reason{};
+  if (node.kind != NODE_CALL) return reason;
+  if (node.count == 0) {
+    reason.code = DT_REASON_NO_ARGUMENT;
+    return reason;
+  }
+  switch (dt_combinator_of(node.checker)) {
+    case DT_ANY: reason = dt_reason{DT_REASON_NONE_MATCHED, {tried, 0}, nullptr}; break;
+    case DT_EVERY: reason = dt_reason{DT_REASON_ARGUMENT_REJECTED, {tried, 0}, nullptr}; break;
+    case DT_INVERTS: reason.code = DT_REASON_ARGUMENT_MATCHED; break;
+    case DT_NEGATES: reason = dt_reason{DT_REASON_ARGUMENT_REJECTED, {1, 0}, nullptr}; break;
+    case DT_EACH_PIECE: reason = dt_reason{DT_REASON_PIECE_REJECTED, {tried, cut}, nullptr}; break;
+    default: break;
+  }
+  return reason;
+}
+
+dt_reason ignored_argument(const dt_node &node) {
+  if (node.kind != NODE_CALL || dt_combinator_of(node.checker) == DT_ANY ||
+      dt_combinator_of(node.checker) == DT_EVERY)
+    return dt_reason{};
+  // The call as written lists what the row reads: one more than its commas,
+  // none without parentheses.
+  const char *written = dt_vocabulary[node.checker - dt_checkers].arguments;
+  const char *open = strchr(written, '(');
+  int32_t reads = 0;
+  if (open != nullptr) {
+    reads = 1;
+    for (const char *at = open; *at != '\0'; ++at) reads += *at == ',';
+  }
+  if (node.count <= reads) return dt_reason{};
+  return dt_reason{DT_REASON_ARGUMENT_IGNORED, {reads + 1, 0}, nullptr};
+}

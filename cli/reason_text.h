@@ -1,0 +1,43 @@
+// Reasons in words: a node's reason code and figures as the short phrase of
+// engine/reason_phrases.h, for the trace's text and JSON and for --schema.
+#pragma once
+
+#include <stddef.h>
+#include <stdio.h>
+
+#include <string_view>
+
+#include "engine/context.h"
+#include "engine/reason.h"
+
+// What a phrase may name besides its figures: the node (in the compiled
+// nodes of `ctx`) and how it is written, and the text it saw.
+struct reason_subject {
+  const dt_context *ctx;
+  int32_t node;
+  std::string_view written;  // the node as written in the expression
+  std::string_view value;    // what the node saw
+};
+
+// The phrase, raw: the call's arguments and the value as they are, each cut
+// to a few dozen bytes. Writes at most `size` bytes with a terminator; the
+// phrase's length.
+size_t reason_phrase(char *out, size_t size, const dt_reason &reason, const reason_subject &subject);
+
+// The code's stable name ("above-maximum"), or "rejected" for a code out of range.
+const char *reason_name(int32_t code);
+
+// The phrase shown for a terminal (cli/shown.h).
+void put_reason_shown(FILE *out, const dt_reason &reason, const reason_subject &subject);
+
+// {"code": name, "phrase": ..., "figures": [...]}, with "detail" and "line"
+// when the store gave them.
+void put_reason_json(FILE *out, const dt_reason &reason, const reason_subject &subject);
+
+// The reason of a rejected combinator, from what it evaluated: `tried`
+// arguments (for "list", pieces) of `cut` pieces.
+dt_reason combinator_reason(const dt_node &node, int32_t tried, int32_t cut);
+
+// The note on a call that has more arguments than its row reads (none when
+// it has not): extra argument N ignored.
+dt_reason ignored_argument(const dt_node &node);
