@@ -1,6 +1,7 @@
 // The store through its calls: where it reads, what a lookup answers, and
 // the files it will not read.
 #include <gtest/gtest.h>
+#include <limits.h>
 #include <string.h>
 
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "tests/fixture_tree.h"
 #include "platform/uci/load.h"
+#include "platform/uci/store.h"
 #include "platform/uci/uci.h"
 
 namespace {
@@ -175,6 +177,39 @@ TEST_F(StoreLookup, PackagesThatCannotBeHad) {
   EXPECT_TRUE(complete(look_up(ctx, "network", "lan", "proto")));
   EXPECT_EQ(look_up(ctx, "missing").status, UCI_ERR_NOTFOUND);
   EXPECT_EQ(look_up(ctx, "broken").status, UCI_ERR_PARSE);
+}
+
+// What UCI_CONFDIR settles to (the context's record, store.h): unset and
+// empty both mean /etc/config, any other text is taken as it stands, and
+// one too long to be part of a path is no directory at all.
+TEST_F(StoreLookup, DirectorySettingAsSettled) {
+  const std::string longest(PATH_MAX - 1, 'x');
+  const std::string too_long(PATH_MAX, 'x');
+  const struct {
+    const char *set;
+    std::string settled;
+  } rows[] = {
+      {nullptr, "/etc/config"}, {"", "/etc/config"},   {"relative/dir", "relative/dir"},
+      {"/", "/"},               {longest.c_str(), longest}, {too_long.c_str(), ""},
+  };
+  for (const auto &row : rows) {
+    scoped_confdir env(row.set);
+    uci_context *ctx = uci_alloc_context();
+    ASSERT_NE(ctx, nullptr);
+    contexts.push_back(ctx);
+    EXPECT_EQ(look_up(ctx, "no_such_package").status, UCI_ERR_NOTFOUND);  // settles it
+    ASSERT_NE(ctx->confdir, nullptr);
+    EXPECT_EQ(std::string(ctx->confdir, ctx->confdir_length), row.settled) << (row.set ? row.set : "(unset)");
+    EXPECT_EQ(strlen(ctx->confdir), ctx->confdir_length);
+  }
+  // No path is made from no directory: "/" and the name would be one, and
+  // "/tmp" is there (a directory, so not a regular file).
+  uci_context *ctx = open_store(too_long);
+  uci_package *package = nullptr;
+  uci_failure failure{};
+  EXPECT_EQ(uci_read_package(ctx, "tmp", &package, &failure), UCI_ERR_NOTFOUND);
+  EXPECT_EQ(failure.code, UCI_FAILURE_NO_FILE) << failure.reason;
+  EXPECT_EQ(package, nullptr);
 }
 
 TEST_F(StoreLookup, MissingDirectory) {

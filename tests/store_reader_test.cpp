@@ -423,7 +423,9 @@ TEST(StoreReader, RecordsKnowTheirLines) {
       "\toption proto dhcp\n"            // 11: replaces proto
       "\tlist dns '9.9.9.9'\n"           // 12
       "\toption mode a\n"                // 13
-      "\tlist mode b\n";                 // 14: mode's value becomes item 0
+      "\tlist mode b\n"                  // 14: mode's value becomes item 0
+      "\toption story \"one\ntwo\\\nthree\"\n"  // 15 to 17, double quotes, an escaped newline
+      "\toption after x\n";              // 18
   uci_package *package = nullptr;
   ASSERT_EQ(uci_parse_buffer("p", text.data(), text.size(), &package), UCI_OK);
   EXPECT_EQ(package->e.line, 0);
@@ -440,7 +442,7 @@ TEST(StoreReader, RecordsKnowTheirLines) {
     }
     lines += "\n";
   }
-  EXPECT_EQ(lines, "2: proto@11 note@5 dns@12,7,12 mode@14,13,14\n8: target@9\n");
+  EXPECT_EQ(lines, "2: proto@11 note@5 dns@12,7,12 mode@14,13,14 story@15 after@18\n8: target@9\n");
   uci_package_free(package);
 }
 
