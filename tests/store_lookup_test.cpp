@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <limits.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <thread>
@@ -212,15 +213,62 @@ TEST_F(StoreLookup, DirectorySettingAsSettled) {
   EXPECT_EQ(package, nullptr);
 }
 
+// The failure a lookup read through `ctx` leaves for `name`.
+uci_failure failure_of(uci_context *ctx, const char *name) {
+  uci_package *package = nullptr;
+  uci_failure failure{-1, "unset", -1, -1};
+  EXPECT_NE(uci_read_package(ctx, name, &package, &failure), UCI_OK) << name;
+  EXPECT_EQ(package, nullptr);
+  return failure;
+}
+
 TEST_F(StoreLookup, MissingDirectory) {
+  // A directory that is absent or a file is one that holds no such file.
   for (const std::string &dir : {tree.path("absent"), tree.path("conf/network"), std::string("/")}) {
     uci_context *ctx = open_store(dir);
     EXPECT_EQ(look_up(ctx, "network").status, UCI_ERR_NOTFOUND) << dir;
+    EXPECT_EQ(failure_of(ctx, "network").code, UCI_FAILURE_NO_FILE) << dir;
   }
   // A trailing slash is still the same directory.
   EXPECT_TRUE(complete(look_up(open_store(confdir + "/"), "network", "lan")));
   // Too long to be a directory at all.
   EXPECT_EQ(look_up(open_store(std::string(5000, 'x')), "network").status, UCI_ERR_NOTFOUND);
+}
+
+// A path of PATH_MAX bytes with its end has no room, one a byte shorter
+// has: directories of 4090 and 4091 bytes (real ones, nested) looked up for
+// a package of four letters. The longer is no directory (rather than one
+// the kernel would refuse: "cannot be read").
+TEST_F(StoreLookup, PathsUpToTheirRoom) {
+  std::string relative = "deep";
+  tree.dir(relative);
+  const size_t rooted = tree.path("").size();  // the root and its "/"
+  while (rooted + relative.size() + 201 < PATH_MAX - 6) {
+    relative += "/" + std::string(200, 'd');
+    tree.dir(relative);
+  }
+  relative += "/" + std::string(PATH_MAX - 6 - rooted - relative.size() - 1, 'e');
+  tree.dir(relative);
+  tree.write(relative + "/pkgs", "config t n\n");
+  tree.dir(relative + "e");
+  ASSERT_EQ(tree.path(relative).size(), size_t{PATH_MAX} - 6);
+  EXPECT_TRUE(complete(look_up(open_store(tree.path(relative)), "pkgs", "n")));
+  const uci_failure failure = failure_of(open_store(tree.path(relative + "e")), "pkgs");
+  EXPECT_EQ(failure.code, UCI_FAILURE_NO_FILE) << failure.reason;
+}
+
+// A file that ends before the size fstat gave (a sysfs file says 4096
+// bytes and holds a few) is not read: it is taken as changed while read.
+TEST_F(StoreLookup, FileShorterThanItsSize) {
+  const char *const short_file = "/sys/devices/system/cpu/online";
+  struct stat status {};
+  if (stat(short_file, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < 64) {
+    GTEST_SKIP() << short_file << " is not here as a regular file of a page";
+  }
+  tree.link(short_file, "conf/short");
+  const uci_failure failure = failure_of(open_store(confdir), "short");
+  EXPECT_EQ(failure.code, UCI_FAILURE_UNREADABLE);
+  EXPECT_STREQ(failure.reason, "changed while read");
 }
 
 TEST_F(StoreLookup, FilesUpToTheSizeLimit) {
