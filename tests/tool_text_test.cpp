@@ -46,6 +46,7 @@ const text_case CASES[] = {
     {"caf\xc3\xa9", "\"caf\xc3\xa9\"", "caf\\xc3\\xa9"},                   // UTF-8 as it stands
     {"\xe2\x82\xac \xf0\x9f\x98\x80", "\"\xe2\x82\xac \xf0\x9f\x98\x80\"", "\\xe2\\x82\\xac \\xf0\\x9f\\x98\\x80"},
     {"\xc2\x9b" "1m", "\"\\u009b1m\"", "\\xc2\\x9b1m"},                     // a C1 control (CSI)
+    {"\xc2\x80\xc2\x9f\xc2\xa0", "\"\\u0080\\u009f\xc2\xa0\"", "\\xc2\\x80\\xc2\\x9f\\xc2\\xa0"},  // C1's ends; U+00A0 is text
     {"\xff\xfe", "\"\\u00ff\\u00fe\"", "\\xff\\xfe"},                      // no UTF-8 at all
     {"\xc3", "\"\\u00c3\"", "\\xc3"},                                      // cut short
     {"\xc0\xaf", "\"\\u00c0\\u00af\"", "\\xc0\\xaf"},                      // overlong "/"
