@@ -3,7 +3,8 @@
 // fails must say why, one line per bad rule; a read that succeeds must give
 // rules whose parts make up their path, and is then checked against a small
 // store, strict and not, as text, JSON and with the trace, every violation
-// pointing at a rule of the schema or at a package it names.
+// pointing at a rule of the schema or at a package it names, and the same
+// violations as a plain walk that asks dt_parse of every value.
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -17,6 +18,7 @@
 #include "cli/schema_explain.h"
 #include "cli/schema_report.h"
 #include "schema/rules.h"
+#include "tests/schema_plain_walk.h"
 #include "tests/scratch.h"
 
 namespace {
@@ -65,6 +67,15 @@ void check(const schema &s, bool strict, bool json, bool explain) {
   schema_traces_free(c.style.traces);
 }
 
+// The walk and its shortcuts against the plain walk, record for record.
+void compare_with_plain_walk(const schema &s, bool strict) {
+  std::vector<std::string> walked;
+  if (dts_check(&s, store->path().c_str(), nullptr, 0, strict ? DTS_STRICT : 0, keep_violation, &walked, nullptr,
+                nullptr) != DTS_OK)
+    __builtin_trap();
+  if (walked != plain_walk(&s, store->path(), strict, {"broken", "firewall", "network"})) __builtin_trap();
+}
+
 void write_message(void *data, const dts_message *message) {
   report_message(static_cast<FILE *>(data), *message);
 }
@@ -78,6 +89,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
                "config route\n\toption target '10.0.0.0/8'\n");
   store->write("firewall", "config zone\n\toption name 'lan'\n\tlist network 'lan'\n\tlist network 'wan'\n");
   store->write("broken", "config t 'n'\n\toption a 'open\n");
+  setenv("UCI_CONFDIR", store->path().c_str(), 1);  // where the plain walk's dt_parse reads
   sink_file = fopen("/dev/null", "w");
   fflush(stdout);
   if (sink_file == nullptr || freopen("/dev/null", "w", stdout) == nullptr) abort();
@@ -121,6 +133,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       __builtin_trap();
     if (rule.line < 1 || static_cast<size_t>(rule.line) > lines) __builtin_trap();
   }
+  compare_with_plain_walk(s, false);
+  compare_with_plain_walk(s, true);
   check(s, false, false, false);
   check(s, true, true, false);
   check(s, true, size % 2 == 0, true);
