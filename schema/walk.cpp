@@ -69,6 +69,8 @@ struct walk {
   int64_t *rule_seen;      // the last section in which a rule's option was
   int64_t section;         // the section being walked, counted from 1
   size_t found;
+  int last_told;           // the line of the package's last violation told, or -1
+  bool in_order;           // the package's violations so far came in line order
   bool out_of_memory;
   bool stopped;
   remembered_rules remembered[remembered_count];
@@ -118,7 +120,52 @@ bool sort_by_line(dts_violation *items, size_t count) {
   return true;
 }
 
-// Tells the package's violations, sorted.
+void reverse(dts_violation *from, dts_violation *to) {
+  for (; from < to && from < --to; ++from) {
+    const dts_violation swap = *from;
+    *from = *to;
+    *to = swap;
+  }
+}
+
+// Moves the violations from `later` on before those from `first` on.
+void put_first(pending *p, size_t first, size_t later) {
+  if (first == later || later == p->used) return;
+  reverse(p->items + first, p->items + later);
+  reverse(p->items + later, p->items + p->used);
+  reverse(p->items + first, p->items + p->used);
+}
+
+bool line_before(int x, int y) { return static_cast<unsigned>(x) - 1u < static_cast<unsigned>(y) - 1u; }
+
+void tell_pending(walk *w) {
+  pending &p = w->found_here;
+  for (size_t i = 0; i < p.used && !w->stopped; ++i) {
+    ++w->found;
+    if (w->request.sink(w->request.sink_data, &p.items[i]) != 0) w->stopped = true;
+  }
+  if (p.used > 0) w->last_told = p.items[p.used - 1].line;
+  p.used = 0;
+}
+
+// After a section: its violations are told at once when they follow those
+// told before in line order, as they do but for a section given twice;
+// otherwise the package's are kept to be sorted at its end.
+void tell_section(walk *w) {
+  pending &p = w->found_here;
+  if (!w->in_order || p.used == 0) return;
+  int last = w->last_told;
+  for (size_t i = 0; i < p.used; ++i) {
+    if (last >= 0 && line_before(p.items[i].line, last)) {
+      w->in_order = false;
+      return;
+    }
+    last = p.items[i].line;
+  }
+  tell_pending(w);
+}
+
+// Tells the package's violations, sorted (they mostly are already).
 void tell_package(walk *w) {
   pending &p = w->found_here;
   bool sorted = true;
@@ -127,11 +174,7 @@ void tell_package(walk *w) {
     w->out_of_memory = true;
     return;
   }
-  for (size_t i = 0; i < p.used && !w->stopped; ++i) {
-    ++w->found;
-    if (w->request.sink(w->request.sink_data, &p.items[i]) != 0) w->stopped = true;
-  }
-  p.used = 0;
+  tell_pending(w);
 }
 
 // "package.section" (or "package.@type") of the section being walked.
@@ -302,6 +345,7 @@ void check_section(walk *w, std::string_view package, const uci_section *section
   }
   int32_t position = 0;
   int32_t seen[2] = {0, 0};
+  const size_t values_from = w->found_here.used;
   for (const uci_element *element = section->options.first; element != nullptr;
        element = element->next, ++position) {
     const uci_option *option = reinterpret_cast<const uci_option *>(element);
@@ -319,8 +363,13 @@ void check_section(walk *w, std::string_view package, const uci_section *section
     if (typed >= 0) check_rules(w, typed, where, option, &seen[0]);
     if (named >= 0) check_rules(w, named, where, option, &seen[1]);
   }
+  const size_t missing_from = w->found_here.used;
   check_required(w, by_type, where, true, seen[0]);
   check_required(w, by_name, where, true, seen[1]);
+  // The missing options stand at the section's first line: before its
+  // values, so that the package's violations stay in line order.
+  put_first(&w->found_here, values_from, missing_from);
+  tell_section(w);
 }
 
 int failure_kind(const uci_failure &failure) {
@@ -380,6 +429,8 @@ void check_package(walk *w, int32_t index) {
   }
   key_table_clear(&w->type_counts);
   w->last_type = nullptr;
+  w->last_told = -1;
+  w->in_order = true;
   for (const uci_element *e = package->sections.first; e != nullptr && !w->out_of_memory; e = e->next)
     check_section(w, wanted.name, reinterpret_cast<const uci_section *>(e));
   check_absent_sections(w, wanted);
@@ -390,7 +441,7 @@ void check_package(walk *w, int32_t index) {
 
 int schema_check(const check_request &request, size_t *found) {
   walk w{request, *request.rules, nullptr, {}, {}, {}, {}, {}, key_table_start(), nullptr, nullptr, -1,
-         nullptr, nullptr, 0, 0, false, false, {}};
+         nullptr, nullptr, 0, 0, -1, true, false, false, {}};
   for (remembered_rules &r : w.remembered) r.group = -1;
   for (int32_t &program : w.loaded) program = -1;
   w.runners = static_cast<dt_program *>(calloc(runner_count, sizeof(dt_program)));
