@@ -5,9 +5,14 @@
 // of the same expression and value pairs, timed back to back.
 //
 //   schema_bench [--rounds N] [--small N] [--large N]
+//   schema_bench --write-fleet DIR COUNT VALUES
+//
+// The second form writes COUNT trees of VALUES values each, the schema and
+// the list of the trees' directories into DIR, for bench/fleet.sh.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <time.h>
 
 #include <algorithm>
@@ -155,7 +160,37 @@ row summary(sized &s) {
 
 }  // namespace
 
+std::string schema_text() {
+  std::string text;
+  for (size_t k = 0; k < kind_count; ++k)
+    text += "bench.@kind.o" + std::to_string(k) + " required " + kinds[k].expression + "\n";
+  return text;
+}
+
+bool write_file(const std::string &path, const std::string &text) {
+  FILE *out = fopen(path.c_str(), "wb");
+  if (out == nullptr) return false;
+  const bool ok = fwrite(text.data(), 1, text.size(), out) == text.size();
+  return fclose(out) == 0 && ok;
+}
+
+int write_fleet(const char *dir, size_t count, size_t values) {
+  std::string list;
+  for (size_t i = 0; i < count; ++i) {
+    const std::string tree_dir = std::string(dir) + "/device" + std::to_string(i);
+    if (mkdir(tree_dir.c_str(), 0755) != 0 ||
+        !write_file(tree_dir + "/bench", make_tree(values, 0x5eed0000 + i).text))
+      return perror(tree_dir.c_str()), 1;
+    list += tree_dir + "\n";
+  }
+  if (!write_file(std::string(dir) + "/bench.schema", schema_text()) || !write_file(std::string(dir) + "/trees", list))
+    return perror(dir), 1;
+  return 0;
+}
+
 int main(int argc, char **argv) {
+  if (argc == 5 && strcmp(argv[1], "--write-fleet") == 0)
+    return write_fleet(argv[2], strtoul(argv[3], nullptr, 10), strtoul(argv[4], nullptr, 10));
   int rounds = 41;
   size_t small = 1000, large = 100000;
   for (int i = 1; i + 1 < argc; i += 2) {
@@ -167,9 +202,7 @@ int main(int argc, char **argv) {
     fputs("usage: schema_bench [--rounds N] [--small N] [--large N]\n", stderr);
     return 2;
   }
-  std::string text;
-  for (size_t k = 0; k < kind_count; ++k)
-    text += "bench.@kind.o" + std::to_string(k) + " required " + kinds[k].expression + "\n";
+  const std::string text = schema_text();
   schema rules;
   if (schema_read_text("bench.schema", text.data(), text.size(), &rules, nullptr, nullptr) != DTS_OK) return 1;
   // Both sizes in every round, back to back, so that their ratio is taken

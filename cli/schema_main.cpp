@@ -191,7 +191,10 @@ void *worker(void *data) {
       run->status = DTS_ERR_MEMORY;
       run->failure = dts_message{DTS_ERR_MEMORY, run->confdir, 0, -1, "out of memory", nullptr, 0};
     } else {
+      // Held once: every write then skips taking the stream's lock.
+      flockfile(out);
       check_directory(f, run, out);
+      funlockfile(out);
       fclose(out);
     }
     pthread_mutex_lock(&f.lock);
