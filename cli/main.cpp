@@ -11,6 +11,7 @@
 #include <dtcheck.h>
 #include "engine/entry.h"
 #include "cli/report.h"
+#include "cli/infer_main.h"
 #include "cli/schema_main.h"
 
 namespace {
@@ -43,6 +44,8 @@ int main(int argc, char **argv) {
       return finish_output(EXIT_MATCHED);
     case tool_mode::list:
       return list_main(options);
+    case tool_mode::infer:
+      return infer_main(options);
     case tool_mode::schema:
     case tool_mode::check:
       break;

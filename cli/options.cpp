@@ -26,7 +26,8 @@ void add_confdir(tool_options *o, const char *dir) {
 constexpr uint8_t IN_CHECK = 1 << static_cast<int>(tool_mode::check);
 constexpr uint8_t IN_LIST = 1 << static_cast<int>(tool_mode::list);
 constexpr uint8_t IN_SCHEMA = 1 << static_cast<int>(tool_mode::schema);
-constexpr uint8_t IN_ALL = IN_CHECK | IN_LIST | IN_SCHEMA;
+constexpr uint8_t IN_INFER = 1 << static_cast<int>(tool_mode::infer);
+constexpr uint8_t IN_ALL = IN_CHECK | IN_LIST | IN_SCHEMA | IN_INFER;
 
 enum class takes : uint8_t {
   nothing,
@@ -67,7 +68,8 @@ constexpr option_row OPTIONS[] = {
      add_confdir,
      "read the configuration store from DIR (default\n"
      "$UCI_CONFDIR, else /etc/config); with --schema, as\n"
-     "many times as there are stores to check"},
+     "many times as there are stores to check; with\n"
+     "--infer, each one is a tree"},
     {"--confdir-from", 0, takes::value, "FILE", "a file", tool_mode::check, IN_SCHEMA,
      [](tool_options *o, const char *file) { o->confdir_from = file; },
      "with --schema: also check each directory FILE names,\n"
@@ -88,6 +90,20 @@ constexpr option_row OPTIONS[] = {
      [](tool_options *o, const char *) { o->strict = true; },
      "with --schema: also options and section types that\n"
      "no rule names"},
+    {"--infer", 0, takes::nothing, nullptr, nullptr, tool_mode::infer, IN_ALL,
+     [](tool_options *, const char *) {},
+     "write a schema that the trees of every --confdir\n"
+     "satisfy, each rule after a comment of its evidence"},
+    {"--min-sections", 0, takes::value, "N", "a count", tool_mode::check, IN_INFER,
+     [](tool_options *o, const char *count) {
+       // The infer mode refuses what is no count of 1 or more.
+       int64_t n = 0;
+       for (const char *at = count; n >= 0 && *at != '\0'; ++at)
+         n = *at >= '0' && *at <= '9' && n < (INT64_C(1) << 40) ? n * 10 + (*at - '0') : -1;
+       o->min_sections = n;
+     },
+     "with --infer: an option every section of its type\n"
+     "holds is required over at least N sections (3)"},
     {"--help", 'h', takes::nothing, nullptr, nullptr, tool_mode::help, IN_ALL,
      [](tool_options *, const char *) {}, "show this help"},
     {"--version", 0, takes::nothing, nullptr, nullptr, tool_mode::version, IN_ALL,
@@ -197,7 +213,8 @@ bool read_options(int argc, char **argv, tool_options *options) {
     fprintf(stderr, "dtcheck: %s needs", row.name);
     const char *joint = " ";
     for (const option_row &other : OPTIONS) {
-      const bool selects = other.selects == tool_mode::list || other.selects == tool_mode::schema;
+      const bool selects = other.selects == tool_mode::list || other.selects == tool_mode::schema ||
+                           other.selects == tool_mode::infer;
       if (!selects || (row.modes & (1 << static_cast<int>(other.selects))) == 0) continue;
       fprintf(stderr, "%s%s", joint, other.name);
       joint = " or ";
@@ -214,6 +231,7 @@ void print_usage(FILE *to) {
       "       dtcheck --schema FILE [--confdir DIR...] [--confdir-from FILE] [--jobs N]\n"
       "               [--strict] [--json] [--explain] [PACKAGE...]\n"
       "       dtcheck --list [--json] [NAME...]\n"
+      "       dtcheck --infer [--confdir DIR...] [--min-sections N] [PACKAGE...]\n"
       "Checks each VALUE against the datatype EXPRESSION and prints one line per\n"
       "value: bool, number, string or none. With no VALUE, or with -, values are\n"
       "read from standard input, one per line.\n"
@@ -249,6 +267,8 @@ void print_usage(FILE *to) {
       "Exit status: 0 when every value matched with a code other than none,\n"
       "1 when any got none, 2 on a usage error or a malformed expression.\n"
       "With --schema: 0 when nothing is violated, 1 when anything is, 2 on a\n"
-      "usage error or a schema that cannot be read or has a bad rule.\n",
+      "usage error or a schema that cannot be read or has a bad rule.\n"
+      "With --infer: 0 when every file was read, 1 when some were skipped,\n"
+      "2 on a usage error or when the schema could not be written.\n",
       to);
 }

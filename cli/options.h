@@ -6,7 +6,7 @@
 #include <stdio.h>
 
 // What the run does; check is the default, the others are chosen by an option.
-enum class tool_mode : uint8_t { check, list, schema, help, version };
+enum class tool_mode : uint8_t { check, list, schema, infer, help, version };
 
 // How results are written.
 enum class output_format : uint8_t { text, json };
@@ -19,7 +19,7 @@ struct tool_options {
   bool strict = false;
   const char *schema_file = nullptr;
   const char *confdir = nullptr;  // the last --confdir given
-  // Every --confdir in order, for the schema mode (an array of argv's
+  // Every --confdir in order, for the schema and infer modes (an array of argv's
   // texts, allocated; null with no --confdir or no memory for it).
   const char **confdirs = nullptr;
   int confdir_count = 0;
@@ -27,6 +27,7 @@ struct tool_options {
   bool confdirs_lost = false;         // no memory was left for one of them
   const char *confdir_from = nullptr;  // a file of directories, one a line
   const char *jobs = nullptr;          // --jobs as written
+  int64_t min_sections = 3;            // --min-sections; -1 when not a count
   // The arguments that are no options, in their order (argv's own slots,
   // reused): EXPRESSION and VALUEs, PACKAGEs, or NAMEs.
   char **operands = nullptr;

@@ -16,7 +16,9 @@ declare -A may=(
   [schema/]="bytes/ platform/uci/uci.h engine/compiler.h engine/context.h engine/entry.h engine/observer.h
              engine/reason.h engine/reason_phrases.h"
   [cli/]="bytes/ platform/uci/uci.h engine/compiler.h engine/context.h engine/datatypes.h engine/entry.h
-          engine/observer.h engine/reason.h engine/reason_phrases.h engine/vocabulary.h"
+          engine/observer.h engine/reason.h engine/reason_phrases.h engine/vocabulary.h infer/infer.h"
+  [infer/]="bytes/ platform/uci/uci.h engine/compiler.h engine/context.h engine/datatypes.h engine/entry.h
+            engine/observer.h engine/vocabulary.h schema/key_table.h cli/shown.h"
 )
 failures=0
 cd "$root" || exit 1

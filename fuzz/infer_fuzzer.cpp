@@ -1,0 +1,73 @@
+// Before editing anything here, read CONTRIBUTING.md at the project root.
+// Fuzz target on --infer. The input is two package files, cut at its first
+// NUL (or newline): the first is written as the packages "network" and
+// "wireless" of one tree, the second as "network" of another, so that
+// references within a tree and across packages, and values that differ
+// between trees, are met. The inference must end, read back as a schema,
+// and every tree it came from must satisfy that schema: a rule that its
+// own evidence breaks is a defect.
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+
+#include <dtcheck-schema.h>
+
+#include "fuzz/fuzz_input.h"
+#include "infer/infer.h"
+#include "tests/scratch.h"
+
+namespace {
+
+scratch_dir *root;
+std::string trees[2];
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+  static scratch_dir directory;  // removed when the process exits
+  root = &directory;
+  trees[0] = root->mkdir("a");
+  trees[1] = root->mkdir("b");
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  const fuzz_texts input = split_fuzz_input(data, size);
+  root->write("a/network", input.first);
+  root->write("a/wireless", input.first);
+  root->write("b/network", input.second);
+  const char *dirs[2] = {trees[0].c_str(), trees[1].c_str()};
+  char *text = nullptr;
+  size_t length = 0;
+  FILE *out = open_memstream(&text, &length);
+  FILE *errors = fopen("/dev/null", "w");
+  if (out == nullptr || errors == nullptr) abort();
+  const infer_request request{dirs, 2, nullptr, 0, 1, out, errors};
+  const infer_status status = infer_schema(request);
+  fclose(out);
+  fclose(errors);
+  if (status == INFER_FAILED) __builtin_trap();
+  dts_schema *rules = nullptr;
+  const int loaded = dts_load_buffer("inferred", text, length, &rules, nullptr, nullptr);
+  if (loaded == DTS_ERR_EMPTY) {
+    // No rule was written (a schema --schema refuses): every line is a
+    // comment or blank.
+    for (const char *at = text; at < text + length; at = strchr(at, '\n') + 1)
+      if (*at != '#' && *at != '\n') __builtin_trap();
+  } else if (loaded != DTS_OK) {
+    __builtin_trap();
+  }
+  for (const std::string &dir : trees) {
+    size_t found = 0;
+    if (rules != nullptr && (dts_check(rules, dir.c_str(), nullptr, 0, 0, [](void *, const dts_violation *) { return 0; },
+                                       nullptr, &found, nullptr) != DTS_OK ||
+                             found != 0))
+      __builtin_trap();
+  }
+  dts_free(rules);
+  free(text);
+  return 0;
+}

@@ -1,0 +1,318 @@
+// Each distinct text of a facet is checked once against the rows still
+// alive, so the cost is one lookup per value and a few checks per
+// distinct value.
+#include "infer/observe.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include "infer/specificity.h"
+#include "platform/uci/uci.h"
+
+namespace {
+
+// Letters, digits and "_.+-": a literal that the expression's splitter
+// cannot cut and that needs no quoting.
+bool is_word(std::string_view text) {
+  if (text.empty() || text.size() > enum_word_most) return false;
+  for (char c : text) {
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (!letter && c != '_' && c != '.' && c != '+' && c != '-') return false;
+  }
+  return true;
+}
+
+bool text_before(std::string_view a, std::string_view b) {
+  const size_t common = a.size() < b.size() ? a.size() : b.size();
+  const int order = common == 0 ? 0 : memcmp(a.data(), b.data(), common);
+  return order != 0 ? order < 0 : a.size() < b.size();
+}
+
+// Keeps the enum_most + 1 smallest distinct texts, in order.
+void keep_smallest(facet *f, std::string_view text) {
+  constexpr int32_t room = enum_most + 1;
+  if (f->kept_count == room && !text_before(text, f->kept[room - 1])) return;
+  int32_t at = f->kept_count < room ? f->kept_count++ : room - 1;
+  for (; at > 0 && text_before(text, f->kept[at - 1]); --at) f->kept[at] = f->kept[at - 1];
+  f->kept[at] = text;
+}
+
+const char *zero_terminated(inference *in, std::string_view text) {
+  if (text.size() + 1 > in->scratch_room) {
+    const size_t room = (text.size() + 1) * 2;
+    char *grown = static_cast<char *>(realloc(in->scratch, room));
+    if (grown == nullptr) return nullptr;
+    in->scratch = grown;
+    in->scratch_room = room;
+  }
+  if (!text.empty()) memcpy(in->scratch, text.data(), text.size());
+  in->scratch[text.size()] = '\0';
+  return in->scratch;
+}
+
+// The facet's number, in four bytes before the text: the key of by_text.
+const char *text_key(inference *in, int32_t facet_number, std::string_view text, size_t *length) {
+  if (text.size() + 4 > in->scratch_room) {
+    const size_t room = (text.size() + 4) * 2;
+    char *grown = static_cast<char *>(realloc(in->scratch, room));
+    if (grown == nullptr) return nullptr;
+    in->scratch = grown;
+    in->scratch_room = room;
+  }
+  const uint32_t n = static_cast<uint32_t>(facet_number);
+  in->scratch[0] = static_cast<char>(n >> 24);
+  in->scratch[1] = static_cast<char>(n >> 16);
+  in->scratch[2] = static_cast<char>(n >> 8);
+  in->scratch[3] = static_cast<char>(n);
+  if (!text.empty()) memcpy(in->scratch + 4, text.data(), text.size());
+  *length = text.size() + 4;
+  return in->scratch;
+}
+
+// One text of a facet; whether it was seen before in the same tree.
+bool observe(inference *in, facet *f, int32_t facet_number, int32_t tree_index, std::string_view text) {
+  ++f->texts;
+  if (text.empty()) f->blank = true;
+  size_t length = 0;
+  const char *key = text_key(in, facet_number, text, &length);
+  if (key == nullptr) return in->out_of_memory = true, false;
+  const int32_t known = key_find(&in->by_text, std::string_view(key, length));
+  if (known >= 0) {
+    seen_text &seen = in->texts[known];
+    const bool again = seen.last_tree == tree_index;
+    seen.last_tree = tree_index;
+    return again;
+  }
+  // The table borrows its keys: a copy that lives as long as it does.
+  const char *kept_key = text_keep(&in->names, std::string_view(key, length));
+  if (kept_key == nullptr || !reserve_one(&in->texts, in->text_count, &in->text_room))
+    return in->out_of_memory = true, false;
+  int32_t *slot = key_place(&in->by_text, std::string_view(kept_key, length));
+  if (slot == nullptr) return in->out_of_memory = true, false;
+  *slot = in->text_count;
+  in->texts[in->text_count++] = seen_text{tree_index};
+  const std::string_view kept_text(kept_key + 4, text.size());
+  ++f->distinct;
+  keep_smallest(f, kept_text);
+  if (!is_word(kept_text)) f->non_word = true;
+  const char *value = zero_terminated(in, kept_text);
+  if (value == nullptr) return in->out_of_memory = true, false;
+  for (uint64_t rows = f->alive; rows != 0; rows &= rows - 1) {
+    const int32_t row = tightest_row(rows);
+    if (dt_run(&in->checks[row], value) == DTR_NONE) f->alive &= ~(uint64_t{1} << row);
+  }
+  return false;
+}
+
+int32_t type_of(inference *in, int32_t tree_index, const uci_package *package, const uci_section *section) {
+  const std::string_view package_name(package->e.name);
+  const std::string_view type(section->type);
+  char stack[256];
+  const size_t length = package_name.size() + 2 + type.size();
+  char *path = length <= sizeof stack ? stack : static_cast<char *>(malloc(length));
+  if (path == nullptr) return in->out_of_memory = true, -1;
+  memcpy(path, package_name.data(), package_name.size());
+  memcpy(path + package_name.size(), ".@", 2);
+  memcpy(path + package_name.size() + 2, type.data(), type.size());
+  const std::string_view key(path, length);
+  int32_t found = key_find(&in->by_type, key);
+  if (found < 0) {
+    const char *kept = text_keep(&in->names, key);
+    int32_t *slot = kept == nullptr ? nullptr : key_place(&in->by_type, std::string_view(kept, length));
+    if (slot == nullptr || !reserve_one(&in->types, in->type_count, &in->type_room)) {
+      if (path != stack) free(path);
+      return in->out_of_memory = true, -1;
+    }
+    found = *slot = in->type_count++;
+    in->types[found] = type_key{std::string_view(kept, package_name.size()),
+                                std::string_view(kept + package_name.size() + 2, type.size()), 0, 0, 0, -1, 0, false};
+  }
+  if (path != stack) free(path);
+  type_key &t = in->types[found];
+  ++t.sections;
+  if (!section->anonymous) ++t.named;
+  if (t.last_tree != tree_index) ++t.trees, t.last_tree = tree_index, t.in_last_tree = 0;
+  if (++t.in_last_tree > 1) t.several = true;
+  return found;
+}
+
+// A named section: one more tree holds it.
+bool name_of(inference *in, int32_t tree_index, const uci_package *package, const uci_section *section) {
+  const std::string_view package_name(package->e.name), name(section->e.name);
+  const size_t length = package_name.size() + 1 + name.size();
+  char stack[256];
+  char *path = length <= sizeof stack ? stack : static_cast<char *>(malloc(length));
+  if (path == nullptr) return false;
+  memcpy(path, package_name.data(), package_name.size());
+  path[package_name.size()] = '.';
+  memcpy(path + package_name.size() + 1, name.data(), name.size());
+  int32_t found = key_find(&in->by_named, std::string_view(path, length));
+  if (found < 0) {
+    const char *kept = text_keep(&in->names, std::string_view(path, length));
+    int32_t *slot = kept == nullptr ? nullptr : key_place(&in->by_named, std::string_view(kept, length));
+    if (slot == nullptr || !reserve_one(&in->named, in->named_count, &in->named_room)) {
+      if (path != stack) free(path);
+      return false;
+    }
+    found = *slot = in->named_count++;
+    in->named[found] = named_key{std::string_view(kept, package_name.size()),
+                                 std::string_view(kept + package_name.size() + 1, name.size()), 0, -1};
+  }
+  if (path != stack) free(path);
+  named_key &n = in->named[found];
+  if (n.last_tree != tree_index) ++n.trees, n.last_tree = tree_index;
+  return true;
+}
+
+int32_t option_of(inference *in, int32_t type, std::string_view option) {
+  const type_key &t = in->types[type];
+  const size_t length = t.package.size() + 2 + t.type.size() + 1 + option.size();
+  char stack[256];
+  char *path = length <= sizeof stack ? stack : static_cast<char *>(malloc(length));
+  if (path == nullptr) return in->out_of_memory = true, -1;
+  // The type's key is "package.@type", kept whole from its package's start.
+  memcpy(path, t.package.data(), t.package.size() + 2 + t.type.size());
+  path[t.package.size() + 2 + t.type.size()] = '.';
+  memcpy(path + length - option.size(), option.data(), option.size());
+  const std::string_view key(path, length);
+  int32_t found = key_find(&in->by_option, key);
+  if (found < 0) {
+    const char *kept = text_keep(&in->names, key);
+    int32_t *slot = kept == nullptr ? nullptr : key_place(&in->by_option, std::string_view(kept, length));
+    if (slot == nullptr || !reserve_one(&in->options, in->option_count, &in->option_room)) {
+      if (path != stack) free(path);
+      return in->out_of_memory = true, -1;
+    }
+    found = *slot = in->option_count++;
+    option_key &o = in->options[found];
+    o = option_key{};
+    o.package = std::string_view(kept, t.package.size());
+    o.type = std::string_view(kept + t.package.size() + 2, t.type.size());
+    o.option = std::string_view(kept + length - option.size(), option.size());
+    o.type_key = type;
+    o.last_tree = -1;
+    const uint64_t all = specificity_count == 64 ? ~uint64_t{0} : (uint64_t{1} << specificity_count) - 1;
+    o.whole.alive = o.pieces.alive = all;
+  }
+  if (path != stack) free(path);
+  return found;
+}
+
+void observe_text(inference *in, int32_t key, int32_t tree_index, std::string_view text, bool plain) {
+  option_key *o = &in->options[key];
+  const bool again = observe(in, &o->whole, key * 2, tree_index, text);
+  o = &in->options[key];
+  if (again) o->repeated = true;
+  const int64_t pieces = for_each_piece(text, [&](std::string_view piece) {
+    observe(in, &in->options[key].pieces, key * 2 + 1, tree_index, piece);
+  });
+  o = &in->options[key];
+  if (pieces == 0) o->pieces.blank = true;
+  if (plain && pieces > 1) o->multi_piece = true;
+}
+
+}  // namespace
+
+bool facet_has_text(const inference &in, int32_t facet_number, std::string_view text) {
+  char stack[64];
+  const size_t length = text.size() + 4;
+  char *key = length <= sizeof stack ? stack : static_cast<char *>(malloc(length));
+  if (key == nullptr) return false;
+  const uint32_t n = static_cast<uint32_t>(facet_number);
+  key[0] = static_cast<char>(n >> 24);
+  key[1] = static_cast<char>(n >> 16);
+  key[2] = static_cast<char>(n >> 8);
+  key[3] = static_cast<char>(n);
+  if (!text.empty()) memcpy(key + 4, text.data(), text.size());
+  const bool found = key_find(&in.by_text, std::string_view(key, length)) >= 0;
+  if (key != stack) free(key);
+  return found;
+}
+
+bool inference_start(inference *in) {
+  *in = inference{};
+  in->by_package = key_table_start();
+  in->by_named = key_table_start();
+  in->by_option = key_table_start();
+  in->by_type = key_table_start();
+  in->by_text = key_table_start();
+  in->checks = static_cast<dt_program *>(calloc(static_cast<size_t>(specificity_count), sizeof(dt_program)));
+  if (in->checks == nullptr) return false;
+  for (int32_t row = 0; row < specificity_count; ++row) {
+    dt_compile_notes notes;
+    notes.quiet = true;
+    if (!dt_prepare(&in->checks[row], specificity_order[row].name, &notes)) return false;
+  }
+  return true;
+}
+
+void inference_release(inference *in) {
+  for (int32_t t = 0; t < in->tree_count; ++t) {
+    uci_free_context(in->trees[t].store);
+    free(in->trees[t].occurrences);
+    free(in->trees[t].packages);
+  }
+  for (int32_t o = 0; o < in->option_count; ++o) {
+    free(in->options[o].whole.targets);
+    free(in->options[o].pieces.targets);
+  }
+  free(in->trees);
+  free(in->packages);
+  free(in->named);
+  free(in->options);
+  free(in->types);
+  free(in->texts);
+  free(in->checks);
+  free(in->scratch);
+  key_table_release(&in->by_package);
+  key_table_release(&in->by_named);
+  key_table_release(&in->by_option);
+  key_table_release(&in->by_type);
+  key_table_release(&in->by_text);
+  text_store_release(&in->names);
+  *in = inference{};
+}
+
+bool observe_package(inference *in, int32_t tree_index, const uci_package *package) {
+  // A tree reads each package once, so each read is one more tree.
+  const std::string_view name(package->e.name);
+  int32_t known = key_find(&in->by_package, name);
+  if (known < 0) {
+    const char *kept = text_keep(&in->names, name);
+    int32_t *slot = kept == nullptr ? nullptr : key_place(&in->by_package, std::string_view(kept, name.size()));
+    if (slot == nullptr || !reserve_one(&in->packages, in->package_count, &in->package_room))
+      return in->out_of_memory = true, false;
+    known = *slot = in->package_count++;
+    in->packages[known] = package_key{std::string_view(kept, name.size()), 0};
+  }
+  ++in->packages[known].trees;
+  for (const uci_element *e = package->sections.first; e != nullptr && !in->out_of_memory; e = e->next) {
+    const uci_section *section = reinterpret_cast<const uci_section *>(e);
+    const int32_t type = type_of(in, tree_index, package, section);
+    tree &in_tree = in->trees[tree_index];
+    if (type < 0 || (!section->anonymous && !name_of(in, tree_index, package, section)) || !reserve_one(&in_tree.occurrences, in_tree.occurrence_count, &in_tree.occurrence_room))
+      return in->out_of_memory = true, false;
+    in_tree.occurrences[in_tree.occurrence_count++] = occurrence{-1, type, section};
+    for (const uci_element *oe = section->options.first; oe != nullptr; oe = oe->next) {
+      const uci_option *option = reinterpret_cast<const uci_option *>(oe);
+      const int32_t key = option_of(in, type, oe->name);
+      tree &t = in->trees[tree_index];
+      if (key < 0 || !reserve_one(&t.occurrences, t.occurrence_count, &t.occurrence_room))
+        return in->out_of_memory = true, false;
+      t.occurrences[t.occurrence_count++] = occurrence{key, type, option};
+      option_key &o = in->options[key];
+      ++o.sections;
+      if (o.last_tree != tree_index) ++o.trees, o.last_tree = tree_index;
+      if (option->type == UCI_TYPE_LIST) {
+        ++o.lists;
+        for (const uci_element *item = option->v.list.first; item != nullptr; item = item->next)
+          observe_text(in, key, tree_index, item->name, false);
+      } else {
+        ++o.plain;
+        observe_text(in, key, tree_index, option->v.string, true);
+      }
+      if (in->out_of_memory) return false;
+    }
+  }
+  return !in->out_of_memory;
+}

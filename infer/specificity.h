@@ -1,0 +1,31 @@
+// The order in which --infer tries datatypes for an option's values: the
+// first row that every value satisfies is the type it writes. A row comes
+// before every row that accepts all it accepts (bool before port before
+// uinteger), and of two rows that overlap the one that says more comes
+// first. Rows of the vocabulary that are left out say why there.
+#pragma once
+
+#include <stdint.h>
+
+struct specificity_row {
+  // A datatype of the vocabulary called without arguments, or a union of
+  // two rows before it.
+  const char *name;
+  // Whether a value of this type may still be a word from a fixed set (a
+  // name), so that an enumeration or a reference says more than the type.
+  bool names;
+  const char *reason;  // why it stands before the rows after it
+};
+
+struct left_out_row {
+  const char *name;
+  const char *reason;
+};
+
+extern const specificity_row specificity_order[];
+extern const int32_t specificity_count;
+extern const left_out_row specificity_left_out[];
+extern const int32_t specificity_left_out_count;
+
+// The row of `name` in the order, or -1.
+int32_t specificity_find(const char *name);

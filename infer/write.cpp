@@ -1,0 +1,233 @@
+// Rules go through the schema library's writer, and only a line that its
+// reader takes back as the very rule is written as one.
+#include "infer/write.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include <dtcheck-schema.h>
+
+#include "cli/shown.h"
+#include "infer/decide.h"
+
+namespace {
+
+int compare_parts(std::string_view a, std::string_view b) {
+  const size_t common = a.size() < b.size() ? a.size() : b.size();
+  const int order = common == 0 ? 0 : memcmp(a.data(), b.data(), common);
+  if (order != 0) return order;
+  return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
+int compare_types(const void *a, const void *b) {
+  const type_key &x = **static_cast<const type_key *const *>(a);
+  const type_key &y = **static_cast<const type_key *const *>(b);
+  const int order = compare_parts(x.package, y.package);
+  return order != 0 ? order : compare_parts(x.type, y.type);
+}
+
+int compare_options(const void *a, const void *b) {
+  const option_key &x = **static_cast<const option_key *const *>(a);
+  const option_key &y = **static_cast<const option_key *const *>(b);
+  int order = compare_parts(x.package, y.package);
+  if (order == 0) order = compare_parts(x.type, y.type);
+  if (order == 0) order = compare_parts(x.option, y.option);
+  return order;
+}
+
+int compare_named(const void *a, const void *b) {
+  const named_key &x = **static_cast<const named_key *const *>(a);
+  const named_key &y = **static_cast<const named_key *const *>(b);
+  const int order = compare_parts(x.package, y.package);
+  return order != 0 ? order : compare_parts(x.name, y.name);
+}
+
+bool is_asked(const infer_request &request, std::string_view package) {
+  if (request.package_count == 0) return true;
+  for (int32_t i = 0; i < request.package_count; ++i)
+    if (package == request.packages[i]) return true;
+  return false;
+}
+
+// Pointers to `count` records, sorted; null when out of memory.
+template <typename T>
+const T **sorted(const T *items, int32_t count, int (*compare)(const void *, const void *)) {
+  const T **out = static_cast<const T **>(malloc((static_cast<size_t>(count) + 1) * sizeof(T *)));
+  if (out == nullptr) return nullptr;
+  for (int32_t i = 0; i < count; ++i) out[i] = &items[i];
+  if (count > 0) qsort(out, static_cast<size_t>(count), sizeof(T *), compare);
+  return out;
+}
+
+struct writer {
+  const inference &in;
+  const infer_request &request;
+  text_buffer line;                       // a comment
+  text_buffer parts[4];                   // package, section or type, option, expression
+  text_buffer formatted;                  // the rule's line
+  bool failed;
+};
+
+void comment(writer *w) {
+  if (w->line.failed) return void(w->failed = true);
+  fputs("# ", w->request.out);
+  put_shown(w->request.out, std::string_view(w->line.data, w->line.used));
+  fputc('\n', w->request.out);
+}
+
+const char *zero_terminated(text_buffer *b, std::string_view text) {
+  b->used = 0;
+  text_append(b, text);
+  return b->failed ? "" : b->data;
+}
+
+bool same_text(const char *a, const char *b) {
+  if (a == nullptr || b == nullptr) return a == b;
+  return strcmp(a, b) == 0;
+}
+
+// The rule of `section` (a name, or null for a rule by `type`), `option`
+// and `expression` (null both for a section rule), as a line; a comment
+// when the line would not read back as the rule.
+void rule(writer *w, std::string_view package, const char *section, const char *type, std::string_view option,
+          bool required, std::string_view expression, bool as_comment) {
+  dts_rule r{};
+  r.package = zero_terminated(&w->parts[0], package);
+  r.section = section;
+  r.type = type;
+  r.option = option.data() == nullptr ? nullptr : zero_terminated(&w->parts[2], option);
+  r.required = required ? 1 : 0;
+  r.expression = expression.data() == nullptr ? nullptr : zero_terminated(&w->parts[3], expression);
+  const size_t length = dts_format_rule(&r, nullptr, 0);
+  w->formatted.used = 0;
+  text_reserve(&w->formatted, length + 1);
+  for (text_buffer &b : w->parts)
+    if (b.failed) w->failed = true;
+  if (w->formatted.failed || w->failed) return void(w->failed = true);
+  dts_format_rule(&r, w->formatted.data, length + 1);
+  dts_schema *back = nullptr;
+  dts_rule got{};
+  const bool reads_back = dts_load_buffer("rule", w->formatted.data, length, &back, nullptr, nullptr) == DTS_OK &&
+                          dts_rule_count(back) == 1 && dts_rule_at(back, 0, &got) == DTS_OK &&
+                          same_text(got.package, r.package) && same_text(got.section, r.section) &&
+                          same_text(got.type, r.type) && same_text(got.option, r.option) &&
+                          (got.required != 0) == required && same_text(got.expression, r.expression);
+  dts_free(back);
+  if (!reads_back) {
+    w->line.used = 0;
+    text_append(&w->line, "no rule: it would not read back as written");
+    return comment(w);
+  }
+  if (as_comment) fputs("# ", w->request.out);
+  fwrite(w->formatted.data, 1, length, w->request.out);
+  fputc('\n', w->request.out);
+}
+
+void package_header(writer *w, const package_key &package) {
+  fputc('\n', w->request.out);
+  if (package.trees == w->in.tree_count) return;
+  // --schema reports a package file that is not there.
+  w->line.used = 0;
+  text_append(&w->line, package.name);
+  text_append(&w->line, ": in ");
+  text_append_number(&w->line, package.trees);
+  text_append(&w->line, " of ");
+  text_append_number(&w->line, w->in.tree_count);
+  text_append(&w->line, " trees; --schema reports a missing package file, so its rules are comments");
+  comment(w);
+}
+
+// A section in every tree, over at least the minimum of them, is required.
+bool in_every_tree(const writer &w, int32_t trees) {
+  return trees == w.in.tree_count && trees >= w.request.min_sections;
+}
+
+void named_rules(writer *w, const named_key *const *named, int32_t count, int32_t *at, std::string_view package,
+                 bool optional) {
+  for (; *at < count && named[*at]->package == package; ++*at) {
+    const named_key &n = *named[*at];
+    if (!in_every_tree(*w, n.trees)) continue;
+    w->line.used = 0;
+    text_append(&w->line, n.package);
+    text_append(&w->line, ".");
+    text_append(&w->line, n.name);
+    text_append(&w->line, ": a section in every tree");
+    comment(w);
+    rule(w, n.package, zero_terminated(&w->parts[1], n.name), nullptr, {}, true, {}, optional);
+  }
+}
+
+void type_rules(writer *w, const type_key &t, bool optional) {
+  w->line.used = 0;
+  text_append(&w->line, t.package);
+  text_append(&w->line, ".@");
+  text_append(&w->line, t.type);
+  text_append(&w->line, ": ");
+  text_append_number(&w->line, t.sections);
+  text_append(&w->line, t.sections == 1 ? " section in " : " sections in ");
+  text_append_number(&w->line, t.trees);
+  text_append(&w->line, " of ");
+  text_append_number(&w->line, w->in.tree_count);
+  text_append(&w->line, " trees");
+  comment(w);
+  if (in_every_tree(*w, t.trees)) rule(w, t.package, nullptr, zero_terminated(&w->parts[1], t.type), {}, true, {}, optional);
+}
+
+void option_rule(writer *w, const option_key &o, bool optional) {
+  const option_decision d = decide_option(w->in, o, w->request.min_sections);
+  w->line.used = 0;
+  text_append(&w->line, o.option);
+  text_append(&w->line, ": ");
+  write_evidence(&w->line, w->in, o, d);
+  comment(w);
+  if (d.chosen.kind == DECIDED_NOTHING) return;
+  text_buffer expression{};
+  write_expression(&expression, w->in, d);
+  if (expression.failed) {
+    w->failed = true;
+  } else {
+    rule(w, o.package, nullptr, zero_terminated(&w->parts[1], o.type), o.option, d.required,
+         std::string_view(expression.data, expression.used), optional);
+  }
+  free(expression.data);
+}
+
+}  // namespace
+
+bool write_schema(const inference &in, const infer_request &request) {
+  const type_key **types = sorted(in.types, in.type_count, compare_types);
+  const option_key **options = sorted(in.options, in.option_count, compare_options);
+  const named_key **named = sorted(in.named, in.named_count, compare_named);
+  writer w{in, request, {}, {}, {}, types == nullptr || options == nullptr || named == nullptr};
+  text_append(&w.line, "inferred by dtcheck --infer from ");
+  text_append_number(&w.line, in.tree_count);
+  text_append(&w.line, in.tree_count == 1 ? " tree" : " trees");
+  text_append(&w.line, "; required: in every section of its type, over at least ");
+  text_append_number(&w.line, request.min_sections);
+  text_append(&w.line, request.min_sections == 1 ? " section" : " sections");
+  if (!w.failed) comment(&w);
+  int32_t option_at = 0, named_at = 0;
+  for (int32_t t = 0; t < in.type_count && !w.failed; ++t) {
+    const type_key &type = *types[t];
+    const bool new_package = t == 0 || compare_parts(types[t - 1]->package, type.package) != 0;
+    const package_key &package = in.packages[key_find(&in.by_package, type.package)];
+    const bool optional = package.trees < in.tree_count;
+    const bool asked = is_asked(request, type.package);
+    // Named sections and options come in the same order as the types.
+    while (named_at < in.named_count && compare_parts(named[named_at]->package, type.package) < 0) ++named_at;
+    if (new_package && asked) {
+      package_header(&w, package);
+      named_rules(&w, named, in.named_count, &named_at, type.package, optional);
+    }
+    if (asked) type_rules(&w, type, optional);
+    for (; option_at < in.option_count && &in.types[options[option_at]->type_key] == &type; ++option_at)
+      if (asked) option_rule(&w, *options[option_at], optional);
+  }
+  for (text_buffer &b : w.parts) free(b.data);
+  free(w.line.data);
+  free(w.formatted.data);
+  free(types);
+  free(options);
+  free(named);
+  return !w.failed;
+}

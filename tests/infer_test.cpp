@@ -1,0 +1,528 @@
+// Before editing anything here, read CONTRIBUTING.md at the project root.
+// dtcheck --infer: the rule each kind of evidence gives, the files it
+// skips, the same schema whatever the order of trees and files, and a
+// schema that its own trees satisfy.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <dtcheck-schema.h>
+
+#include "engine/datatypes.h"
+#include "engine/entry.h"
+#include "engine/vocabulary.h"
+#include "infer/infer.h"
+#include "infer/specificity.h"
+#include "platform/uci/uci.h"
+#include "tests/device_trees.h"
+#include "tests/scratch.h"
+
+namespace {
+
+struct inferred {
+  std::string schema;
+  std::string errors;
+  infer_status status;
+};
+
+inferred run_infer(const std::vector<std::string> &dirs, int64_t min_sections = infer_default_min_sections,
+                   const std::vector<std::string> &packages = {}) {
+  std::vector<const char *> d, p;
+  for (const std::string &dir : dirs) d.push_back(dir.c_str());
+  for (const std::string &name : packages) p.push_back(name.c_str());
+  char *out_text = nullptr, *error_text = nullptr;
+  size_t out_length = 0, error_length = 0;
+  FILE *out = open_memstream(&out_text, &out_length);
+  FILE *errors = open_memstream(&error_text, &error_length);
+  const infer_request request{d.data(), static_cast<int32_t>(d.size()), p.data(), static_cast<int32_t>(p.size()),
+                              min_sections, out, errors};
+  const infer_status status = infer_schema(request);
+  fclose(out);
+  fclose(errors);
+  inferred result{std::string(out_text, out_length), std::string(error_text, error_length), status};
+  free(out_text);
+  free(error_text);
+  return result;
+}
+
+// The rule line of `path` ("package.@type.option"), or "" when none.
+std::string rule_of(const std::string &schema, const std::string &path) {
+  size_t at = 0;
+  while (at < schema.size()) {
+    const size_t end = schema.find('\n', at);
+    const std::string line = schema.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    if (line.compare(0, path.size() + 1, path + " ") == 0) return line;
+    at = end == std::string::npos ? schema.size() : end + 1;
+  }
+  return "";
+}
+
+// The expression of the rule of `path`, "" when there is none.
+std::string expression_of(const std::string &schema, const std::string &path) {
+  const std::string line = rule_of(schema, path);
+  if (line.empty()) return "";
+  size_t at = line.find_first_not_of(' ', path.size());
+  if (line.compare(at, 9, "required ") == 0) at = line.find_first_not_of(' ', at + 8);
+  return line.substr(at);
+}
+
+bool is_required(const std::string &schema, const std::string &path) {
+  return rule_of(schema, path).find(" required ") != std::string::npos;
+}
+
+// The comment line just above the rule of `path`.
+std::string evidence_of(const std::string &schema, const std::string &path) {
+  const size_t at = schema.find("\n" + path + " ");
+  if (at == std::string::npos) return "";
+  const size_t start = schema.rfind('\n', at - 1);
+  return schema.substr(start + 1, at - start - 1);
+}
+
+// Sections of type `type`, each with one option `option` of one value.
+std::string sections_of(const std::string &type, const std::string &option, const std::vector<std::string> &values) {
+  std::string text;
+  for (const std::string &v : values) text += "config " + type + "\n\toption " + option + " '" + v + "'\n";
+  return text;
+}
+
+void write_tree(const scratch_dir &root, const std::string &name,
+                const std::vector<std::pair<std::string, std::string>> &files) {
+  root.mkdir(name);
+  for (const auto &[package, text] : files) root.write(name + "/" + package, text);
+}
+
+// Violations of the tree in `dir` against the schema text; -1 when the
+// schema does not load or the check fails.
+long violations(const std::string &schema_text, const std::string &dir) {
+  dts_schema *rules = nullptr;
+  if (dts_load_buffer("inferred", schema_text.data(), schema_text.size(), &rules, nullptr, nullptr) != DTS_OK) return -1;
+  size_t found = 0;
+  const int status = dts_check(rules, dir.c_str(), nullptr, 0, 0, [](void *, const dts_violation *) { return 0; },
+                               nullptr, &found, nullptr);
+  dts_free(rules);
+  return status == DTS_OK ? static_cast<long>(found) : -1;
+}
+
+// The order: every datatype is placed or left out with a reason, and each
+// set of values gets the first row that takes all of them.
+TEST(InferSpecificity, EveryDatatypeIsPlacedOrLeftOutOnce) {
+  for (int32_t row = 0; row < DT_CHECKER_COUNT; ++row) {
+    const char *name = dt_vocabulary[row].name;
+    int placed = specificity_find(name) >= 0 ? 1 : 0;
+    int left_out = 0;
+    for (int32_t i = 0; i < specificity_left_out_count; ++i)
+      if (strcmp(specificity_left_out[i].name, name) == 0) {
+        ++left_out;
+        EXPECT_NE(*specificity_left_out[i].reason, '\0');
+      }
+    EXPECT_EQ(placed + left_out, 1) << name;
+    // A combinator cannot be a value's type.
+    if (dt_row_combinator(row) != DT_CHECKS_VALUE) {
+      EXPECT_EQ(left_out, 1) << name;
+    }
+  }
+  for (int32_t row = 0; row < specificity_count; ++row) {
+    dt_program program;
+    dt_compile_notes notes;
+    notes.quiet = true;
+    EXPECT_TRUE(dt_prepare(&program, specificity_order[row].name, &notes)) << specificity_order[row].name;
+    EXPECT_NE(*specificity_order[row].reason, '\0');
+  }
+  EXPECT_STREQ(specificity_order[specificity_count - 1].name, "string");
+}
+
+TEST(InferSpecificity, EachSetOfValuesGetsTheFirstRowThatTakesThemAll) {
+  const std::string long_name(300, 'x');  // a uciname, too long for a hostname
+  struct row_case {
+    std::vector<std::string> values;  // each seen once, so that no enumeration is made
+    const char *expected;
+  } cases[] = {
+      {{"1", "0", "yes"}, "bool"},
+      {{"80", "443", "0"}, "port"},
+      {{"80", "70000"}, "uinteger"},
+      {{"-1", "5"}, "integer"},
+      {{"1.5", "2"}, "ufloat"},
+      {{"-1.5", "3"}, "float"},
+      {{"8000-8080", "1-2"}, "portrange"},
+      {{"22", "8000-8080"}, "or(port, portrange)"},
+      {{"00:11:22:33:44:55", "0a:0b:0c:0d:0e:0f"}, "macaddr"},
+      {{"255.255.255.0", "255.0.0.0"}, "netmask4"},
+      {{"10.0.0.1", "255.255.255.0"}, "ip4addr"},
+      {{"ffff:ffff::", "ffff::"}, "netmask6"},
+      {{"::1", "fd00::1"}, "ip6addr"},
+      {{"10.0.0.1", "::1"}, "ipaddr"},
+      {{"10.0.0.0/8", "10.1.1.1"}, "cidr4"},
+      {{"fd00::/8", "::1"}, "cidr6"},
+      {{"10.0.0.0/8", "fd00::/8"}, "cidr"},
+      {{"10.0.0.0/255.0.0.0", "10.1.1.1"}, "ipmask4"},
+      {{"deadbeef", "00ff"}, "hexstring"},
+      {{"*99#", "123*"}, "phonedigit"},
+      {{"lan_1", "wan_2"}, "uciname"},
+      {{"a.example", "b-c"}, "hostname"},
+      {{"a.example", "::1"}, "host"},
+      {{long_name, "a.b"}, "network"},
+      {{"correct horse", "battery staple"}, "wpakey"},
+      {{"a b", "c/d"}, "string"},
+  };
+  for (const row_case &c : cases) {
+    scratch_dir root;
+    write_tree(root, "t", {{"pkg", sections_of("kind", "value", c.values)}});
+    const inferred got = run_infer({root.at("t")});
+    EXPECT_EQ(got.status, INFER_DONE);
+    EXPECT_EQ(expression_of(got.schema, "pkg.@kind.value"), c.expected) << c.values[0];
+    // The row before the chosen one rejects a value: the choice is the
+    // tightest, not merely one that fits.
+    const int32_t row = specificity_find(c.expected);
+    ASSERT_GE(row, 0) << c.expected;
+    if (row > 0) {
+      dt_program before;
+      ASSERT_TRUE(dt_prepare(&before, specificity_order[row - 1].name));
+      bool one_rejected = false;
+      for (const std::string &v : c.values) one_rejected = one_rejected || dt_run(&before, v.c_str()) == DTR_NONE;
+      EXPECT_TRUE(one_rejected) << c.expected << " after " << specificity_order[row - 1].name;
+    }
+  }
+}
+
+// Words seen often become an enumeration; typed values never do, nor words
+// seen too rarely, too many words, or texts that are no words.
+TEST(InferEnumeration, FewWordsSeenOftenOnlyWhenTheyAreNoTypedValues) {
+  const auto times = [](std::vector<std::string> words, int n) {
+    std::vector<std::string> out;
+    for (int i = 0; i < n; ++i) out.insert(out.end(), words.begin(), words.end());
+    return out;
+  };
+  struct enum_case {
+    std::vector<std::string> values;
+    const char *expected;
+  } cases[] = {
+      {times({"static", "dhcp", "none"}, 3), "or('dhcp', 'none', 'static')"},
+      {times({"bridge"}, 3), "'bridge'"},
+      {times({"ACCEPT", "REJECT", "DROP"}, 4), "or('ACCEPT', 'DROP', 'REJECT')"},
+      // Three distinct seen eight times: fewer than three times each.
+      {{"static", "static", "static", "static", "static", "static", "dhcp", "none"}, "uciname"},
+      {times({"22", "80", "443"}, 4), "port"},
+      {times({"on", "off"}, 5), "bool"},
+      {times({"10.0.0.1", "10.0.0.2"}, 5), "ip4addr"},
+      {times({"w1", "w2", "w3", "w4", "w5", "w6", "w7", "w8", "w9"}, 3), "uciname"},
+      {times({"w1", "w2", "w3", "w4", "w5", "w6", "w7", "w8"}, 3), "or('w1', 'w2', 'w3', 'w4', 'w5', 'w6', 'w7', 'w8')"},
+      // Plain values of several words: a list when each word is a value too.
+      {times({"tcp udp", "tcp", "udp"}, 5), "list(or('tcp', 'udp'))"},
+      {times({"tcp udp", "tcp"}, 5), "string"},
+      {times({"Le Wifi", "Home"}, 5), "string"},
+  };
+  for (const enum_case &c : cases) {
+    scratch_dir root;
+    write_tree(root, "t", {{"pkg", sections_of("kind", "value", c.values)}});
+    const inferred got = run_infer({root.at("t")});
+    EXPECT_EQ(expression_of(got.schema, "pkg.@kind.value"), c.expected) << c.values[0];
+  }
+}
+
+// A network package of two trees whose interfaces differ.
+void write_networks(const scratch_dir &root) {
+  write_tree(root, "a", {{"network", "config interface 'lan'\nconfig interface 'wan'\nconfig interface 'guest'\n"}});
+  write_tree(root, "b", {{"network", "config interface 'lan'\nconfig interface 'wan'\nconfig interface 'iot'\n"}});
+}
+
+TEST(InferReference, ValuesThatNameSectionsOfAnotherTypeInTheirOwnTree) {
+  scratch_dir root;
+  write_networks(root);
+  root.write("a/wireless", sections_of("wifi-iface", "network", {"lan", "guest"}));
+  root.write("b/wireless", sections_of("wifi-iface", "network", {"lan", "iot"}));
+  const inferred got = run_infer({root.at("a"), root.at("b")});
+  EXPECT_EQ(expression_of(got.schema, "wireless.@wifi-iface.network"), "uci('network', '@interface')");
+  EXPECT_NE(evidence_of(got.schema, "wireless.@wifi-iface.network").find("names a section"), std::string::npos);
+}
+
+TEST(InferReference, AValueThatNamesASectionOfAnotherTreeOnlyIsNone) {
+  scratch_dir root;
+  write_networks(root);
+  root.write("a/wireless", sections_of("wifi-iface", "network", {"lan", "guest"}));
+  // "guest" is an interface of tree a, not of b.
+  root.write("b/wireless", sections_of("wifi-iface", "network", {"lan", "guest"}));
+  const inferred got = run_infer({root.at("a"), root.at("b")});
+  EXPECT_EQ(expression_of(got.schema, "wireless.@wifi-iface.network"), "uciname");
+}
+
+TEST(InferReference, ValuesOfAnOptionThatNamesItsSections) {
+  scratch_dir root;
+  // Zones are anonymous and named by an option; their names are no
+  // interface's.
+  const std::string zones = sections_of("zone", "name", {"inside", "outside", "dmz"});
+  const std::string forwardings = "config forwarding\n\toption src 'inside'\n\toption dest 'outside'\n"
+                                  "config forwarding\n\toption src 'dmz'\n\toption dest 'outside'\n";
+  write_tree(root, "a", {{"firewall", zones + forwardings}});
+  write_tree(root, "b", {{"firewall", zones + forwardings}});
+  const inferred got = run_infer({root.at("a"), root.at("b")});
+  EXPECT_EQ(expression_of(got.schema, "firewall.@forwarding.src"), "uci('firewall', '@zone', 'name')");
+  EXPECT_EQ(expression_of(got.schema, "firewall.@forwarding.dest"), "uci('firewall', '@zone', 'name')");
+  EXPECT_NE(evidence_of(got.schema, "firewall.@forwarding.src").find("a value of the option"), std::string::npos);
+  // The names themselves refer to nothing.
+  EXPECT_EQ(expression_of(got.schema, "firewall.@zone.name"), "uciname");
+}
+
+TEST(InferReference, AnOptionRepeatedAmongItsSectionsNamesNothing) {
+  scratch_dir root;
+  // "policy" is in every zone but two zones share a value: it is no name.
+  const std::string zones = "config zone\n\toption name 'inside'\n\toption policy 'ACCEPT'\n"
+                            "config zone\n\toption name 'outside'\n\toption policy 'ACCEPT'\n";
+  const std::string rules = sections_of("rule", "target", {"ACCEPT", "ACCEPT"});
+  write_tree(root, "a", {{"firewall", zones + rules}});
+  write_tree(root, "b", {{"firewall", zones + rules}});
+  const inferred got = run_infer({root.at("a"), root.at("b")});
+  EXPECT_EQ(expression_of(got.schema, "firewall.@rule.target").find("uci("), std::string::npos);
+}
+
+TEST(InferReference, ListsAndPlainValuesOfSeveralNames) {
+  scratch_dir root;
+  write_networks(root);
+  root.write("a/firewall", "config zone\n\tlist network 'lan'\n\tlist network 'guest'\nconfig zone\n\tlist network 'wan'\n");
+  root.write("b/firewall", "config zone\n\toption network 'lan iot'\nconfig zone\n\toption network 'wan'\n");
+  root.write("a/dhcp", "config pool\n\toption interfaces 'lan guest'\n");
+  root.write("b/dhcp", "config pool\n\toption interfaces 'lan'\n");
+  const inferred got = run_infer({root.at("a"), root.at("b")});
+  EXPECT_EQ(expression_of(got.schema, "firewall.@zone.network"), "list(uci('network', '@interface'))");
+  EXPECT_NE(evidence_of(got.schema, "firewall.@zone.network").find("a list in 2 sections, a plain value in 2"),
+            std::string::npos);
+  EXPECT_EQ(expression_of(got.schema, "dhcp.@pool.interfaces"), "list(uci('network', '@interface'))");
+  EXPECT_NE(evidence_of(got.schema, "dhcp.@pool.interfaces").find("plain values of several words"), std::string::npos);
+}
+
+TEST(InferList, ItemsGetListOfTheirTypeAndABlankItemGetsNoRule) {
+  scratch_dir root;
+  write_tree(root, "t", {{"network", "config interface 'lan'\n\tlist dns '1.1.1.1'\n\tlist dns '9.9.9.9'\n"
+                                     "config interface 'wan'\n\toption dns '8.8.8.8'\n"
+                                     "config interface 'vpn'\n\tlist dns '10.0.0.1'\n"
+                                     "\tlist route '10.0.0.0/8'\n\tlist route '  '\n"}});
+  const inferred got = run_infer({root.at("t")});
+  EXPECT_EQ(expression_of(got.schema, "network.@interface.dns"), "list(ip4addr)");
+  EXPECT_NE(evidence_of(got.schema, "network.@interface.dns").find("a list in 2 sections, a plain value in 1"),
+            std::string::npos);
+  // An item of blanks has no piece, which no list() takes.
+  EXPECT_EQ(rule_of(got.schema, "network.@interface.route"), "");
+  EXPECT_NE(got.schema.find("# route: "), std::string::npos);
+  EXPECT_EQ(violations(got.schema, root.at("t")), 0);
+}
+
+TEST(InferList, AnEmptyValueGetsNoRuleAndTheTreeStillPasses) {
+  scratch_dir root;
+  write_tree(root, "t", {{"system", sections_of("system", "hostname", {"a", "", "b"})}});
+  const inferred got = run_infer({root.at("t")}, 1);
+  EXPECT_EQ(rule_of(got.schema, "system.@system.hostname"), "");
+  EXPECT_NE(got.schema.find("an empty value"), std::string::npos);
+  EXPECT_EQ(violations(got.schema, root.at("t")), 0);
+}
+
+TEST(InferRequired, InEverySectionOfItsTypeOverAtLeastTheMinimum) {
+  scratch_dir root;
+  write_tree(root, "t", {{"dhcp", "config host\n\toption mac '00:11:22:33:44:55'\n\toption name 'a'\n"
+                                  "config host\n\toption mac '00:11:22:33:44:56'\n"
+                                  "config host\n\toption mac '00:11:22:33:44:57'\n\toption name 'c'\n"
+                                  "config pool\n\toption start '100'\n"
+                                  "config pool\n\toption start '50'\n"}});
+  const inferred got = run_infer({root.at("t")});
+  EXPECT_TRUE(is_required(got.schema, "dhcp.@host.mac"));
+  EXPECT_FALSE(is_required(got.schema, "dhcp.@host.name"));  // one host lacks it
+  EXPECT_FALSE(is_required(got.schema, "dhcp.@pool.start"));  // two sections only
+  const inferred lower = run_infer({root.at("t")}, 2);
+  EXPECT_TRUE(is_required(lower.schema, "dhcp.@pool.start"));
+  EXPECT_NE(lower.schema.find("over at least 2 sections"), std::string::npos);
+  // Over trees: three sections in all, one per tree, is enough.
+  scratch_dir fleet;
+  for (const char *t : {"a", "b", "c"}) write_tree(fleet, t, {{"system", sections_of("system", "hostname", {t})}});
+  const inferred over = run_infer({fleet.at("a"), fleet.at("b"), fleet.at("c")});
+  EXPECT_TRUE(is_required(over.schema, "system.@system.hostname"));
+}
+
+TEST(InferInput, MalformedAndUnreadableFilesAreReportedAndSkipped) {
+  scratch_dir root;
+  write_tree(root, "t", {{"network", "config interface 'lan'\n\toption proto 'static\n"},
+                         {"system", sections_of("system", "hostname", {"gw"})},
+                         {"notes.bak", "not a package"}});
+  ASSERT_EQ(symlink("/etc/passwd", root.at("t/passwd").c_str()), 0);
+  const inferred got = run_infer({root.at("t"), root.at("missing")});
+  EXPECT_EQ(got.status, INFER_SKIPPED);
+  EXPECT_NE(got.errors.find(root.at("t") + "/network:2: unterminated quote"), std::string::npos) << got.errors;
+  EXPECT_NE(got.errors.find(root.at("t") + "/passwd: a symbolic link, not followed"), std::string::npos) << got.errors;
+  EXPECT_NE(got.errors.find(root.at("missing") + ": "), std::string::npos) << got.errors;
+  EXPECT_EQ(got.errors.find("notes.bak"), std::string::npos);
+  // What could be read is still inferred.
+  EXPECT_EQ(expression_of(got.schema, "system.@system.hostname"), "uciname");
+  EXPECT_EQ(got.schema.find("network."), std::string::npos);
+  EXPECT_EQ(got.schema.find("passwd"), std::string::npos);
+}
+
+// Only the rules of the packages asked are written; the others are still
+// read, as what their references name.
+TEST(InferInput, OnlyThePackagesAsked) {
+  scratch_dir root;
+  write_tree(root, "t", {{"network", "config interface 'lan'\n\toption proto 'static'\nconfig interface 'wan'\n"},
+                         {"system", sections_of("system", "hostname", {"gw"})},
+                         {"wireless", sections_of("wifi-iface", "network", {"lan", "wan"})}});
+  const inferred got = run_infer({root.at("t")}, 3, {"wireless", "system", "absent"});
+  EXPECT_EQ(got.status, INFER_DONE) << got.errors;
+  EXPECT_EQ(got.schema.find("network."), std::string::npos);
+  EXPECT_NE(rule_of(got.schema, "system.@system.hostname"), "");
+  EXPECT_EQ(expression_of(got.schema, "wireless.@wifi-iface.network"), "uci('network', '@interface')");
+}
+
+TEST(InferInput, PackagesSomeTreesLackAreWrittenAsComments) {
+  scratch_dir root;
+  write_tree(root, "a", {{"system", sections_of("system", "hostname", {"a"})},
+                         {"sqm", sections_of("queue", "download", {"85000"})}});
+  write_tree(root, "b", {{"system", sections_of("system", "hostname", {"b"})}});
+  const inferred got = run_infer({root.at("a"), root.at("b")});
+  EXPECT_NE(got.schema.find("\n# sqm.@queue.download "), std::string::npos) << got.schema;
+  EXPECT_NE(got.schema.find("sqm: in 1 of 2 trees"), std::string::npos);
+  EXPECT_EQ(violations(got.schema, root.at("b")), 0);
+}
+
+// Trees in another order, and files written in another order, give the
+// same schema byte for byte.
+TEST(InferDeterminism, TheSameSchemaWhateverTheOrderOfTreesAndFiles) {
+  scratch_dir root;
+  std::vector<std::string> forward, backward, rewritten;
+  for (int i = 0; i < 6; ++i) {
+    const device_tree t = make_device_tree(100 + static_cast<uint64_t>(i));
+    const std::string name = "t" + std::to_string(i);
+    root.mkdir(name);
+    t.write(root.at(name));
+    forward.push_back(root.at(name));
+    // The same files created last first, so that a listing meets them in
+    // another order.
+    const std::string again = "r" + std::to_string(i);
+    root.mkdir(again);
+    for (auto p = t.packages.rbegin(); p != t.packages.rend(); ++p) root.write(again + "/" + p->name, t.text(*p));
+    rewritten.insert(rewritten.begin(), root.at(again));
+  }
+  backward.assign(forward.rbegin(), forward.rend());
+  const inferred a = run_infer(forward), b = run_infer(backward), c = run_infer(rewritten);
+  EXPECT_EQ(a.status, INFER_DONE);
+  EXPECT_GT(a.schema.size(), 1000u);
+  EXPECT_EQ(a.schema, b.schema);
+  EXPECT_EQ(a.schema, c.schema);
+}
+
+// The output is sorted by package, section type and option.
+TEST(InferDeterminism, RulesAreSortedByPackageTypeAndOption) {
+  scratch_dir root;
+  write_tree(root, "t", {{"zz", sections_of("b", "y", {"1"}) + sections_of("a", "z", {"1"}) + sections_of("a", "x", {"1"})},
+                         {"aa", sections_of("a-b", "o", {"1"}) + sections_of("a", "o", {"1"})}});
+  const inferred got = run_infer({root.at("t")});
+  std::vector<std::string> paths;
+  size_t at = 0;
+  while ((at = got.schema.find('\n', at)) != std::string::npos) {
+    ++at;
+    if (at < got.schema.size() && got.schema[at] != '#' && got.schema[at] != '\n')
+      paths.push_back(got.schema.substr(at, got.schema.find(' ', at) - at));
+  }
+  EXPECT_EQ(paths, (std::vector<std::string>{"aa.@a.o", "aa.@a-b.o", "zz.@a.x", "zz.@a.z", "zz.@b.y"}));
+}
+
+// Every inferred schema reads back and its own trees satisfy it.
+TEST(InferRoundTrip, GeneratedTreesSatisfyTheSchemaInferredFromThem) {
+  scratch_dir root;
+  std::vector<std::string> dirs;
+  for (int i = 0; i < 8; ++i) {
+    const std::string name = "t" + std::to_string(i);
+    root.mkdir(name);
+    make_device_tree(200 + static_cast<uint64_t>(i)).write(root.at(name));
+    dirs.push_back(root.at(name));
+  }
+  for (size_t n : {size_t{1}, size_t{3}, dirs.size()}) {
+    const std::vector<std::string> from(dirs.begin(), dirs.begin() + static_cast<long>(n));
+    const inferred got = run_infer(from);
+    ASSERT_EQ(got.status, INFER_DONE) << got.errors;
+    for (const std::string &dir : from) EXPECT_EQ(violations(got.schema, dir), 0) << n << " trees, " << dir;
+  }
+}
+
+// Every rule line is the schema library's own writing of the rule its
+// reader takes from it: inference writes through that one writer.
+TEST(InferWrite, EveryRuleLineIsTheSchemaWritersLine) {
+  scratch_dir root;
+  std::vector<std::string> dirs;
+  for (int i = 0; i < 4; ++i) {
+    const std::string name = "t" + std::to_string(i);
+    root.mkdir(name);
+    make_device_tree(300 + static_cast<uint64_t>(i)).write(root.at(name));
+    dirs.push_back(root.at(name));
+  }
+  const inferred got = run_infer(dirs);
+  dts_schema *rules = nullptr;
+  ASSERT_EQ(dts_load_buffer("inferred", got.schema.data(), got.schema.size(), &rules, nullptr, nullptr), DTS_OK);
+  std::vector<std::string> lines;
+  size_t at = 0;
+  while (at < got.schema.size()) {
+    const size_t end = got.schema.find('\n', at);
+    lines.push_back(got.schema.substr(at, end - at));
+    at = end + 1;
+  }
+  size_t sections = 0;
+  ASSERT_GT(dts_rule_count(rules), 50u);
+  for (size_t i = 0; i < dts_rule_count(rules); ++i) {
+    dts_rule r;
+    ASSERT_EQ(dts_rule_at(rules, i, &r), DTS_OK);
+    char line[1024];
+    ASSERT_LT(dts_format_rule(&r, line, sizeof line), sizeof line);
+    EXPECT_EQ(lines[static_cast<size_t>(r.line - 1)], line);
+    // The line before is its evidence.
+    EXPECT_EQ(lines[static_cast<size_t>(r.line - 2)].compare(0, 2, "# "), 0) << line;
+    if (r.option == nullptr) ++sections;
+  }
+  EXPECT_GT(sections, 3u);
+  dts_free(rules);
+}
+
+// A named section in every tree, and a type in every tree, over at least
+// the minimum of trees, are required sections.
+TEST(InferRequired, SectionsInEveryTree) {
+  scratch_dir root;
+  for (const char *t : {"a", "b", "c"})
+    write_tree(root, t, {{"network", std::string("config interface 'lan'\nconfig interface '") + t +
+                                         "'\nconfig route\n\toption target '10.0.0.0/8'\n"}});
+  root.write("c/network", "config interface 'lan'\nconfig interface 'c'\n");
+  const inferred got = run_infer({root.at("a"), root.at("b"), root.at("c")});
+  EXPECT_NE(got.schema.find("\nnetwork.lan required\n"), std::string::npos) << got.schema;
+  EXPECT_NE(got.schema.find("\nnetwork.@interface required\n"), std::string::npos);
+  EXPECT_EQ(got.schema.find("network.a required"), std::string::npos);
+  EXPECT_EQ(got.schema.find("network.@route required"), std::string::npos);  // c has none
+  const inferred two = run_infer({root.at("a"), root.at("b")});
+  EXPECT_EQ(two.schema.find("network.lan required"), std::string::npos);  // fewer than 3 trees
+  for (const char *t : {"a", "b", "c"}) EXPECT_EQ(violations(got.schema, root.at(t)), 0) << t;
+  // The rule catches a tree without it.
+  write_tree(root, "d", {{"network", "config interface 'wan'\n"}});
+  EXPECT_GT(violations(got.schema, root.at("d")), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The committed fixture trees are the generator's devices 1001 to 1006
+// (bench/device_trees 6 DIR 1): a change to the generator shows here.
+TEST(InferFixtures, TheCommittedTreesAreTheGeneratorsOwn) {
+  for (int i = 1; i <= 6; ++i) {
+    const device_tree t = make_device_tree(1000 + static_cast<uint64_t>(i));
+    const std::string dir = std::string(DTCHECK_FIXTURES) + "/infer/device-0" + std::to_string(i);
+    for (const tree_package &p : t.packages) {
+      const std::string path = dir + "/" + p.name;
+      FILE *f = fopen(path.c_str(), "rb");
+      ASSERT_NE(f, nullptr) << path;
+      std::string text;
+      char buffer[4096];
+      size_t got;
+      while ((got = fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, got);
+      fclose(f);
+      EXPECT_EQ(text, t.text(p)) << path;
+    }
+  }
+}
+
+}  // namespace
