@@ -14,8 +14,9 @@
 
 namespace {
 
-// The node count stops here; more is told as "at least".
-constexpr int32_t COUNTED_AT_MOST = 1000;
+// The node count stops here (its work grows with it); more is told as
+// "or more".
+constexpr int32_t COUNTED_AT_MOST = 100;
 
 enum class fault_kind { other, too_long, unterminated, end, unknown_name, after_name, after_literal };
 

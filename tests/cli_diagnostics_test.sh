@@ -83,7 +83,7 @@ fault 'port, ' "Syntax error, unexpected EOF" "expected an element, found the en
 thirty=$(seq -s, 0 29)
 fault "or($thirty)" "$TOO_LONG" "expression too long: 31 nodes; at most 30 (each name, number and quoted text is one)" 80
 fault "$(seq -s, 0 32)" "$TOO_LONG" "expression too long: 33 nodes; at most 30 (each name, number and quoted text is one)" 80
-fault "$(seq -s, 1 1200)" "$TOO_LONG" "expression too long: 1000 nodes or more; at most 30 (each name, number and quoted text is one)" 81
+fault "$(seq -s, 1 1200)" "$TOO_LONG" "expression too long: 100 nodes or more; at most 30 (each name, number and quoted text is one)" 81
 "$tool" -q "or($(seq -s, 0 28))" 1 2>/dev/null
 [ $? = 0 ] || fail "or and 29 numbers: 30 nodes are not refused"
 # Bytes of the expression reach the terminal escaped; the caret counts

@@ -63,6 +63,8 @@ case_of negative-numbers 0 "number${nl}number" "" -- "$tool" 'range(-10, 0)' -5 
 case_of negative-fraction 0 "number" "" -- "$tool" float -.5
 case_of dash-is-stdin 0 "string${nl}string" "" -- bash -c "echo x | '$tool' string - y"
 case_of unknown-after 2 "" "dtcheck: unknown option '-x'" -- "$tool" "'a'" a -x
+case_of letters-not-joined 2 "" "dtcheck: unknown option '-qh'" -- "$tool" -qh "'a'" a
+case_of long-name-whole 2 "" "dtcheck: unknown option '--jsonx'" -- "$tool" --jsonx "'a'" a
 case_of no-value-taken 2 "" "dtcheck: --json takes no value" -- "$tool" --json=yes "'a'" a
 case_of confdir-missing 2 "" "dtcheck: --confdir needs a directory" -- "$tool" "'a'" a --confdir
 case_of confdir-empty 2 "" "dtcheck: --confdir needs a directory" -- "$tool" --confdir= "'a'" a

@@ -171,6 +171,9 @@ TEST(Compiler, NodeCountPastTheLimit) {
       EXPECT_EQ(compile_captured(c.code.c_str()).output, TOO_LONG) << c.code.substr(0, 80);
     }
   }
+  // The count goes no deeper than `most` into nested calls.
+  const std::string deep = repeat("list(", 1 << 18) + "1" + repeat(")", 1 << 18);
+  EXPECT_EQ(dt_count_nodes(deep.c_str(), 100), 100);
   EXPECT_EQ(dt_count_nodes("or(1, 2, 3)", 3), 3);
   EXPECT_EQ(dt_count_nodes("or(1, 2, 3)", 4), 4);
   EXPECT_EQ(dt_count_nodes("or(1, 2, 3)", 5), 4);
@@ -197,6 +200,8 @@ TEST(Compiler, ElementsLeftOut) {
       // Inside arguments: the split's depth starts below zero after "a)".
       {"'a)', or(range(1,)", "range(1,", DT_LEFT_UNCLOSED},
       {"port, (, range(1,", " (, range(1,", DT_LEFT_UNCLOSED},
+      // Of two, the first the scan leaves out: the inner one, met first.
+      {"'a)', or(range(1,), port(", "range(1,", DT_LEFT_UNCLOSED},
   };
   for (const left_case &c : cases) {
     dt_context ctx{};
