@@ -69,3 +69,20 @@ inline std::string make_firewall(size_t rules, uint64_t seed, references *srcs) 
   }
   return text;
 }
+
+// A package `pkg` of `sections` sections of type s, each with an option p
+// naming a section by the references' values and an option q naming a
+// name option's value (n<i>); with `own` the sections are named s<i> and
+// hold name n<i> themselves, so that the references point into their own
+// package.
+inline std::string make_referring_package(const references &refs, bool own) {
+  std::string text;
+  text.reserve(refs.values.size() * 64);
+  for (size_t i = 0; i < refs.values.size(); ++i) {
+    const std::string n = std::to_string(i);
+    const std::string &to = refs.values[i];
+    text += own ? "config s 's" + n + "'\n\toption name 'n" + n + "'\n" : std::string("config s\n");
+    text += "\toption p 's" + to + "'\n\toption q 'n" + to + "'\n";
+  }
+  return text;
+}

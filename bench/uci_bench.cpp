@@ -2,10 +2,12 @@
 // "uci" into a large package: many values checked in one store context, as
 // the schema walk checks them, each referring into a package of many
 // sections, against the same values referring into a package of a few.
-// The time includes reading the target package. Each row prints the time
-// per value of both and their ratio, the median over the rounds, both timed
-// back to back in every round; every answer is checked against what the
-// generator planted.
+// The first table times the values alone (dt_run_in in one context), the
+// target's reading included and then again without it; the second the
+// whole check through the schema library (dts_check), the file of the
+// values read too. Each row prints the median of both and of their ratio
+// per round, both timed back to back in every round; every answer is
+// checked against what the generator planted.
 //
 //   uci_bench [--rounds N] [--values N] [--large N] [--small N] [--rules N]
 #include <stdio.h>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "bench/store_tree.h"
+#include <dtcheck-schema.h>
 #include "engine/entry.h"
 #include "platform/uci/uci.h"
 #include "tests/scratch.h"
@@ -104,6 +107,67 @@ void print_row(const char *expression, const char *note, size_t values, size_t s
          r.large_ns, r.small_ns, r.ratio, r.large_lookup_ns, r.small_lookup_ns, r.lookup_ratio);
 }
 
+// The whole check through the schema library: a package of `values`
+// references, read and walked, each value against its rule.
+struct whole_tree {
+  scratch_dir dir;
+  dts_schema *rules = nullptr;
+  size_t expected = 0;  // violations planted
+};
+
+int count_value(void *data, const dts_violation *v) {
+  if (v->kind == DTS_VALUE) ++*static_cast<size_t *>(data);
+  return 0;
+}
+
+double time_whole(const whole_tree &t) {
+  size_t violations = 0;
+  const double start = now_ns();
+  if (dts_check(t.rules, t.dir.path().c_str(), nullptr, 0, 0, count_value, &violations, nullptr, nullptr) != DTS_OK)
+    exit(1);
+  const double ns = now_ns() - start;
+  if (violations != t.expected) {
+    fprintf(stderr, "uci_bench: %zu violations, %zu planted\n", violations, t.expected);
+    exit(1);
+  }
+  return ns;
+}
+
+// Values in package pkg refer into `into_sections` sections: of pkg itself
+// (own) or of a package target; the rule's expression names which.
+void make_whole(whole_tree *t, size_t values, size_t into_sections, bool own, const char *option, bool into_own) {
+  const references refs = make_references(values, into_sections, "", 0x5eed);
+  t->expected = values - refs.existing;
+  t->dir.write("pkg", make_referring_package(refs, own));
+  if (!into_own) t->dir.write("target", make_target_package(into_sections, 0));
+  const std::string rule = std::string("pkg.@s.") + (option ? "q" : "p") + " uci('" + (into_own ? "pkg" : "target") +
+                           "', '@s'" + (option ? std::string(", '") + option + "'" : std::string()) + ")\n";
+  if (dts_load_buffer("bench.schema", rule.data(), rule.size(), &t->rules, nullptr, nullptr) != DTS_OK) exit(1);
+}
+
+// Large against small, back to back in every round; the median of the
+// per-round ratios.
+void whole_row(const char *what, size_t values, size_t large, size_t small, bool own, const char *option, int rounds) {
+  whole_tree big, few;
+  make_whole(&big, values, large, own, option, own);
+  make_whole(&few, values, small, own, option, false);
+  std::vector<double> big_ns, few_ns, ratios;
+  for (int round = -1; round < rounds; ++round) {
+    const bool big_first = round % 2 == 0;
+    const double a = time_whole(big_first ? big : few);
+    const double b = time_whole(big_first ? few : big);
+    if (round < 0) continue;
+    const double l = big_first ? a : b, s = big_first ? b : a;
+    big_ns.push_back(l);
+    few_ns.push_back(s);
+    ratios.push_back(l / s);
+  }
+  dts_free(big.rules);
+  dts_free(few.rules);
+  printf("| %s | %zu | %zu | %.1f / %.1f | %.2fx |\n", what, values, large, median(big_ns) / 1e6, median(few_ns) / 1e6,
+         median(ratios));
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -153,7 +217,18 @@ int main(int argc, char **argv) {
   const char *zone = "uci('firewall', '@zone', 'name')";
   const row_result r = time_row(zone, big, few, rounds);
   print_row(zone, " (rules' src)", rules, rules + 5, r);
-  printf("\n(median of %d rounds; the large firewall's %zu values: %.1f ms)\n", rounds, rules,
+  printf("\n(median of %d rounds; the large firewall's %zu values: %.1f ms)\n\n", rounds, rules,
          r.large_ns * static_cast<double>(rules) / 1e6);
+
+  printf("The whole check (dts_check: read, walk, every value against its rule) of a package of %zu values\n"
+         "referring into a package of %zu sections, against the same into one of %zu:\n\n",
+         values, large, small);
+  printf("| rule | values | sections | ms, large / %zu sections | ratio |\n|---|---|---|---|---|\n", small);
+  const size_t own_sections = values;  // a package referring into itself has as many sections as values
+  whole_row("`pkg.@s.p uci('pkg', '@s')` (into its own package)", values, own_sections, small, true, nullptr, rounds);
+  whole_row("`pkg.@s.q uci('pkg', '@s', 'name')` (into its own package)", values, own_sections, small, true, "name",
+            rounds);
+  whole_row("`pkg.@s.p uci('target', '@s')`", values, large, small, false, nullptr, rounds);
+  whole_row("`pkg.@s.q uci('target', '@s', 'name')`", values, large, small, false, "name", rounds);
   return 0;
 }
