@@ -1,0 +1,116 @@
+"""The C calls, declared once each library is loaded."""
+
+import ctypes
+
+from . import _library
+
+c_char_p = ctypes.c_char_p
+c_int = ctypes.c_int
+c_size_t = ctypes.c_size_t
+c_void_p = ctypes.c_void_p
+
+
+class Message(ctypes.Structure):
+    _fields_ = [
+        ("status", c_int),
+        ("source", c_char_p),
+        ("line", c_int),
+        ("column", c_int),
+        ("text", c_char_p),
+        ("subject", c_void_p),  # not zero-terminated: read with its length
+        ("subject_length", c_size_t),
+    ]
+
+
+class RuleRecord(ctypes.Structure):
+    _fields_ = [
+        ("package", c_char_p),
+        ("section", c_char_p),
+        ("type", c_char_p),
+        ("option", c_char_p),
+        ("required", c_int),
+        ("expression", c_char_p),
+        ("line", c_int),
+    ]
+
+
+class ReasonRecord(ctypes.Structure):
+    _fields_ = [
+        ("code", c_int),
+        ("figure_count", c_int),
+        ("figures", ctypes.c_longlong * 2),
+        ("text", c_char_p),
+    ]
+
+
+class ViolationRecord(ctypes.Structure):
+    _fields_ = [
+        ("kind", c_int),
+        ("confdir", c_char_p),
+        ("file", c_char_p),
+        ("line", c_int),
+        ("package", c_char_p),
+        ("section", c_char_p),
+        ("type", c_char_p),
+        ("index", c_int),
+        ("option", c_char_p),
+        ("item", c_int),
+        ("value", c_void_p),  # value_length bytes: read with the length
+        ("value_length", c_size_t),
+        ("expression", c_char_p),
+        ("rule_line", c_int),
+        ("quote_line", c_int),
+        ("reason", ReasonRecord),
+    ]
+
+
+MESSAGE_FN = ctypes.CFUNCTYPE(None, c_void_p, ctypes.POINTER(Message))
+VIOLATION_FN = ctypes.CFUNCTYPE(c_int, c_void_p, ctypes.POINTER(ViolationRecord))
+
+_core = None
+_schema = None
+
+
+def core():
+    """libdtcheck.so, with dt_parse declared."""
+    global _core
+    if _core is None:
+        library = _library.load(_library.CORE)
+        library.dt_parse.argtypes = [c_char_p, c_char_p]
+        library.dt_parse.restype = c_int
+        _core = library
+    return _core
+
+
+def schema():
+    """libdtcheck-schema.so, with its calls declared."""
+    global _schema
+    if _schema is None:
+        library = _library.load(_library.SCHEMA)
+        schema_p = c_void_p
+        declare = [
+            ("dts_load_file", [c_char_p, ctypes.POINTER(schema_p), MESSAGE_FN, c_void_p], c_int),
+            ("dts_load_buffer", [c_char_p, c_char_p, c_size_t, ctypes.POINTER(schema_p), MESSAGE_FN, c_void_p], c_int),
+            ("dts_free", [schema_p], None),
+            ("dts_rule_count", [schema_p], c_size_t),
+            ("dts_rule_at", [schema_p, c_size_t, ctypes.POINTER(RuleRecord)], c_int),
+            ("dts_package_count", [schema_p], c_size_t),
+            ("dts_package_name", [schema_p, c_size_t], c_char_p),
+            ("dts_kind_name", [c_int], c_char_p),
+            ("dts_check", [schema_p, c_char_p, ctypes.POINTER(c_char_p), c_size_t, ctypes.c_uint, VIOLATION_FN,
+                           c_void_p, ctypes.POINTER(c_size_t), ctypes.POINTER(Message)], c_int),
+        ]
+        for name, arguments, result in declare:
+            function = getattr(library, name)
+            function.argtypes = arguments
+            function.restype = result
+        _schema = library
+    return _schema
+
+
+def schema_if_any():
+    """libdtcheck-schema.so, or None when it cannot be had."""
+    try:
+        return schema()
+    except _library.LibraryError:
+        return None

@@ -1,0 +1,251 @@
+"""dtcheck.Schema: a whole configuration store checked against rules,
+through libdtcheck-schema."""
+
+import ctypes
+import dataclasses
+import enum
+import os
+import threading
+from typing import List, Optional, Tuple
+
+from . import _native
+from ._check import to_bytes
+
+# The library's status codes.
+_OK, _MEMORY, _ARGUMENT, _FILE, _RULES, _EMPTY, _DIRECTORY, _STOPPED = range(8)
+
+
+def _text(raw):
+    return None if raw is None else os.fsdecode(raw)
+
+
+class Kind(enum.IntEnum):
+    """What a violation is; str() gives the name the tool's JSON uses."""
+
+    VALUE = 0
+    MISSING_OPTION = 1
+    MISSING_PACKAGE = 2
+    UNREADABLE_PACKAGE = 3
+    MALFORMED_PACKAGE = 4
+    UNKNOWN_OPTION = 5
+    UNKNOWN_SECTION = 6
+    MISSING_SECTION = 7
+    UNKNOWN_FILE = 8
+
+    def __str__(self):
+        return self.name.lower().replace("_", "-")
+
+
+@dataclasses.dataclass(frozen=True)
+class RuleError:
+    """One bad rule of a schema (or why it could not be read: line 0)."""
+
+    source: str
+    line: int
+    column: Optional[int]  # the byte of the line where it went wrong
+    message: str
+    subject: Optional[bytes]  # the piece the message is about
+
+    def __str__(self):
+        place = f"{self.source}:{self.line}" if self.line else self.source
+        about = f" {os.fsdecode(self.subject)!r}" if self.subject else ""
+        return f"{place}: {self.message}{about}"
+
+
+class SchemaError(ValueError):
+    """A schema that cannot be used: every bad rule is in `errors`."""
+
+    def __init__(self, errors: List[RuleError]):
+        self.errors = errors
+        super().__init__("\n".join(str(e) for e in errors) or "the schema cannot be read")
+
+
+@dataclasses.dataclass(frozen=True)
+class Reason:
+    """Why a value was refused (a reason code and its figures) or why a
+    package could not be had (text)."""
+
+    code: int
+    figures: Tuple[int, ...]
+    text: Optional[str]
+
+
+@dataclasses.dataclass(frozen=True)
+class Violation:
+    """One violation, with the fields of the library's record. Absent
+    texts are None, absent numbers -1 (index, item) or 0 (line, rule_line,
+    quote_line: the file or schema as a whole)."""
+
+    kind: Kind
+    confdir: str
+    file: str
+    line: int
+    package: Optional[str]
+    section: Optional[str]  # None for an anonymous section
+    type: Optional[str]
+    index: int  # among the package's sections of its type, from 0
+    option: Optional[str]
+    item: int  # a list item's index from 0
+    value: Optional[bytes]  # the value refused, byte for byte
+    expression: Optional[str]
+    rule_line: int
+    quote_line: int
+    reason: Optional[Reason]
+
+
+@dataclasses.dataclass(frozen=True)
+class Rule:
+    package: str
+    section: Optional[str]  # a section's name, or None for a rule by type
+    type: Optional[str]
+    option: Optional[str]  # None for a section rule
+    required: bool
+    expression: Optional[str]
+    line: int
+
+
+def _violation(record):
+    r = record.reason
+    reason = None
+    if r.code != 0 or r.text is not None:
+        reason = Reason(r.code, tuple(r.figures[i] for i in range(min(r.figure_count, 2))), _text(r.text))
+    value = None if record.value is None else ctypes.string_at(record.value, record.value_length)
+    return Violation(Kind(record.kind), _text(record.confdir), _text(record.file), record.line,
+                     _text(record.package), _text(record.section), _text(record.type), record.index,
+                     _text(record.option), record.item, value, _text(record.expression), record.rule_line,
+                     record.quote_line, reason)
+
+
+def _collect_messages():
+    told = []
+
+    def on_message(_data, message):
+        m = message.contents
+        subject = ctypes.string_at(m.subject, m.subject_length) if m.subject else None
+        column = m.column if m.column >= 0 else None
+        told.append(RuleError(_text(m.source) or "", m.line, column, _text(m.text) or "", subject))
+
+    return told, _native.MESSAGE_FN(on_message)
+
+
+def _raise_failure(status, failure, confdir):
+    text = _text(failure.text) or "failed"
+    if status == _DIRECTORY:
+        error = NotADirectoryError if "not a directory" in text else FileNotFoundError
+        raise error(2 if error is FileNotFoundError else 20, text, os.fsdecode(confdir))
+    if status == _MEMORY:
+        raise MemoryError(text)
+    subject = ctypes.string_at(failure.subject, failure.subject_length) if failure.subject else b""
+    raise ValueError(f"{text}: {os.fsdecode(subject)}" if subject else text)
+
+
+class Schema:
+    """A loaded schema: read-only, and usable from many threads at once,
+    each check with its own directory."""
+
+    def __init__(self, handle):
+        self._handle = handle
+        self._library = _native.schema()
+        self._lock = threading.Lock()
+
+    @classmethod
+    def _loaded(cls, load):
+        library = _native.schema()
+        told, callback = _collect_messages()
+        out = ctypes.c_void_p()
+        status = load(library, ctypes.byref(out), callback)
+        if status != _OK:
+            if status == _MEMORY:
+                raise MemoryError("no memory for the schema")
+            raise SchemaError(told)
+        return cls(out)
+
+    @classmethod
+    def load(cls, path):
+        """Reads the schema file at `path`; SchemaError with every bad rule."""
+        raw = os.fsencode(path)
+        return cls._loaded(lambda library, out, callback: library.dts_load_file(raw, out, callback, None))
+
+    @classmethod
+    def parse(cls, text, name="schema"):
+        """Reads a schema from `text` (str or bytes); messages name it `name`."""
+        raw = to_bytes(text, "text")
+        source = os.fsencode(name)
+        return cls._loaded(
+            lambda library, out, callback: library.dts_load_buffer(source, raw, len(raw), out, callback, None))
+
+    def _live(self):
+        if self._handle is None:
+            raise ValueError("the schema is closed")
+        return self._handle
+
+    @property
+    def rules(self) -> List[Rule]:
+        handle = self._live()
+        out = []
+        record = _native.RuleRecord()
+        for i in range(self._library.dts_rule_count(handle)):
+            self._library.dts_rule_at(handle, i, ctypes.byref(record))
+            out.append(Rule(_text(record.package), _text(record.section), _text(record.type), _text(record.option),
+                            bool(record.required), _text(record.expression), record.line))
+        return out
+
+    @property
+    def packages(self) -> List[str]:
+        handle = self._live()
+        return [_text(self._library.dts_package_name(handle, i)) for i in range(self._library.dts_package_count(handle))]
+
+    def check(self, confdir, packages=None, strict=False) -> List[Violation]:
+        """Every violation in the store directory `confdir`, in the
+        library's order: package by package (the schema's, or that of
+        `packages`), within one by line. `strict` also reports options,
+        sections and files that no rule names. FileNotFoundError or
+        NotADirectoryError for a directory that is not one; ValueError for
+        a package that no rule names."""
+        handle = self._live()
+        directory = os.fsencode(confdir)
+        names = None
+        count = 0
+        if packages is not None:
+            if isinstance(packages, (str, bytes)):
+                raise TypeError("packages must be a list of names, not one name")
+            encoded = [to_bytes(p, "package") for p in packages]
+            count = len(encoded)
+            names = (ctypes.c_char_p * max(count, 1))(*encoded)
+        found = []
+        fault = []
+
+        def on_violation(_data, record):
+            try:
+                found.append(_violation(record.contents))
+                return 0
+            except BaseException as error:  # noqa: B902 - carried out of the C call
+                fault.append(error)
+                return 1
+
+        callback = _native.VIOLATION_FN(on_violation)
+        failure = _native.Message()
+        status = self._library.dts_check(handle, directory, names, count, 1 if strict else 0, callback, None, None,
+                                         ctypes.byref(failure))
+        if fault:
+            raise fault[0]
+        if status != _OK:
+            _raise_failure(status, failure, directory)
+        return found
+
+    def close(self):
+        """Frees the schema; no check may be running with it."""
+        with self._lock:
+            if self._handle is not None:
+                self._library.dts_free(self._handle)
+                self._handle = None
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def __del__(self):
+        if getattr(self, "_handle", None) is not None:
+            self.close()

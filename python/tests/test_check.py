@@ -1,0 +1,116 @@
+"""dtcheck.check against the tool, which runs dt_parse in C: the same answer
+for every pair of a table of expressions and values, str or bytes, and the
+same message and place for each malformed expression."""
+
+import subprocess
+import threading
+
+import pytest
+
+import dtcheck
+from conftest import FIXTURE
+
+EXPRESSIONS = [
+    "port", "portrange", "or(port, portrange)", "range(1, 65535)", "bool", "integer", "float", "string",
+    "ip4addr", "ip6addr", "ipaddr", "cidr4", "macaddr", "hostname", "list(ip4addr)", "neg(bool)",
+    "not('x')", "and(uinteger, max(9))", "'on', 5, inf", "regex('^[a-z]+$')", "rangelength(2, 4)",
+    "or(port", "", ",",
+]
+VALUES = [
+    b"80", b"0", b"65535", b"65536", b"8000-8080", b"-1.5e3", b"on", b"off", b"yes", b"x", b"",
+    b" 80", b"10.0.0.1", b"10.0.0.300", b"::1", b"10.0.0.0/8", b"00:11:22:33:44:55", b"router.lan",
+    b"10.0.0.1 10.0.0.2", b"!on", b"abc", b"inf", b"5.0", b"0x10", b"caf\xc3\xa9", b"\xff\xfe", b"a\tb",
+]
+
+
+def tool_answers(tool, expression, values):
+    """The tool's result line for each value, values given as arguments."""
+    run = subprocess.run([tool, "--", expression, *values], capture_output=True, check=False)
+    lines = run.stdout.decode().split("\n")[: len(values)]
+    assert len(lines) == len(values), run
+    return lines
+
+
+@pytest.mark.parametrize("expression", EXPRESSIONS)
+def test_answers_equal_the_tools(tool, expression):
+    expected = tool_answers(tool, expression, VALUES)
+    for value, answer in zip(VALUES, expected):
+        got = dtcheck.check(expression, value)
+        assert str(got) == answer, (expression, value)
+        assert isinstance(got, dtcheck.Result)
+        # A str holding the same bytes answers the same.
+        assert dtcheck.check(expression.encode(), value.decode("utf-8", "surrogateescape")) == got
+
+
+MALFORMED = ["foo", "'abc", "port)", "   ", "or(port, portrnge)", "range(1, 2", "list(", "'a' 'b'", "\"x"]
+
+
+@pytest.mark.parametrize("expression", MALFORMED)
+def test_malformed_expressions_raise_the_engines_message(tool, expression, capfd):
+    run = subprocess.run([tool, "--", expression, "1"], capture_output=True, text=True, check=False)
+    message = run.stdout.split("\n")[0]
+    if not message.startswith("Syntax error"):
+        # Not malformed for dt_parse (an element dropped): no raise either.
+        assert dtcheck.check(expression, "1") == dtcheck.Result.NONE
+        return
+    with pytest.raises(dtcheck.ExpressionError) as raised:
+        dtcheck.check(expression, "1")
+    assert raised.value.message == message
+    # The caret under the expression on the tool's standard error.
+    lines = run.stderr.split("\n")
+    caret = next(line for line in lines if line.strip() == "^")
+    shown = next(i for i, line in enumerate(lines) if line == "dtcheck: " + expression)
+    assert lines[shown + 1] == caret
+    assert raised.value.column == caret.index("^") - len("dtcheck: ")
+    assert isinstance(raised.value, ValueError)
+    # Nothing reached standard output: dt_parse was never asked.
+    assert capfd.readouterr().out == ""
+
+
+def test_values_with_a_nul_byte_are_of_no_type():
+    assert dtcheck.check("string", b"a") == dtcheck.Result.STRING
+    assert dtcheck.check("string", b"a\0b") == dtcheck.Result.NONE
+    assert dtcheck.check("string", "a\0") == dtcheck.Result.NONE
+    with pytest.raises(ValueError):
+        dtcheck.check("string\0", "a")
+
+
+def test_arguments_are_text_or_bytes():
+    assert dtcheck.check(bytearray(b"port"), memoryview(b"80")) == dtcheck.Result.NUMBER
+    # A str reaches the library as the bytes os.fsdecode made it from.
+    pattern = b"regex('^\xff\xfe[\xc3][\xa9]$')"
+    assert dtcheck.check(pattern, b"\xff\xfe\xc3\xa9") == dtcheck.Result.STRING
+    assert dtcheck.check(pattern, "\udcff\udcfe\u00e9") == dtcheck.Result.STRING
+    assert dtcheck.check(pattern, "??\u00e9") == dtcheck.Result.NONE
+    for expression, value in [(5, "80"), ("port", 80), (None, "x"), ("port", None)]:
+        with pytest.raises(TypeError):
+            dtcheck.check(expression, value)
+
+
+def test_results_read_as_the_tool_writes_them():
+    assert [str(r) for r in dtcheck.Result] == ["none", "bool", "number", "string"]
+    assert not dtcheck.check("port", "x")
+    assert dtcheck.check("port", "80") and dtcheck.check("port", "80") == 2
+
+
+def test_uci_reads_the_store_of_the_environment(monkeypatch):
+    monkeypatch.setenv("UCI_CONFDIR", str(FIXTURE / "config"))
+    assert dtcheck.check("uci('network', '@interface')", "lan") == dtcheck.Result.STRING
+    assert dtcheck.check("uci('network', '@interface')", "guest") == dtcheck.Result.NONE
+    assert dtcheck.check("uci('network', 'wan', 'proto')", "pppoe") == dtcheck.Result.STRING
+
+
+def test_threads_get_the_answers_of_one():
+    pairs = [(e, v) for e in EXPRESSIONS[:12] for v in VALUES]
+    expected = [dtcheck.check(e, v) for e, v in pairs]
+    seen = []
+
+    def run():
+        seen.append([dtcheck.check(e, v) for _ in range(20) for e, v in pairs][-len(pairs):])
+
+    threads = [threading.Thread(target=run) for _ in range(8)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    assert seen == [expected] * 8

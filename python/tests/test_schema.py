@@ -1,0 +1,174 @@
+"""dtcheck.Schema against the tool's --schema --json, which formats the same
+library's records: every field of every violation on the fixture tree, the
+packages chosen and strict; then what only the binding shows: bytes kept
+whole, errors as exceptions, threads sharing one schema."""
+
+import json
+import os
+import subprocess
+import threading
+
+import pytest
+
+import dtcheck
+from conftest import FIXTURE
+
+SCHEMA = FIXTURE / "network-device.schema"
+CONFIG = FIXTURE / "config"
+
+
+def tool_records(tool, *arguments):
+    run = subprocess.run([tool, "--schema", str(SCHEMA), "--confdir", str(CONFIG), "--json", *arguments],
+                         capture_output=True, check=False)
+    assert run.returncode in (0, 1), run.stderr
+    return [json.loads(line) for line in run.stdout.decode().splitlines()]
+
+
+def as_record(v):
+    """A violation as the tool's JSON writes it."""
+    absent = lambda n: None if n < 0 else n  # noqa: E731
+    return {
+        "kind": str(v.kind), "file": v.file, "line": v.line, "package": v.package, "section": v.section,
+        "type": v.type, "index": absent(v.index), "option": v.option, "item": absent(v.item),
+        "value": None if v.value is None else v.value.decode(), "expression": v.expression,
+        "rule_line": v.rule_line or None,
+    }
+
+
+@pytest.mark.parametrize("arguments", [(), ("--strict",), ("dhcp", "network"), ("--strict", "system")])
+def test_violations_equal_the_tools(tool, arguments):
+    strict = "--strict" in arguments
+    packages = [a for a in arguments if not a.startswith("--")] or None
+    expected = tool_records(tool, *arguments)
+    got = dtcheck.Schema.load(SCHEMA).check(str(CONFIG), packages=packages, strict=strict)
+    assert expected, "the fixture plants violations"
+    for v, record in zip(got, expected):
+        reason = record.pop("reason")
+        assert as_record(v) == record
+        assert (v.reason is None) == (reason is None)
+        assert v.confdir == str(CONFIG)
+    assert len(got) == len(expected)
+    if packages:
+        assert [v.package for v in got if v.package] == sorted(
+            (v.package for v in got if v.package), key=packages.index)
+
+
+def test_rules_and_packages_as_written():
+    schema = dtcheck.Schema.load(SCHEMA)
+    lines = [n for n, text in enumerate(SCHEMA.read_text().splitlines(), 1)
+             if text.strip() and not text.lstrip().startswith("#")]
+    assert [r.line for r in schema.rules] == lines
+    first = schema.rules[0]
+    assert (first.package, first.section, first.type, first.option, first.required, first.expression) == (
+        "network", None, "interface", "device", False, "string")
+    assert schema.packages == ["network", "wireless", "firewall", "dhcp", "system"]
+
+
+@pytest.fixture
+def store(tmp_path):
+    def make(files):
+        for name, content in files.items():
+            (tmp_path / name).write_bytes(content)
+        return tmp_path
+    return make
+
+
+def test_values_come_back_byte_for_byte(store):
+    odd = [b"\xff\xfe", b"caf\xc3\xa9", b"a\tb c", b"\x01\x7f", b"x" * 5000]
+    text = b"config s 'one'\n" + b"".join(b"\tlist v '" + v + b"'\n" for v in odd)
+    root = store({"pkg": text})
+    violations = dtcheck.Schema.parse("pkg.@s.v port\n").check(root)
+    assert [v.value for v in violations] == odd
+    assert [v.item for v in violations] == list(range(len(odd)))
+    assert {(v.kind, v.section, v.type, v.index, v.option) for v in violations} == {
+        (dtcheck.Kind.VALUE, "one", "s", 0, "v")}
+    # A store's path that is no UTF-8 is given and told back as os.fsdecode has it.
+    raw = os.fsencode(str(root)) + b"/\xff"
+    os.mkdir(raw)
+    with open(raw + b"/pkg", "wb") as f:
+        f.write(text)
+    again = dtcheck.Schema.parse(b"pkg.@s.v port\n").check(raw)
+    assert [v.value for v in again] == odd
+    assert os.fsencode(again[0].file) == raw + b"/pkg"
+
+
+def test_every_bad_rule_is_told():
+    text = ("# comment\n"
+            "a.b.c port\n"
+            "a.b.d foo\n"          # unrecognized function
+            "a..e port\n"          # no section name
+            "a.b.f or(port\n"      # keeps no element
+            "a.b.g 'x\n"           # unterminated
+            "a.@t required\n")
+    with pytest.raises(dtcheck.SchemaError) as raised:
+        dtcheck.Schema.parse(text, name="rules.schema")
+    errors = raised.value.errors
+    assert [e.line for e in errors] == [3, 4, 5, 6]
+    assert all(e.source == "rules.schema" for e in errors)
+    assert errors[0].message == "Syntax error, unrecognized function"
+    assert errors[3].message == "Syntax error, unterminated string"
+    assert "rules.schema:3: Syntax error, unrecognized function" in str(raised.value)
+    assert isinstance(raised.value, ValueError)
+
+
+@pytest.mark.parametrize("text", ["", "# nothing but a comment\n\n"])
+def test_a_schema_without_rules_is_refused(text):
+    with pytest.raises(dtcheck.SchemaError) as raised:
+        dtcheck.Schema.parse(text)
+    assert [e.message for e in raised.value.errors] == ["no rules"]
+
+
+def test_a_schema_file_that_cannot_be_read(tmp_path):
+    with pytest.raises(dtcheck.SchemaError) as raised:
+        dtcheck.Schema.load(tmp_path / "missing.schema")
+    assert [(e.line, e.message) for e in raised.value.errors] == [(0, "no such file")]
+
+
+def test_store_directory_and_package_faults(tmp_path):
+    schema = dtcheck.Schema.load(SCHEMA)
+    with pytest.raises(FileNotFoundError):
+        schema.check(tmp_path / "nowhere")
+    (tmp_path / "file").write_text("x")
+    with pytest.raises(NotADirectoryError):
+        schema.check(tmp_path / "file")
+    with pytest.raises(ValueError, match="nope"):
+        schema.check(CONFIG, packages=["network", "nope"])
+    with pytest.raises(TypeError):
+        schema.check(CONFIG, packages="network")
+    missing = schema.check(tmp_path, packages=["dhcp"])
+    assert [(v.kind, v.package, v.line) for v in missing] == [(dtcheck.Kind.MISSING_PACKAGE, "dhcp", 0)]
+    assert missing[0].reason is not None and missing[0].reason.text == "no such file"
+
+
+def test_malformed_package_names_its_line(store):
+    root = store({"pkg": b"config s 'one'\n\toption v 'open\nconfig s 'two'\n"})
+    (v,) = dtcheck.Schema.parse("pkg.@s.v port\n").check(root)
+    assert v.kind == dtcheck.Kind.MALFORMED_PACKAGE and str(v.kind) == "malformed-package"
+    assert v.quote_line == 2
+    assert v.reason.text == "unterminated quote"
+
+
+def test_threads_share_one_schema():
+    schema = dtcheck.Schema.load(SCHEMA)
+    expected = schema.check(CONFIG, strict=True)
+    seen = []
+
+    def run():
+        for _ in range(10):
+            got = schema.check(CONFIG, strict=True)
+        seen.append(got)
+
+    threads = [threading.Thread(target=run) for _ in range(6)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    assert seen == [expected] * 6
+
+
+def test_a_closed_schema_checks_nothing():
+    with dtcheck.Schema.load(SCHEMA) as schema:
+        assert schema.check(CONFIG)
+    with pytest.raises(ValueError, match="closed"):
+        schema.check(CONFIG)
+    schema.close()  # again: nothing happens
