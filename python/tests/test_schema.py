@@ -28,7 +28,7 @@ def as_record(v):
     """A violation as the tool's JSON writes it."""
     absent = lambda n: None if n < 0 else n  # noqa: E731
     return {
-        "kind": str(v.kind), "file": v.file, "line": v.line, "package": v.package, "section": v.section,
+        "kind": str(v.kind), "file": v.file, "line": v.line or None, "package": v.package, "section": v.section,
         "type": v.type, "index": absent(v.index), "option": v.option, "item": absent(v.item),
         "value": None if v.value is None else v.value.decode(), "expression": v.expression,
         "rule_line": v.rule_line or None,
@@ -43,9 +43,15 @@ def test_violations_equal_the_tools(tool, arguments):
     got = dtcheck.Schema.load(SCHEMA).check(str(CONFIG), packages=packages, strict=strict)
     assert expected, "the fixture plants violations"
     for v, record in zip(got, expected):
-        reason = record.pop("reason")
+        # The tool names the reason's code and phrases it; the record holds
+        # the code's number and its figures.
+        phrase, code, figures = record.pop("reason"), record.pop("reason_code", None), record.pop("figures", [])
         assert as_record(v) == record
-        assert (v.reason is None) == (reason is None)
+        assert (v.reason is None) == (phrase is None)
+        if code is not None:
+            assert v.reason.code != 0 and list(v.reason.figures) == figures
+        elif v.reason is not None:
+            assert v.reason.code == 0 and v.reason.text == phrase
         assert v.confdir == str(CONFIG)
     assert len(got) == len(expected)
     if packages:
