@@ -144,7 +144,9 @@ const char *find_closing_quote(const char *open, const char *boundary) {
   return nullptr;
 }
 
-template <bool TO_ZERO>
+// NOTED: with a tool's notes to fill; dt_parse's compile has none, and its
+// code is kept free of every step that only fills them.
+template <bool TO_ZERO, bool NOTED>
 bool compile_elements(dt_context *ctx, const char *start, const char *end, dt_compile_notes *notes);
 
 // Where the arguments of a call end whose "(" is just before `range_start`:
@@ -160,6 +162,7 @@ const char *arguments_end(const char *range_start, const char *boundary) {
 }
 
 // Compiles the element [start, boundary) as a new argument of `parent`.
+template <bool NOTED>
 bool compile_element(dt_context *ctx, int32_t parent, const char *start, const char *boundary,
                      dt_compile_notes *notes) {
   const char *token = skip_space(start);
@@ -211,7 +214,7 @@ bool compile_element(dt_context *ctx, int32_t parent, const char *start, const c
   if (node.kind == NODE_CALL) {
     if (*follower == '(') {
       const char *range_start = follower + 1;
-      if (!compile_elements<false>(ctx, range_start, arguments_end(range_start, boundary), notes))
+      if (!compile_elements<false, NOTED>(ctx, range_start, arguments_end(range_start, boundary), notes))
         return false;
     } else if (follower != boundary) {
       return fail_at("Syntax error, expected '(' or EOF after function label", follower, token, notes);
@@ -220,7 +223,7 @@ bool compile_element(dt_context *ctx, int32_t parent, const char *start, const c
     return fail_at("Syntax error, expected ',' after literal", follower, token, notes);
   }
 
-  if (notes != nullptr) {
+  if constexpr (NOTED) {
     const char *last = boundary;
     while (last > token && is(last[-1], SPACE)) --last;
     notes->start[index] = token;
@@ -237,7 +240,7 @@ bool compile_element(dt_context *ctx, int32_t parent, const char *start, const c
 // for itself. `take(element, boundary)` gets each element that is not empty;
 // false from it stops the scan, and the scan's answer is false. The element
 // that ends the scan without being taken, if any, is told in `*left`.
-template <bool TO_ZERO, typename Take>
+template <bool TO_ZERO, bool TELLS_LEFT, typename Take>
 inline bool split_elements(const char *start, const char *end, Take take, dt_left_element *left) {
   int32_t depth = 0;
   const char *element = start;
@@ -251,7 +254,7 @@ inline bool split_elements(const char *start, const char *end, Take take, dt_lef
     if (!last && *at == '\\') {
       ++at;
       if (TO_ZERO ? *at == '\0' : at == end) {  // an escaped end ends nothing
-        *left = {element, at, DT_LEFT_ESCAPED_END};
+        if constexpr (TELLS_LEFT) *left = {element, at, DT_LEFT_ESCAPED_END};
         return true;
       }
       continue;
@@ -266,25 +269,28 @@ inline bool split_elements(const char *start, const char *end, Take take, dt_lef
       element = at + 1;
     }
     if (last) {
-      if (depth > 0) *left = {element, at, DT_LEFT_UNCLOSED};
+      if constexpr (TELLS_LEFT) {
+        if (depth > 0) *left = {element, at, DT_LEFT_UNCLOSED};
+      }
       return true;
     }
   }
 }
 
-template <bool TO_ZERO>
+template <bool TO_ZERO, bool NOTED>
 bool compile_elements(dt_context *ctx, const char *start, const char *end, dt_compile_notes *notes) {
   const int32_t parent = ctx->used - 1;
   dt_left_element left{};
-  const bool compiled = split_elements<TO_ZERO>(
+  const bool compiled = split_elements<TO_ZERO, NOTED>(
       start, end,
       [&](const char *element, const char *boundary) {
-        return compile_element(ctx, parent, element, boundary, notes);
+        return compile_element<NOTED>(ctx, parent, element, boundary, notes);
       },
       &left);
   if (!compiled) return false;
-  if (notes != nullptr && left.why != DT_LEFT_NONE && notes->left.why == DT_LEFT_NONE)
-    notes->left = left;
+  if constexpr (NOTED) {
+    if (left.why != DT_LEFT_NONE && notes->left.why == DT_LEFT_NONE) notes->left = left;
+  }
   ctx->nodes[parent].next = ctx->used;
   ctx->nodes[ctx->used] = dt_node{};
   return true;
@@ -407,7 +413,7 @@ int32_t count_element(const char *start, const char *boundary, int32_t most) {
   const char *range_end = arguments_end(range_start, boundary);
   int32_t count = 1;
   dt_left_element left{};
-  split_elements<false>(
+  split_elements<false, false>(
       range_start, range_end,
       [&](const char *element, const char *element_end) {
         count += count_element(element, element_end, most - count);
@@ -422,7 +428,7 @@ int32_t count_element(const char *start, const char *boundary, int32_t most) {
 int32_t dt_count_nodes(const char *text, int32_t most) {
   int32_t count = 0;
   dt_left_element left{};
-  split_elements<true>(
+  split_elements<true, false>(
       text, nullptr,
       [&](const char *element, const char *boundary) {
         count += count_element(element, boundary, most - count);
@@ -444,5 +450,6 @@ bool dt_compile_text(dt_context *ctx, const char *text, dt_compile_notes *notes)
     notes->stopped = nullptr;
     notes->message = nullptr;
   }
-  return compile_elements<true>(ctx, text, nullptr, notes);
+  if (notes == nullptr) return compile_elements<true, false>(ctx, text, nullptr, nullptr);
+  return compile_elements<true, true>(ctx, text, nullptr, notes);
 }
