@@ -1,12 +1,15 @@
 // Reading a schema: each line on its own, every bad one told, and each
 // distinct expression compiled once.
 #include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include "engine/entry.h"
 #include "bytes/name_bytes.h"
+#include "files/whole_file.h"
 #include "schema/rules.h"
 
 namespace {
@@ -292,47 +295,21 @@ const char *file_reason(int error) {
   }
 }
 
+// The file read to its end, whatever it is (a pipe too).
 int read_file(reading *r, char **text, size_t *length) {
-  FILE *in = fopen(r->file, "rb");
+  const int fd = open(r->file, O_RDONLY | O_CLOEXEC);
   const char *reason = nullptr;
-  char *buffer = nullptr;
-  size_t used = 0;
-  if (in == nullptr) {
+  if (fd < 0) {
     reason = file_reason(errno);
   } else {
-    size_t room = 0;
-    for (;;) {
-      if (used == room) {
-        if (room > schema_file_limit) {
-          reason = "larger than 16 MiB";
-          break;
-        }
-        room = room == 0 ? 65536 : room * 2;
-        char *grown = static_cast<char *>(realloc(buffer, room + 1));
-        if (grown == nullptr) {
-          reason = "out of memory";
-          break;
-        }
-        buffer = grown;
-      }
-      const size_t got = fread(buffer + used, 1, room - used, in);
-      used += got;
-      if (got == 0) {
-        if (ferror(in)) reason = file_reason(errno);
-        break;
-      }
-    }
-    if (reason == nullptr && used > schema_file_limit) reason = "larger than 16 MiB";
-    fclose(in);
+    int error = 0;
+    reason = read_whole_file(fd, WHOLE_FILE_TO_END, text, length, &error);
+    if (error != 0) reason = file_reason(error);
+    close(fd);
   }
-  if (reason != nullptr) {
-    free(buffer);
-    tell(r, dts_message{DTS_ERR_FILE, r->file, 0, -1, reason, nullptr, 0});
-    return r->status = DTS_ERR_FILE;
-  }
-  *text = buffer;
-  *length = used;
-  return DTS_OK;
+  if (reason == nullptr) return DTS_OK;
+  tell(r, dts_message{DTS_ERR_FILE, r->file, 0, -1, reason, nullptr, 0});
+  return r->status = DTS_ERR_FILE;
 }
 
 }  // namespace

@@ -76,9 +76,6 @@ struct dts_schema {
 
 using schema = dts_schema;
 
-// The largest schema file read.
-constexpr size_t schema_file_limit = 16u << 20;
-
 // Reads `length` bytes at `text` (copied) into *out, each bad line told to
 // on_message with `name` as its source. DTS_OK, or the failure with *out
 // released.

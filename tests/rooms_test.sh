@@ -9,11 +9,12 @@ set -u
 root=$1
 declare -A may=(
   [bytes/]=""
+  [files/]=""
   [include/]=""
-  [platform/uci/]="bytes/"
+  [platform/uci/]="bytes/ files/"
   [engine/]="bytes/ platform/uci/uci.h"
   [checkers/]="bytes/ engine/ platform/uci/uci.h"
-  [schema/]="bytes/ platform/uci/uci.h engine/compiler.h engine/context.h engine/entry.h engine/observer.h
+  [schema/]="bytes/ files/ platform/uci/uci.h engine/compiler.h engine/context.h engine/entry.h engine/observer.h
              engine/reason.h engine/reason_phrases.h"
   [cli/]="bytes/ platform/uci/uci.h engine/compiler.h engine/context.h engine/datatypes.h engine/entry.h
           engine/observer.h engine/reason.h engine/reason_phrases.h engine/vocabulary.h infer/infer.h"

@@ -22,6 +22,7 @@
 
 #include "cli/schema_report.h"
 #include "platform/uci/uci.h"
+#include "files/whole_file.h"
 #include "schema/rules.h"
 #include "tests/fixture_tree.h"
 
@@ -185,6 +186,50 @@ TEST(SchemaRules, NoRulesIsAnError) {
     EXPECT_FALSE(read.ok);
     EXPECT_EQ(read.errors, "dtcheck: s: no rules\n");
   }
+}
+
+// A schema file is read whole up to the limit, one byte more is refused,
+// and a pipe is read to its end.
+TEST(SchemaRules, FilesReadWholeUpToTheLimit) {
+  fixture_tree tree;
+  const std::string rule = "network.lan.proto string\n";
+  std::string full = rule;
+  full.resize(WHOLE_FILE_LIMIT - 1, '#');
+  full += '\n';
+  tree.write("full", full);
+  tree.write("over", full + "\n");
+  const auto read_file = [&](const char *name) {
+    memory_stream errors;
+    schema s;
+    const bool ok = schema_read_file(tree.path(name).c_str(), &s, write_message, errors.file()) == DTS_OK;
+    if (ok) {
+      EXPECT_EQ(s.rule_count, 1);
+    }
+    schema_release(&s);
+    return read_outcome{ok, errors.text()};
+  };
+  EXPECT_TRUE(read_file("full").ok) << read_file("full").errors;
+  const read_outcome over = read_file("over");
+  EXPECT_FALSE(over.ok);
+  EXPECT_EQ(over.errors, "dtcheck: " + tree.path("over") + ": larger than 16 MiB\n");
+  tree.fifo("pipe");
+  std::thread writer([&] {
+    const int fd = open(tree.path("pipe").c_str(), O_WRONLY | O_CLOEXEC);
+    std::string text;
+    for (int i = 0; i < 5000; ++i) text += rule;  // past one read's room
+    for (size_t done = 0; fd >= 0 && done < text.size();) {
+      const ssize_t n = write(fd, text.data() + done, text.size() - done);
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    if (fd >= 0) close(fd);
+  });
+  memory_stream errors;
+  schema s;
+  EXPECT_EQ(schema_read_file(tree.path("pipe").c_str(), &s, write_message, errors.file()), DTS_OK) << errors.text();
+  writer.join();
+  EXPECT_EQ(s.rule_count, 5000);
+  schema_release(&s);
 }
 
 TEST(SchemaRules, EachExpressionCompiledOnce) {

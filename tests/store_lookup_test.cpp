@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/fixture_tree.h"
+#include "files/whole_file.h"
 #include "platform/uci/load.h"
 #include "platform/uci/store.h"
 #include "platform/uci/uci.h"
@@ -273,7 +274,7 @@ TEST_F(StoreLookup, FileShorterThanItsSize) {
 
 TEST_F(StoreLookup, FilesUpToTheSizeLimit) {
   std::string text = "config t n\n#";
-  text.resize(store_file_limit - 1, ' ');
+  text.resize(WHOLE_FILE_LIMIT - 1, ' ');
   text += '\n';
   tree.write("conf/largest", text);
   text.insert(text.end() - 1, ' ');
@@ -360,7 +361,7 @@ TEST_F(StoreLookup, ReadPackageTellsWhy) {
   tree.fifo("conf/pipe");
   tree.link("/proc/self/status", "conf/growing");  // fstat says 0 bytes
   std::string large = "config t n\n#";
-  large.resize(store_file_limit + 1, ' ');
+  large.resize(WHOLE_FILE_LIMIT + 1, ' ');
   tree.write("conf/large", large);
   uci_context *ctx = open_store(confdir);
   struct expected {

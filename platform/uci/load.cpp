@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "files/whole_file.h"
 #include "platform/uci/names.h"
 #include "platform/uci/package.h"
 #include "platform/uci/reader.h"
@@ -46,8 +47,8 @@ int missing_or_unreadable(uci_failure *failure, int error, bool missing) {
 // Nothing but a regular file within the limit; the reason otherwise.
 const char *refusal(const struct stat &status) {
   if (!S_ISREG(status.st_mode)) return "not a regular file";
-  if (status.st_size < 0 || static_cast<unsigned long long>(status.st_size) > store_file_limit)
-    return "larger than 16 MiB";
+  if (status.st_size < 0 || static_cast<unsigned long long>(status.st_size) > WHOLE_FILE_LIMIT)
+    return WHOLE_FILE_TOO_LARGE;
   return nullptr;
 }
 
@@ -56,42 +57,23 @@ bool same_file_state(const struct stat &a, const struct stat &b) {
          a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
-// The whole file into a new buffer of one byte more (taken over by the
-// caller), exactly the size that fstat gave: a file renamed over this one leaves the open file whole,
-// but one rewritten in place while it is read would give a mix of old and
-// new, so a file that ends early, goes on past that size, or has another
-// size or time afterwards is not read.
+// The whole file, exactly the size that fstat gave (files/whole_file.h): a
+// file renamed over this one leaves the open file whole, but one rewritten
+// in place is not read, nor one with another size or time afterwards.
 int read_whole(int fd, char **text, size_t *length, uci_failure *failure) {
   struct stat before;
   if (fstat(fd, &before) != 0) return fail(failure, UCI_ERR_NOTFOUND, UCI_FAILURE_UNREADABLE, system_reason(errno));
   if (const char *reason = refusal(before)) return fail(failure, UCI_ERR_NOTFOUND, UCI_FAILURE_UNREADABLE, reason);
-  const size_t size = static_cast<size_t>(before.st_size);
-  char *buffer = static_cast<char *>(malloc(size + 1));
-  if (buffer == nullptr) return fail(failure, UCI_ERR_MEM, UCI_FAILURE_NO_MEMORY, "out of memory");
-  size_t got = 0;
-  const char *reason = nullptr;
-  while (reason == nullptr) {
-    const ssize_t n = read(fd, buffer + got, size + 1 - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      reason = system_reason(errno);
-    } else if (n == 0) {
-      if (got != size) reason = "changed while read";
-      break;
-    } else if ((got += static_cast<size_t>(n)) > size) {
-      reason = "changed while read";
-    }
+  int error = 0;
+  const char *reason = read_whole_file(fd, static_cast<size_t>(before.st_size), text, length, &error);
+  if (reason == WHOLE_FILE_NO_MEMORY) return fail(failure, UCI_ERR_MEM, UCI_FAILURE_NO_MEMORY, reason);
+  if (reason == nullptr) {
+    struct stat after;
+    if (fstat(fd, &after) == 0 && same_file_state(before, after)) return UCI_OK;
+    free(*text);
+    reason = WHOLE_FILE_CHANGED;
   }
-  struct stat after;
-  if (reason == nullptr && (fstat(fd, &after) != 0 || !same_file_state(before, after)))
-    reason = "changed while read";
-  if (reason != nullptr) {
-    free(buffer);
-    return fail(failure, UCI_ERR_NOTFOUND, UCI_FAILURE_UNREADABLE, reason);
-  }
-  *text = buffer;
-  *length = size;
-  return UCI_OK;
+  return fail(failure, UCI_ERR_NOTFOUND, UCI_FAILURE_UNREADABLE, error != 0 ? system_reason(error) : reason);
 }
 
 }  // namespace

@@ -5,9 +5,6 @@
 
 #include "platform/uci/uci.h"
 
-// The most bytes a package file may hold; a larger one is not read.
-constexpr size_t store_file_limit = 16u << 20;
-
 // Reads and parses the package `name` from the first `dir_length` bytes of
 // `dir`. UCI_OK with *out; otherwise *out is null: UCI_ERR_NOTFOUND for an
 // invalid name, a missing, unreadable, non-regular or oversized file,
