@@ -30,11 +30,7 @@ int finish_output(int status) {
   return status;
 }
 
-}  // namespace
-
-int main(int argc, char **argv) {
-  tool_options options;
-  if (!read_options(argc, argv, &options)) return EXIT_USAGE;
+int run(tool_options &options) {
   switch (options.mode) {
     case tool_mode::help:
       print_usage(stdout);
@@ -106,4 +102,14 @@ int main(int argc, char **argv) {
     return EXIT_USAGE;
   }
   return any_none ? EXIT_SOME_NONE : EXIT_MATCHED;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  tool_options options;
+  const int status = read_options(argc, argv, &options) ? run(options) : EXIT_USAGE;
+  // The --confdir list that read_options allocated, on every path out.
+  free(options.confdirs);
+  return status;
 }
