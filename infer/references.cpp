@@ -169,15 +169,6 @@ int compare_targets(const inference &in, std::string_view package, int32_t a, in
   return 0;
 }
 
-// An option whose values all name sections of another type refers to
-// them itself: it defines nothing that others could name.
-bool names_a_section(const inference &in, const facet &f) {
-  if (!f.wants_references || !f.references_started) return false;
-  for (int32_t i = 0; i < f.target_count; ++i)
-    if (!target_is_option(in, f.targets[i])) return true;
-  return false;
-}
-
 }  // namespace
 
 bool find_references(inference *in) {
@@ -208,7 +199,6 @@ int32_t best_target(const inference &in, const option_key &o, const facet &f) {
   int32_t best = -1;
   for (int32_t i = 0; i < f.target_count; ++i) {
     const int32_t target = f.targets[i];
-    if (target_is_option(in, target) && names_a_section(in, in.options[target - in.type_count].whole)) continue;
     if (best < 0 || compare_targets(in, o.package, target, best) < 0) best = target;
   }
   return best;

@@ -8,10 +8,9 @@
 // its values names in its own tree; false when out of memory.
 bool find_references(inference *in);
 
-// The target a reference of a facet of `o` is written with, of those left
-// (an option that itself names sections of another type is none): one of
-// o's own package first, whose sections are what its options name before
-// any other's (a rule's zone before an interface of the same name); then a
-// section's name before an option's value, the target with more names, the
-// first by package, type and option; -1 for none.
+// The target a reference of a facet of `o` is written with, of those left:
+// one of o's own package first, whose sections are what its options name
+// before any other's (a rule's zone before an interface of the same name);
+// then a section's name before an option's value, the target with more
+// names, the first by package, type and option; -1 for none.
 int32_t best_target(const inference &in, const option_key &o, const facet &f);

@@ -279,6 +279,33 @@ TEST(InferReference, AnOptionRepeatedAmongItsSectionsNamesNothing) {
   EXPECT_EQ(expression_of(got.schema, "firewall.@rule.target").find("uci("), std::string::npos);
 }
 
+// Options of one section per tree are unique by chance: no key.
+TEST(InferReference, AnOptionOfOneSectionPerTreeNamesNothing) {
+  scratch_dir root;
+  const std::string text = "config defaults\n\toption policy 'ACCEPT'\n" + sections_of("rule", "target", {"ACCEPT", "ACCEPT"});
+  write_tree(root, "a", {{"firewall", text}});
+  write_tree(root, "b", {{"firewall", text}});
+  const inferred got = run_infer({root.at("a"), root.at("b")});
+  EXPECT_EQ(expression_of(got.schema, "firewall.@rule.target").find("uci("), std::string::npos) << got.schema;
+}
+
+// A rule's zone is named by the firewall's own zones before the network's
+// interfaces of the same names; an option whose value repeats within a
+// tree is no target, even in the option's own package.
+TEST(InferReference, TheOwnPackageFirst) {
+  scratch_dir root;
+  for (const char *t : {"a", "b"}) {
+    write_tree(root, t, {{"network", "config interface 'lan'\nconfig interface 'wan'\nconfig interface 'guest'\n"},
+                         {"firewall", sections_of("zone", "name", {"lan", "wan"}) +
+                                          sections_of("rule", "src", {"lan", "wan", "wan"})},
+                         {"wireless", sections_of("wifi-iface", "network", {"lan", "guest", "lan"}) +
+                                          sections_of("wifi-vlan", "network", {"guest", "lan"})}});
+  }
+  const inferred got = run_infer({root.at("a"), root.at("b")});
+  EXPECT_EQ(expression_of(got.schema, "firewall.@rule.src"), "uci('firewall', '@zone', 'name')");
+  EXPECT_EQ(expression_of(got.schema, "wireless.@wifi-vlan.network"), "uci('network', '@interface')");
+}
+
 TEST(InferReference, ListsAndPlainValuesOfSeveralNames) {
   scratch_dir root;
   write_networks(root);
