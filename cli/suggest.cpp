@@ -1,6 +1,6 @@
 #include "cli/suggest.h"
 
-#include "engine/context.h"
+#include "engine/vocabulary.h"
 
 namespace {
 
@@ -45,12 +45,12 @@ const char *nearest_datatype_name(std::string_view word) {
   const char *nearest = nullptr;
   int distance = tolerance(word.size()) + 1;
   for (int32_t i = 0; i < DT_CHECKER_COUNT; ++i) {
-    const std::string_view name = dt_checkers[i].name;
+    const std::string_view name = dt_vocabulary[i].name;
     if (name == word) return nullptr;
     const int d = name_distance(word, name);
     if (d < distance) {
       distance = d;
-      nearest = dt_checkers[i].name;
+      nearest = dt_vocabulary[i].name;
     }
   }
   return nearest;

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-// The registry's name nearest to `word` by edit distance (letter case aside,
+// The datatype name (of the one datatype table) nearest to `word` by edit distance (letter case aside,
 // a swap of two neighbours counts one), when it is near enough to be the
 // likely intent; null otherwise, and for a name that is exact.
 const char *nearest_datatype_name(std::string_view word);
