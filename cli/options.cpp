@@ -55,9 +55,9 @@ constexpr option_row OPTIONS[] = {
      "print no result lines; only the exit status tells"},
     {"--explain", 0, takes::nothing, nullptr, nullptr, tool_mode::check, IN_CHECK | IN_SCHEMA,
      [](tool_options *o, const char *) { o->explain = true; },
-     "after each result line, how the expression came to it:\n"
-     "one indented line per node evaluated; with --schema,\n"
-     "under each value a rule rejects"},
+     "after each result line, how the expression came\n"
+     "to it: one indented line per node evaluated; with\n"
+     "--schema, under each value a rule rejects"},
     {"--json", 0, takes::nothing, nullptr, nullptr, tool_mode::check, IN_ALL,
      [](tool_options *o, const char *) { o->format = output_format::json; },
      "one JSON object per value instead of the result line;\n"
@@ -80,8 +80,8 @@ constexpr option_row OPTIONS[] = {
      "one per core); the report keeps their order"},
     {"--list", 0, takes::operand, "[NAME...]", "a name", tool_mode::list, IN_ALL,
      [](tool_options *, const char *) {},
-     "describe every datatype name, or each NAME: its result\n"
-     "kind, its arguments and what it accepts"},
+     "describe every datatype name, or each NAME: its\n"
+     "result kind, its arguments and what it accepts"},
     {"--schema", 0, takes::value, "FILE", "a file", tool_mode::schema, IN_ALL,
      [](tool_options *o, const char *file) { o->schema_file = file; },
      "check every option of the store's packages against\n"

@@ -73,6 +73,10 @@ case_of help-over-others 0 "$("$tool" --help)" "" -- "$tool" --json --help --str
 case_of version-over-others 0 "$("$tool" --version)" "" -- "$tool" --list --version
 case_of no-expression 2 "" "Usage: dtcheck" -- "$tool" --json
 
+# --help fits a terminal of 80 columns, however wide the widest option.
+wide=$("$tool" --help | awk 'length > 80')
+[ -z "$wide" ] || fail "--help: lines over 80 columns: $wide"
+
 # --json --list: one object per name, with what the text row holds.
 case_of json-list-one 0 '{"name":"port","result":"number","arguments":"port","meaning":"'"$(awk '{ $1 = $2 = $3 = ""; sub(/^ +/, ""); print }' <<<"$port_row")"'"}' "" -- "$tool" --json --list port
 if command -v jq >/dev/null || [ "${CI:-}" = true ]; then
