@@ -34,9 +34,12 @@ void explain_text(FILE *out, const explained_program &p, const trace &t, std::st
 // The trace as a JSON tree of its steps, or null when nothing was evaluated.
 void explain_json_trace(FILE *out, const explained_program &p, const trace &t, std::string_view value);
 
-// One line: {"value": ..., "result": ...}, with "trace" when `t` is given.
+// One line: {"value": ..., "line": N (when `line` is above 0, a line of
+// standard input), "result": ...}; when the answer is none, "reason", from
+// the trace's deciding step when `t` is given; "trace" when `t` is given and
+// `show_trace`.
 void explain_json(FILE *out, const explained_program &p, const trace *t, std::string_view value,
-                  dt_result answer);
+                  dt_result answer, long line = 0, bool show_trace = true);
 
 // The expression on one line and a caret under where the compiler stopped.
 void show_stop(FILE *out, const char *code, const char *stopped);

@@ -79,11 +79,25 @@ void explain_json_trace(FILE *out, const explained_program &p, const trace &t, s
 }
 
 void explain_json(FILE *out, const explained_program &p, const trace *t, std::string_view value,
-                  dt_result answer) {
+                  dt_result answer, long line, bool show_trace) {
   fputs("{\"value\":", out);
   json_put_string(out, value);
+  if (line > 0) fprintf(out, ",\"line\":%ld", line);
   fprintf(out, ",\"result\":\"%s\"", result_name(answer));
-  if (t != nullptr) {
+  if (answer == DTR_NONE) {
+    const trace_step *decided = t != nullptr ? deciding_step(*t, p.program.ctx) : nullptr;
+    fputs(",\"reason\":", out);
+    if (decided != nullptr) {
+      const reason_subject subject{&p.program.ctx, decided->node, node_text(p, decided->node),
+                                   step_text(value, *decided)};
+      put_reason_json(out, decided->reason, subject);
+    } else if (value.empty()) {
+      put_reason_json(out, dt_reason{DT_REASON_EMPTY, {0, 0}, nullptr}, reason_subject{nullptr, -1, {}, value});
+    } else {
+      fputs("null", out);
+    }
+  }
+  if (t != nullptr && show_trace) {
     fputs(",\"trace\":", out);
     explain_json_trace(out, p, *t, value);
     if (t->left_out != 0) fprintf(out, ",\"left_out\":%zu", t->left_out);

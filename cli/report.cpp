@@ -3,17 +3,25 @@
 #include <stdlib.h>
 #include <string.h>
 
-dt_result report_value(explained_program *p, const char *value, const report_mode &mode) {
+dt_result report_value(explained_program *p, const char *value, const report_mode &mode, long line) {
   const std::string_view text(value, strlen(value));
   if (!mode.explain) {
     const dt_result answer = dt_run(&p->program, value);
-    if (!mode.quiet) explain_json(stdout, *p, nullptr, text, answer);
+    if (mode.quiet) return answer;
+    if (answer != DTR_NONE) {
+      explain_json(stdout, *p, nullptr, text, answer, line);
+      return answer;
+    }
+    trace steps;
+    trace_run(&p->program, value, &steps);
+    explain_json(stdout, *p, &steps, text, answer, line, false);
+    trace_free(&steps);
     return answer;
   }
   trace steps;
   const dt_result answer = trace_run(&p->program, value, &steps);
   if (mode.json && !mode.quiet) {
-    explain_json(stdout, *p, &steps, text, answer);
+    explain_json(stdout, *p, &steps, text, answer, line);
   } else if (!mode.quiet) {
     puts(result_name(answer));
     explain_text(stdout, *p, steps, text);
@@ -28,9 +36,10 @@ bulk_totals report_lines(explained_program *p, FILE *in, const report_mode &mode
   size_t size = 0;
   ssize_t got;
   // A value ends at its newline; a last line without one is a value too.
+  long number = 0;
   while ((got = getline(&line, &size, in)) >= 0) {
     if (got > 0 && line[got - 1] == '\n') line[got - 1] = '\0';
-    if (report_value(p, line, mode) == DTR_NONE) totals.any_none = true;
+    if (report_value(p, line, mode, ++number) == DTR_NONE) totals.any_none = true;
   }
   if (ferror(in)) totals.read_error = true;
   free(line);

@@ -13,8 +13,9 @@ struct report_mode {
   bool quiet = false;
 };
 
-// Checks `value` and writes its report to standard output.
-dt_result report_value(explained_program *p, const char *value, const report_mode &mode);
+// Checks `value` (line `line` of standard input, or 0) and writes its report
+// to standard output. A rejected value is traced for its reason in JSON.
+dt_result report_value(explained_program *p, const char *value, const report_mode &mode, long line = 0);
 
 // report_value for each line of `in`.
 bulk_totals report_lines(explained_program *p, FILE *in, const report_mode &mode);

@@ -52,7 +52,8 @@ left() {
   want="dtcheck: $phrase"$'\n'"dtcheck: ${code//\\/\\\\}"$'\n'"$(printf '%*s^' $((9 + position)) '')"
   [ "$err" = "$want" ] || fail "[$code]: stderr"$'\n'"$err"$'\n'"want"$'\n'"$want"
   out=$("$tool" --json "$code" 80 2>/dev/null)
-  [ "$out" = "{\"value\":\"80\",\"result\":\"$result\"}" ] || fail "[$code] --json: $out"
+  # (a value answered none carries its reason after the result)
+  [[ $out == "{\"value\":\"80\",\"result\":\"$result\""[,}]* ]] || fail "[$code] --json: $out"
 }
 
 UNKNOWN="Syntax error, unrecognized function"

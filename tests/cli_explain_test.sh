@@ -86,8 +86,13 @@ if command -v jq >/dev/null || [ "${CI:-}" = true ]; then
 else
   echo "jq is not installed here: the --json round trips are skipped"
 fi
-check json-plain 1 '{"value":"x","result":"none"}' -- "$tool" --json "'a'" x
-check json-empty 1 '{"value":"","result":"none","trace":null}' -- "$tool" --json --explain "'a'" ""
+check json-plain 1 '{"value":"x","result":"none","reason":{"code":"not-the-text","phrase":"differs at byte 1","figures":[1]}}' -- "$tool" --json "'a'" x
+check json-empty 1 '{"value":"","result":"none","reason":{"code":"empty","phrase":"empty","figures":[]},"trace":null}' -- "$tool" --json --explain "'a'" ""
+# Values from standard input carry their line; each none its reason.
+check json-lines 1 '{"value":"80","line":1,"result":"number"}
+{"value":"70000","line":2,"result":"none","reason":{"code":"above-maximum","phrase":"above the maximum 65535","figures":[65535]}}' -- sh -c "printf '80\\n70000\\n' | \"\$1\" --json port" sh "$tool"
+check explain-lines 0 '  "80"  port  accepted (records number)
+  "70000"  port  rejected: above the maximum 65535' -- sh -c "printf '80\\n70000\\n' | \"\$1\" --explain port | grep '^ '" sh "$tool"
 
 # --list NAME prints the name's row of --list.
 while read -r name kind args meaning; do

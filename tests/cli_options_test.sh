@@ -55,8 +55,8 @@ case_of strict-after 2 "" "dtcheck: --strict needs --schema" -- "$tool" port 80 
 
 # Options after operands, up to "--"; negative numbers and "-" are values.
 case_of quiet-after 1 "" "" -- "$tool" "'a'" b -q
-case_of json-after 1 '{"value":"b","result":"none"}' "" -- "$tool" "'a'" b --json
-case_of json-between 1 '{"value":"a","result":"string"}'"$nl"'{"value":"b","result":"none"}' "" -- "$tool" "'a'" a --json b
+case_of json-after 1 '{"value":"b","result":"none","reason":{"code":"not-the-text","phrase":"differs at byte 1","figures":[1]}}' "" -- "$tool" "'a'" b --json
+case_of json-between 1 '{"value":"a","result":"string"}'"$nl"'{"value":"b","result":"none","reason":{"code":"not-the-text","phrase":"differs at byte 1","figures":[1]}}' "" -- "$tool" "'a'" a --json b
 case_of option-as-value 1 "none" "" -- "$tool" "'a'" -- -q
 case_of dashes-as-value 0 "string" "" -- "$tool" -- "'--'" --
 case_of negative-numbers 0 "number${nl}number" "" -- "$tool" 'range(-10, 0)' -5 -0

@@ -384,7 +384,7 @@ TEST(Reasons, EveryRejectedNodeOfTheCaseTableHasOne) {
         explained_program p;
         if (!dt_prepare(&p.program, c.code, &p.notes)) continue;
         trace t;
-        const dt_result answer = trace_run(&p.program, c.value, &t);
+        trace_run(&p.program, c.value, &t);
         const std::string_view value = c.value == nullptr ? "" : c.value;
         for (size_t i = 0; i < t.used; ++i) {
           const trace_step &step = t.steps[i];
@@ -401,7 +401,7 @@ TEST(Reasons, EveryRejectedNodeOfTheCaseTableHasOne) {
         char *text = nullptr;
         size_t size = 0;
         FILE *out = open_memstream(&text, &size);
-        explain_json(out, p, &t, value, answer);
+        explain_json_trace(out, p, t, value);
         fclose(out);
         const std::string json(text, size);
         free(text);
