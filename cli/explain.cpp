@@ -62,8 +62,7 @@ bool is_leaf(const dt_node &node) {
   return node.kind != NODE_CALL || dt_combinator_of(node.checker) == DT_CHECKS_VALUE;
 }
 
-void put_verdict(FILE *out, const explained_program &p, const trace &t, const trace_step &step,
-                 std::string_view value) {
+void put_verdict(FILE *out, const explained_program &p, const trace_step &step, std::string_view value) {
   const dt_node &node = p.program.ctx.nodes[step.node];
   fputs(step.accepted ? "accepted" : "rejected", out);
   notes_writer notes{out};
@@ -79,7 +78,7 @@ void put_verdict(FILE *out, const explained_program &p, const trace &t, const tr
       fputs(result_name(step.code), notes.next());
       if (step.origin >= 0) {
         fputs(", recorded by ", out);
-        put_shown(out, node_text(p, t.steps[step.origin].node));
+        put_shown(out, node_text(p, step.origin));
       }
     }
   }
@@ -101,9 +100,16 @@ void explain_text(FILE *out, const explained_program &p, const trace &t, std::st
   // What each open level saw, to show a value only where it changes.
   size_t offset[DT_MAX_NODES] = {};
   size_t length[DT_MAX_NODES] = {};
+  size_t in_gaps = 0;
   for (size_t i = 0; i < t.used; ++i) {
     const trace_step &step = t.steps[i];
     const int32_t depth = step.depth < DT_MAX_NODES ? step.depth : DT_MAX_NODES - 1;
+    if (step.node < 0) {
+      indent(out, depth);
+      fprintf(out, "... %zu steps not shown\n", step.left_out);
+      in_gaps += step.left_out;
+      continue;
+    }
     offset[depth] = step.offset;
     length[depth] = step.length;
     indent(out, depth);
@@ -115,12 +121,12 @@ void explain_text(FILE *out, const explained_program &p, const trace &t, std::st
     }
     put_shown(out, node_text(p, step.node));
     fputs("  ", out);
-    put_verdict(out, p, t, step, value);
+    put_verdict(out, p, step, value);
     putc('\n', out);
   }
-  if (t.left_out != 0) {
+  if (t.left_out > in_gaps) {
     indent(out, 0);
-    fprintf(out, "... %zu more steps not shown\n", t.left_out);
+    fprintf(out, "... %zu more steps not shown\n", t.left_out - in_gaps);
   }
 }
 

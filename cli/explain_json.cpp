@@ -62,7 +62,10 @@ void put_trace(FILE *out, const explained_program &p, const trace &t, std::strin
     for (; open > step.depth; --open) fputs("]}", out);
     if (!first[step.depth]) putc(',', out);
     first[step.depth] = false;
-    put_step(out, p, step, value);
+    if (step.node < 0)  // a gap: finished steps left out to keep the last ones
+      fprintf(out, "{\"left_out\":%zu,\"children\":[", step.left_out);
+    else
+      put_step(out, p, step, value);
     open = step.depth + 1;
     first[open] = true;
   }

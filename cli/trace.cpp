@@ -32,13 +32,55 @@ struct collector {
   int32_t last_recorder;
 };
 
-bool append(trace *t, const trace_step &step) {
-  // Once one step is left out, all later ones are, so the tree has no holes.
-  if (t->used == TRACE_STEP_LIMIT || t->left_out != 0) return false;
+// Drops every finished subtree below the open nodes, each run of them for
+// one step that counts them (a gap), and keeps the open nodes: what decides
+// an answer is what was evaluated last, the open nodes and their latest
+// arguments or pieces.
+void drop_finished(collector *c) {
+  trace *t = c->out;
+  size_t kept = 0;
+  size_t read = 0;
+  for (int32_t level = 0; level <= c->depth; ++level) {
+    const size_t end = level < c->depth ? static_cast<size_t>(c->open[level].step) : t->used;
+    size_t dropped = 0;
+    for (size_t i = read; i < end; ++i) {
+      const trace_step &gone = t->steps[i];
+      dropped += gone.node < 0 ? gone.left_out : 1;
+      if (gone.node >= 0) t->left_out += 1;
+    }
+    if (dropped != 0) {
+      trace_step gap{};
+      gap.node = -1;
+      gap.depth = level;
+      gap.origin = -1;
+      gap.accepted = true;
+      gap.left_out = dropped;
+      t->steps[kept++] = gap;
+    }
+    if (level == c->depth) break;
+    t->steps[kept] = t->steps[end];
+    c->open[level].step = static_cast<int32_t>(kept++);
+    read = end + 1;
+  }
+  t->used = kept;
+}
+
+bool append(collector *c, const trace_step &step) {
+  trace *t = c->out;
+  // Once memory runs out, every later step is left out, so the tree has no holes.
+  if (t->cut_short) return false;
+  if (t->used == TRACE_STEP_LIMIT) drop_finished(c);
+  if (t->used == TRACE_STEP_LIMIT) {
+    t->cut_short = true;
+    return false;
+  }
   if (t->used == t->capacity) {
     const size_t grown = t->capacity == 0 ? 64 : t->capacity * 2;
     void *steps = realloc(t->steps, grown * sizeof *t->steps);
-    if (steps == nullptr) return false;
+    if (steps == nullptr) {
+      t->cut_short = true;
+      return false;
+    }
     t->steps = static_cast<trace_step *>(steps);
     t->capacity = grown;
   }
@@ -90,7 +132,7 @@ void enter(collector *c, const dt_event &event) {
   step.length = seen.length;
   step.origin = -1;
   seen.step = -1;
-  if (append(c->out, step)) {
+  if (append(c, step)) {
     seen.step = static_cast<int32_t>(c->out->used - 1);
   } else {
     c->out->left_out += 1;
@@ -109,8 +151,8 @@ void leave(collector *c, const dt_event &event) {
   // As dt_invoke and the literal match record: on acceptance, a row's own code.
   const bool recorded =
       event.accepted && (node.kind != NODE_CALL || node.checker->result != DTR_NONE);
-  const int32_t origin = recorded ? done.step : c->last_recorder;
-  if (recorded) c->last_recorder = done.step;
+  const int32_t origin = recorded ? event.node : c->last_recorder;
+  if (recorded) c->last_recorder = event.node;
   if (done.step < 0) return;
   trace_step &step = c->out->steps[done.step];
   step.accepted = event.accepted;
@@ -150,6 +192,7 @@ void notify(void *state, const dt_event *event) {
 dt_result run_traced(dt_program *program, const char *value, uci_context *const *config, trace *out) {
   out->used = 0;
   out->left_out = 0;
+  out->cut_short = false;
   collector c{};
   c.ctx = &program->ctx;
   c.out = out;
@@ -180,6 +223,7 @@ void trace_free(trace *t) {
 const trace_step *deciding_step(const trace &t, const dt_context &ctx) {
   for (size_t i = t.used; i > 0; --i) {
     const trace_step &step = t.steps[i - 1];
+    if (step.node < 0) continue;
     const dt_node &node = ctx.nodes[step.node];
     if (!step.accepted && node.kind == NODE_CALL && dt_combinator_of(node.checker) == DT_CHECKS_VALUE)
       return &step;

@@ -1,6 +1,7 @@
 // Fuzz target on the traced evaluation of the tool. The input is split as for
 // the parse target: expression, a NUL byte (or the first newline), value.
-// Besides the sanitizers' findings it traps when the trace answers otherwise
+// Besides the sanitizers' findings it traps when a rejected step has no
+// reason or a checker's explainer finds no fault, when the trace answers otherwise
 // than dt_parse, when its root's verdict is not the answer, when a step or a
 // node's text lies outside what it came from, or when the text trace holds a
 // byte that could drive a terminal. The tool's diagnostics of the expression
@@ -57,6 +58,27 @@ void check_text(const explained_program &p, const trace &t, std::string_view val
     if (byte != '\n' && (byte < 0x20 || byte > 0x7e)) __builtin_trap();
   }
   free(text);
+}
+
+// Every rejected step has a reason, and a checker's or a literal's is a fault
+// it found (never the fallback "rejected"), but for paths and the store,
+// which may change between the check and the explanation.
+void check_reasons(const explained_program &p, const trace &t) {
+  for (size_t i = 0; i < t.used; ++i) {
+    const trace_step &step = t.steps[i];
+    if (step.node < 0) continue;
+    if (step.accepted != (step.reason.code == DT_REASON_NONE)) __builtin_trap();
+    if (step.reason.code < 0 || step.reason.code >= DT_REASON_CODE_COUNT) __builtin_trap();
+    const dt_node &node = p.program.ctx.nodes[step.node];
+    if (node.kind == NODE_CALL) {
+      if (dt_combinator_of(node.checker) != DT_CHECKS_VALUE) continue;
+      const char *name = node.checker->name;
+      if (strcmp(name, "file") == 0 || strcmp(name, "directory") == 0 || strcmp(name, "device") == 0 ||
+          strcmp(name, "uci") == 0)
+        continue;
+    }
+    if (step.reason.code == DT_REASON_REJECTED) __builtin_trap();
+  }
 }
 
 // What the tool writes of the expression on standard error, and its JSON
@@ -124,6 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (answer != dt_parse(code.get(), value.get())) __builtin_trap();
   const size_t value_length = strlen(value.get());
   check_trace(t, value_length, answer);
+  check_reasons(p, t);
   check_text(p, t, std::string_view(value.get(), value_length));
   trace_free(&t);
   return 0;

@@ -203,20 +203,65 @@ TEST(Trace, JsonNestsTheSteps) {
 }
 
 // A list longer than the limit keeps its answer and the first steps.
-TEST(Trace, LongListsKeepTheFirstSteps) {
+// Past the step limit the finished pieces give way to gaps that count them,
+// so the piece that decided is kept, with the root and the pieces just
+// before it; every step is kept or counted.
+TEST(Trace, LongListsKeepTheDecidingSteps) {
+  const size_t pieces = 80000;
   std::string value;
-  const size_t pieces = TRACE_STEP_LIMIT + 5000;
-  for (size_t i = 0; i < pieces; ++i) value += i + 1 == pieces ? "b" : "a ";
-  const traced run("list('a')", value.c_str());
+  for (size_t i = 1; i <= pieces; ++i) value += i == pieces ? "y" : std::to_string(i % 60000) + " ";
+  const traced run("list(or(port, 'x'))", value.c_str());
   EXPECT_EQ(run.answer, DTR_NONE);
-  EXPECT_EQ(run.t.used, TRACE_STEP_LIMIT);
-  EXPECT_EQ(run.t.left_out, pieces + 1 - TRACE_STEP_LIMIT);
-  EXPECT_FALSE(run.t.steps[0].accepted);
-  EXPECT_EQ(run.t.steps[0].tried, static_cast<int32_t>(pieces));
+  const trace &t = run.t;
+  ASSERT_GT(t.used, 0u);
+  EXPECT_LE(t.used, TRACE_STEP_LIMIT);
+  EXPECT_FALSE(t.cut_short);
+  EXPECT_EQ(t.steps[0].tried, static_cast<int32_t>(pieces));
+  // The last piece and its two alternatives, as evaluated.
+  ASSERT_GE(t.used, 4u);
+  const trace_step &piece = t.steps[t.used - 3];
+  EXPECT_EQ(piece.piece, static_cast<int32_t>(pieces));
+  EXPECT_EQ(piece.of, static_cast<int32_t>(pieces));
+  EXPECT_FALSE(piece.accepted);
+  EXPECT_EQ(t.steps[t.used - 2].reason.code, DT_REASON_NOT_WHOLE);
+  EXPECT_EQ(t.steps[t.used - 1].reason.code, DT_REASON_NOT_THE_TEXT);
+  size_t kept = 0, in_gaps = 0, gaps = 0;
+  for (size_t i = 0; i < t.used; ++i) {
+    if (t.steps[i].node < 0) {
+      ++gaps;
+      in_gaps += t.steps[i].left_out;
+      EXPECT_EQ(t.steps[i].depth, 1);
+    } else {
+      ++kept;
+    }
+  }
+  EXPECT_EQ(gaps, 1u);  // gaps that meet are one
+  EXPECT_EQ(in_gaps, t.left_out);
+  // Each piece but the last passes as a port: "or" tries one argument.
+  EXPECT_EQ(kept + in_gaps, 1 + 2 * (pieces - 1) + 3);
   const std::string text = run.text();
-  EXPECT_NE(text.find("  ... " + std::to_string(pieces + 1 - TRACE_STEP_LIMIT) +
-                      " more steps not shown\n"),
+  EXPECT_NE(text.find("\n    ... " + std::to_string(in_gaps) + " steps not shown\n"), std::string::npos);
+  EXPECT_NE(text.find("    [80000 of 80000] \"y\"  or(port, 'x')  rejected (tried 2 of 2)\n"
+                      "      port  rejected: not a whole number (stops at byte 1)\n"),
             std::string::npos);
+  EXPECT_EQ(text.find("more steps not shown"), std::string::npos);
+  const std::string json = run.json();
+  EXPECT_NE(json.find("{\"left_out\":" + std::to_string(in_gaps) + ",\"children\":[]}"), std::string::npos);
+  EXPECT_NE(json.find("\"piece\":80000,\"of\":80000"), std::string::npos);
+}
+
+// A list that passes past the limit keeps its last pieces the same way.
+TEST(Trace, LongAcceptedListsCountEveryStep) {
+  const size_t pieces = TRACE_STEP_LIMIT + 5000;
+  std::string value;
+  for (size_t i = 0; i < pieces; ++i) value += "a ";
+  const traced run("list('a')", value.c_str());
+  EXPECT_EQ(run.answer, DTR_STRING);
+  const trace &t = run.t;
+  EXPECT_LE(t.used, TRACE_STEP_LIMIT);
+  EXPECT_EQ(t.used + t.left_out - 1, pieces + 1);  // one gap among the steps
+  EXPECT_EQ(t.steps[t.used - 1].piece, static_cast<int32_t>(pieces));
+  EXPECT_TRUE(t.steps[0].accepted);
 }
 
 // Where each node stands in the text, and where the compiler stopped.
