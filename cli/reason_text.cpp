@@ -186,24 +186,6 @@ void put_reason_json(FILE *out, const dt_reason &reason, const reason_subject &s
   putc('}', out);
 }
 
-dt_reason combinator_reason(const dt_node &node, int32_t tried, int32_t cut) {
-  dt_reason reason{};
-  if (node.kind != NODE_CALL) return reason;
-  if (node.count == 0) {
-    reason.code = DT_REASON_NO_ARGUMENT;
-    return reason;
-  }
-  switch (dt_combinator_of(node.checker)) {
-    case DT_ANY: reason = dt_reason{DT_REASON_NONE_MATCHED, {tried, 0}, nullptr}; break;
-    case DT_EVERY: reason = dt_reason{DT_REASON_ARGUMENT_REJECTED, {tried, 0}, nullptr}; break;
-    case DT_INVERTS: reason.code = DT_REASON_ARGUMENT_MATCHED; break;
-    case DT_NEGATES: reason = dt_reason{DT_REASON_ARGUMENT_REJECTED, {1, 0}, nullptr}; break;
-    case DT_EACH_PIECE: reason = dt_reason{DT_REASON_PIECE_REJECTED, {tried, cut}, nullptr}; break;
-    default: break;
-  }
-  return reason;
-}
-
 dt_reason ignored_argument(const dt_node &node) {
   if (node.kind != NODE_CALL || dt_combinator_of(node.checker) == DT_ANY ||
       dt_combinator_of(node.checker) == DT_EVERY)

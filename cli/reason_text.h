@@ -34,10 +34,6 @@ void put_reason_shown(FILE *out, const dt_reason &reason, const reason_subject &
 // when the store gave them.
 void put_reason_json(FILE *out, const dt_reason &reason, const reason_subject &subject);
 
-// The reason of a rejected combinator, from what it evaluated: `tried`
-// arguments (for "list", pieces) of `cut` pieces.
-dt_reason combinator_reason(const dt_node &node, int32_t tried, int32_t cut);
-
 // The note on a call that has more arguments than its row reads (none when
 // it has not): extra argument N ignored.
 dt_reason ignored_argument(const dt_node &node);

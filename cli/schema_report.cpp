@@ -162,7 +162,9 @@ void put_json(FILE *out, report_style &style, const dts_violation &v) {
     const dt_reason *said = nullptr;
     const size_t length = value_reason(phrase, sizeof phrase, style, v, &said);
     put_json_text(out, "reason", std::string_view(phrase, length < sizeof phrase ? length : sizeof phrase - 1));
-    put_json_text(out, "reason_code", said != nullptr ? std::string_view(reason_name(said->code)) : std::string_view());
+    // The code and figures as the schema library gives them; the tool's
+    // trace, which decides as the library does, words them.
+    put_json_text(out, "reason_code", reason_name(v.reason.code));
     fputs(",\"figures\":[", out);
     for (int i = 0; i < v.reason.figure_count && i < 2; ++i) fprintf(out, "%s%lld", i == 0 ? "" : ",", v.reason.figures[i]);
     fputc(']', out);

@@ -163,7 +163,7 @@ void leave(collector *c, const dt_event &event) {
   step.cut = done.cut;
   step.reason = event.accepted ? dt_reason{} : event.reason;
   if (!event.accepted && node.kind == NODE_CALL && dt_combinator_of(node.checker) != DT_CHECKS_VALUE)
-    step.reason = combinator_reason(node, done.tried, done.cut);
+    step.reason = dt_combinator_reason(node, done.tried, done.cut);
 }
 
 void piece(collector *c, const dt_event &event) {

@@ -54,3 +54,24 @@ bool dt_eval_observed(dt_context *ctx);
 // Reports a piece of "list" to ctx->observer.
 void dt_observe_piece(const dt_context *ctx, int32_t list_node, const char *piece,
                       int32_t position, int32_t pieces, size_t offset, size_t length);
+
+// Why a combinator rejected, from what it evaluated: `tried` arguments (for
+// "list", pieces) of `cut` pieces. The engine gives a combinator's leave
+// event no reason; its observer knows these counts.
+inline dt_reason dt_combinator_reason(const dt_node &node, int32_t tried, int32_t cut) {
+  dt_reason reason{};
+  if (node.kind != NODE_CALL) return reason;
+  if (node.count == 0) {
+    reason.code = DT_REASON_NO_ARGUMENT;
+    return reason;
+  }
+  switch (dt_combinator_of(node.checker)) {
+    case DT_ANY: reason = dt_reason{DT_REASON_NONE_MATCHED, {tried, 0}, nullptr}; break;
+    case DT_EVERY: reason = dt_reason{DT_REASON_ARGUMENT_REJECTED, {tried, 0}, nullptr}; break;
+    case DT_INVERTS: reason.code = DT_REASON_ARGUMENT_MATCHED; break;
+    case DT_NEGATES: reason = dt_reason{DT_REASON_ARGUMENT_REJECTED, {1, 0}, nullptr}; break;
+    case DT_EACH_PIECE: reason = dt_reason{DT_REASON_PIECE_REJECTED, {tried, cut}, nullptr}; break;
+    default: break;
+  }
+  return reason;
+}

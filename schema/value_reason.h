@@ -6,6 +6,7 @@
 
 #include "engine/entry.h"
 
-// The reason of the last checker that rejected the value, else of the last
-// literal, in the store context `store`; "rejected" when no node gave one.
+// The reason of the last checker that rejected the value, else of the first
+// node evaluated (a combinator's from what it evaluated), in the store
+// context `store`; "rejected" when no node gave one.
 dts_reason schema_value_reason(dt_program *program, const char *value, uci_context *store);

@@ -221,6 +221,28 @@ TEST(Reasons, EachCheckerTellsWhy) {
   }
 }
 
+// The checker that decided: "neg" hands down an empty text, which every
+// checker calls empty; "or" of checkers and a literal tells the checker's.
+TEST(Reasons, TheDecidingStepIsTheLastCheckerThatRejected) {
+  const struct {
+    const char *code, *value;
+    int32_t reason;
+  } cases[] = {
+      {"neg(port)", "!", DT_REASON_EMPTY},
+      {"neg(ip4addr)", "! ", DT_REASON_EMPTY},
+      {"or(range(1, 14), range(32, 177), 'auto')", "15", DT_REASON_BELOW_MINIMUM},
+      {"list(or(ip4addr, cidr4))", "10.0.0.1 10.0.0.1/33", DT_REASON_PREFIX_ABOVE},
+      {"or('a', 'b')", "c", DT_REASON_NONE_MATCHED},
+      {"not(port)", "80", DT_REASON_ARGUMENT_MATCHED},
+  };
+  for (const auto &c : cases) {
+    const traced_reason run(c.code, c.value);
+    const trace_step *decided = deciding_step(run.t, run.p.program.ctx);
+    ASSERT_NE(decided, nullptr) << c.code;
+    EXPECT_EQ(reason_name(decided->reason.code), std::string(reason_name(c.reason))) << c.code << " on " << c.value;
+  }
+}
+
 // Arguments the row does not read are a note; the answer stands.
 TEST(Reasons, ExtraArgumentIsANote) {
   explained_program p;
