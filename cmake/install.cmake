@@ -19,8 +19,10 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/dtcheckConfigVersion.cmak
 install(FILES ${PROJECT_BINARY_DIR}/dtcheckConfig.cmake ${PROJECT_BINARY_DIR}/dtcheckConfigVersion.cmake
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/dtcheck)
 
-# The .pc file finds its prefix from where it lies, so the tree can move.
-file(RELATIVE_PATH DTCHECK_PC_TO_PREFIX /root/${CMAKE_INSTALL_LIBDIR}/pkgconfig /root)
+# The .pc files find their prefix from where they lie (${pcfiledir}), so the
+# installed tree can move: from LIBDIR/pkgconfig back up to the prefix is one
+# ".." per folder of that path ("lib/pkgconfig" gives "../..").
+string(REGEX REPLACE "[^/]+" ".." DTCHECK_PC_TO_PREFIX "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
 configure_file(${PROJECT_SOURCE_DIR}/cmake/dtcheck.pc.in ${PROJECT_BINARY_DIR}/dtcheck.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/dtcheck.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 

@@ -1,9 +1,9 @@
 #!/bin/bash
 # The library exports dt_parse and nothing else, carries its SONAME, needs no
-# C++ runtime and stays small; the store exports only its uci_ calls. The
-# tool, when named third, needs no C++ runtime either; the schema library,
-# when named fourth, exports exactly the calls its version script lists, at
-# its version node.
+# C++ runtime and stays small; the store exports only its uci_ calls, at its
+# version node. The tool, when named third, needs no C++ runtime either; the
+# schema library, when named fourth, exports exactly the calls its version
+# script lists, at its version node.
 # NM, READELF, STRIP and SIZE name the target's binutils (default: the host's).
 set -eu
 lib=$1 store=$2 tool=${3:-} schema=${4:-}
@@ -42,6 +42,9 @@ if ! "$readelf" -d "$lib" | grep -Eq 'NEEDED.*lib(asan|ubsan|tsan)'; then
 fi
 store_exports=$("$nm" -D --defined-only "$store" | awk '$2 ~ /[TtWw]/ {print $3}' | grep -v '^uci_' || true)
 [ -z "$store_exports" ] || fail "the store exports: $store_exports"
+# ... each at the store's version node.
+unversioned=$("$nm" -D --defined-only "$store" | awk '$2 ~ /[TtWw]/ {print $3}' | grep -v '@@DTCHECK_UCI_1$' || true)
+[ -z "$unversioned" ] || fail "store calls outside the version node DTCHECK_UCI_1: $unversioned"
 if [ -n "$schema" ]; then
   map=$(dirname "$0")/../cmake/dtcheck-schema.map
   listed=$(sed -n 's/^ *\(dts_[a-z_]*\);$/\1/p' "$map" | sort)
