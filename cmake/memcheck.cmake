@@ -34,3 +34,8 @@ set_tests_properties(memcheck_cli PROPERTIES LABELS memcheck)
 add_test(NAME memcheck_schema_cli
          COMMAND bash ${PROJECT_SOURCE_DIR}/tests/schema_cli_test.sh ${PROJECT_BINARY_DIR}/memcheck/dtcheck)
 set_tests_properties(memcheck_schema_cli PROPERTIES LABELS memcheck)
+foreach(script cli_options cli_diagnostics)
+  add_test(NAME memcheck_${script}
+           COMMAND bash ${PROJECT_SOURCE_DIR}/tests/${script}_test.sh ${PROJECT_BINARY_DIR}/memcheck/dtcheck)
+  set_tests_properties(memcheck_${script} PROPERTIES LABELS memcheck)
+endforeach()
