@@ -83,6 +83,19 @@ TEST(ToolText, NoRawControlOrInvalidByteLeaves) {
   }
 }
 
+// A text handed as a slice of a longer one (a node of the expression, a
+// piece of a list) is written as the same bytes alone would be: nothing past
+// its end is read, though the bytes there would complete a sequence.
+TEST(ToolText, WritersReadNothingPastTheText) {
+  const std::string whole = "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 \xc2\x9b";
+  for (size_t cut = 0; cut <= whole.size(); ++cut) {
+    const std::string_view slice(whole.data(), cut);
+    const std::string alone(slice);
+    EXPECT_EQ(json(slice), json(alone)) << cut;
+    EXPECT_EQ(shown(slice), shown(alone)) << cut;
+  }
+}
+
 // The terminal form reads back to the text, so two values never look alike.
 TEST(ToolText, ShownReadsBack) {
   std::string all;
