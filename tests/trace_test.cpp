@@ -128,6 +128,10 @@ const shape_case shapes[] = {
     {"neg('x')", "x",
      "  \"x\"  neg('x')  accepted (string, recorded by 'x')\n"
      "    'x'  accepted (records string)\n"},
+    // "!" alone: the rest handed down is the empty text at the value's end.
+    {"neg(string)", "!",
+     "  \"!\"  neg(string)  accepted (string, recorded by string)\n"
+     "    \"\"  string  accepted (records string)\n"},
     // Pieces with their positions, the one that failed last.
     {"list(or(ip4addr, cidr4))", "10.0.0.1 10.1.0.0/16\t10.0.0.300",
      "  \"10.0.0.1 10.1.0.0/16\\t10.0.0.300\"  list(or(ip4addr, cidr4))  rejected (at piece 3 of 3)\n"
