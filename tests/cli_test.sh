@@ -21,6 +21,10 @@ check args 0 "string${nl}string" -- "$tool" "or('on', 'off')" on off
 check some-none 1 "string${nl}none" -- "$tool" "or('on', 'off')" on x
 check quiet 1 "" -- "$tool" -q "'a'" b
 check quiet-ok 0 "" -- "$tool" --quiet "'a'" a
+# Quiet is quiet in every output mode.
+check quiet-json 1 "" -- "$tool" -q --json "'a'" a b
+check quiet-json-explain 1 "" -- "$tool" -q --json --explain "'a'" a b
+check quiet-explain 0 "" -- "$tool" -q --explain "'a'" a
 check dash-values 1 "none" -- "$tool" -- "'a'" -5
 check stdin 1 "string${nl}none${nl}string" -- bash -c "printf 'on\nx\noff' | '$tool' \"or('on', 'off')\""
 check stdin-dash 0 "string${nl}string" -- bash -c "printf 'on\noff\n' | '$tool' \"or('on', 'off')\" -"
