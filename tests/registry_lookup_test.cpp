@@ -37,6 +37,17 @@ std::vector<std::string> near_labels() {
         labels.push_back(changed);
       }
     }
+    // Texts of another length that the lookup reads as the same two words
+    // (its first and last 2, 4 or 8 bytes): only the length tells them apart.
+    const size_t length = name.size();
+    const size_t word = length >= 8 ? 8 : length >= 4 ? 4 : 2;
+    for (size_t other = word; other < 2 * word && other <= 11; ++other) {
+      if (other == length) continue;
+      std::string alike(other, '?');
+      alike.replace(0, word, name, 0, word);
+      alike.replace(other - word, word, name, length - word, word);
+      if (alike.compare(0, word, name, 0, word) == 0) labels.push_back(alike);  // the two overlap alike
+    }
   }
   return labels;
 }
