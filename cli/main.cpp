@@ -97,7 +97,9 @@ int run(tool_options &options) {
     if (result == DTR_NONE) any_none = true;
     if (!mode.quiet && !reporting) puts(result_name(result));
   }
-  if (fflush(stdout) != 0 || read_error) {
+  // A write that failed may have left nothing to flush (musl drops it), so
+  // the stream's error flag is asked too.
+  if (fflush(stdout) != 0 || ferror(stdout) || read_error) {
     fputs("dtcheck: input or output error\n", stderr);
     return EXIT_USAGE;
   }
