@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "checkers/regex_bit_parallel.h"
 #include "checkers/regex_match.h"
 
 struct regex_searches {
