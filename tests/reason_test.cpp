@@ -12,6 +12,7 @@
 #include "cli/explain.h"
 #include "cli/reason_text.h"
 #include "engine/reason_phrases.h"
+#include "engine/reason_phrases.h"
 #include "tests/address_corpus.h"
 #include "tests/checker_tables.h"
 #include "tests/engine_cases.h"
@@ -386,6 +387,40 @@ TEST(Reasons, ExplainerAgreesOnGeneratedTexts) {
     }
   }
   EXPECT_EQ(wrong, 0);
+}
+
+std::string roff(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '-') out += "\\-";
+    else if (c == '\'') out += "\\(aq";
+    else if (c == '\\') out += "\\e";
+    else out += c;
+  }
+  return out;
+}
+
+// The manual page's REASONS section names every code with its phrase, in
+// the table's order.
+TEST(Reasons, TheManualPageListsEveryReason) {
+  FILE *page = fopen(DTCHECK_MANUAL_PAGE, "r");
+  ASSERT_NE(page, nullptr) << DTCHECK_MANUAL_PAGE;
+  std::string text;
+  char block[4096];
+  for (size_t got; (got = fread(block, 1, sizeof block, page)) > 0;) text.append(block, got);
+  fclose(page);
+  const size_t start = text.find("\n.SH REASONS\n");
+  ASSERT_NE(start, std::string::npos);
+  const size_t end = text.find("\n.SH ", start + 1);
+  const std::string section = text.substr(start, end - start + 1);
+  size_t at = 0;
+  for (const dt_reason_phrase &row : dt_reason_phrases) {
+    if (row.code == DT_REASON_NONE) continue;
+    const std::string entry = ".B " + roff(row.name) + "\n" + roff(row.phrase) + "\n";
+    const size_t found = section.find(entry, at);
+    EXPECT_NE(found, std::string::npos) << row.name;
+    if (found != std::string::npos) at = found;
+  }
 }
 
 size_t count_of(const std::string &text, const char *needle) {
