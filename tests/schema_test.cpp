@@ -642,7 +642,7 @@ TEST(SchemaLibrary, EveryBadRuleAsARecord) {
       "p.s.f or(port\n"
       "p.s.g str\0ing\n"s;
   std::vector<told_message> told;
-  dts_schema *rules = reinterpret_cast<dts_schema *>(&told);  // must become null
+  dts_schema *rules = static_cast<dts_schema *>(static_cast<void *>(&told));  // must become null
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
   const int status = dts_load_buffer("s", text.data(), text.size(), &rules, keep_message, &told);
