@@ -32,3 +32,9 @@ void store_package_release(store_package *package) {
   free(package->text);
   arena_release(package->arena);
 }
+
+// Declared with the reader (platform/uci/reader.h), which hands packages
+// out; defined beside the release it calls.
+extern "C" UCI_EXPORT void uci_package_free(uci_package *package) {
+  if (package != nullptr) store_package_release(store_of(package));
+}

@@ -248,7 +248,3 @@ UCI_EXPORT int uci_read_buffer(const char *name, const char *text, size_t length
 UCI_EXPORT int uci_parse_buffer(const char *name, const char *text, size_t length, uci_package **out) {
   return uci_read_buffer(name, text, length, out, nullptr);
 }
-
-UCI_EXPORT void uci_package_free(uci_package *package) {
-  if (package != nullptr) store_package_release(store_of(package));
-}
