@@ -43,6 +43,13 @@ struct phrase_writer {
   }
 };
 
+// Compared by length and bytes: a size-optimised build keeps no
+// string_view operator out of line, which the static tool must not hold.
+bool same(std::string_view text, const char *word) {
+  const size_t length = strlen(word);
+  return text.size() == length && memcmp(text.data(), word, length) == 0;
+}
+
 // Argument `index` (from 0) of the call at `node`, as its raw text.
 std::string_view argument_text(const reason_subject &s, int32_t index) {
   const dt_context *ctx = s.ctx;
@@ -78,8 +85,8 @@ void put_argument_name(phrase_writer *w, const reason_subject &s, int64_t place)
   const char *end = at;
   while (*end != '\0' && *end != ',' && *end != ')' && *end != ']' && *end != '[') ++end;
   const std::string_view name(at, static_cast<size_t>(end - at));
-  if (name == "min") w->put("minimum");
-  else if (name == "max") w->put("maximum");
+  if (same(name, "min")) w->put("minimum");
+  else if (same(name, "max")) w->put("maximum");
   else w->put(name);
 }
 
@@ -96,44 +103,44 @@ const char *kind_words(int64_t kind) {
 }
 
 void put_field(phrase_writer *w, std::string_view field, const dt_reason &r, const reason_subject &s) {
-  if (field == "1") {
+  if (same(field, "1")) {
     w->number(r.figures[0]);
-  } else if (field == "2") {
+  } else if (same(field, "2")) {
     w->number(r.figures[1]);
-  } else if (field == "byte") {
+  } else if (same(field, "byte")) {
     const char byte = static_cast<char>(r.figures[1]);
     w->quoted(std::string_view(&byte, 1));
-  } else if (field == "arg") {
+  } else if (same(field, "arg")) {
     put_argument_name(w, s, r.figures[0]);
-  } else if (field == "package") {
+  } else if (same(field, "package")) {
     w->quoted(argument_text(s, 0));
-  } else if (field == "section") {
+  } else if (same(field, "section")) {
     w->quoted(argument_text(s, 1));
-  } else if (field == "type") {
+  } else if (same(field, "type")) {
     const std::string_view section = argument_text(s, 1);
     w->quoted(section.empty() ? section : std::string_view(section.data() + 1, section.size() - 1));
-  } else if (field == "option") {
+  } else if (same(field, "option")) {
     w->quoted(argument_text(s, 2));
-  } else if (field == "value") {
+  } else if (same(field, "value")) {
     w->quoted(s.value);
-  } else if (field == "literal") {
+  } else if (same(field, "literal")) {
     w->put(s.written);
-  } else if (field == "detail") {
+  } else if (same(field, "detail")) {
     w->put(r.detail != nullptr ? r.detail : "no reason given");
-  } else if (field == "line") {
+  } else if (same(field, "line")) {
     if (r.figures[0] > 0) {
       w->put(", line ");
       w->number(r.figures[0]);
     }
-  } else if (field == "stops") {
+  } else if (same(field, "stops")) {
     if (r.figures[0] > 0) {
       w->put(" (stops at byte ");
       w->number(r.figures[0]);
       w->put(")");
     }
-  } else if (field == "kind") {
+  } else if (same(field, "kind")) {
     w->put(kind_words(r.figures[0]));
-  } else if (field == "errno") {
+  } else if (same(field, "errno")) {
     w->put(strerror(static_cast<int>(r.figures[0])));
   }
 }
