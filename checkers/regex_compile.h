@@ -6,14 +6,6 @@
 
 #include "checkers/regex_program.h"
 
-enum regex_status {
-  REGEX_OK,
-  REGEX_SYNTAX,          // glibc's regcomp refuses it too
-  REGEX_TOO_BIG,         // more than REGEX_MAX_STATES states
-  REGEX_BACK_REFERENCE,  // "\1" to "\9": no part of extended syntax
-  REGEX_NO_ROOM,         // more states than the room holds, within the limit
-};
-
 regex_status regex_compile(std::string_view pattern, const regex_room &room, regex_program *out);
 
 // The bracket expression whose "[" stands just before *at, with *at moved

@@ -7,7 +7,7 @@
 
 #include <string_view>
 
-#include "checkers/regex_compile.h"
+#include "checkers/regex_program.h"
 
 enum regex_repeat_kind { ONCE, OPTIONAL, PLUS, STAR };
 

@@ -9,6 +9,15 @@
 // interval counts once per copy it makes) is refused.
 constexpr int32_t REGEX_MAX_STATES = 4096;
 
+// What compiling a pattern gave.
+enum regex_status {
+  REGEX_OK,
+  REGEX_SYNTAX,          // glibc's regcomp refuses it too
+  REGEX_TOO_BIG,         // more than REGEX_MAX_STATES states
+  REGEX_BACK_REFERENCE,  // "\1" to "\9": no part of extended syntax
+  REGEX_NO_ROOM,         // more states than the room holds, within the limit
+};
+
 // Once compiled, every state goes on to y (consuming) or x (the others);
 // no target is a jump.
 enum regex_op : uint8_t {
