@@ -53,7 +53,7 @@ thread_local bool store_refuses = false;
 // While counting, allocations past this many fail (negative: none do).
 thread_local long allocations_granted = -1;
 
-bool refused() { return allocations_granted >= 0 && seen.allocations > allocations_granted; }
+[[maybe_unused]] bool refused() { return allocations_granted >= 0 && seen.allocations > allocations_granted; }
 
 template <typename Call>
 usage measure(Call call) {
