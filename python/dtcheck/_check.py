@@ -44,7 +44,8 @@ def to_bytes(text, what):
     raise TypeError(f"{what} must be str or bytes, not {type(text).__name__}")
 
 
-# Expressions seen, and the syntax fault of each (None: none). The schema
+# Expressions seen (str or bytes, as given), each with its bytes and its
+# syntax fault (None: none). The schema
 # library compiles without writing anything, so a malformed expression is
 # told here and never reaches dt_parse, which would print its message.
 _faults = {}
@@ -83,6 +84,24 @@ def _fault_of(expression):
     return None  # an element dropped, or the like: dt_parse answers none without a word
 
 
+_UNSEEN = object()
+_dt_parse = None
+
+
+def _bind():
+    global _dt_parse
+    _dt_parse = _native.core().dt_parse
+    return _dt_parse
+
+
+def _prepare(expression):
+    """(code, fault) for an expression not seen before."""
+    code = to_bytes(expression, "expression")
+    if b"\0" in code:
+        raise ValueError("an expression cannot hold a NUL byte")
+    return code, _fault_of(code)
+
+
 def check(expression, value):
     """The kind `value` matches `expression` as, as dt_parse answers it:
     Result.NONE for no match, an absent or empty value, or a value holding a
@@ -91,19 +110,20 @@ def check(expression, value):
     library is at hand; without it dt_parse writes its message to standard
     output and answers NONE). "uci" reads the store in $UCI_CONFDIR or
     /etc/config."""
-    code = to_bytes(expression, "expression")
-    text = to_bytes(value, "value")
-    if b"\0" in code:
-        raise ValueError("an expression cannot hold a NUL byte")
-    try:
-        fault = _faults[code]
-    except KeyError:
-        fault = _fault_of(code)
-        if len(_faults) >= _FAULTS_KEPT:
-            _faults.clear()
-        _faults[code] = fault
+    known = _faults.get(expression, _UNSEEN) if isinstance(expression, (str, bytes)) else _UNSEEN
+    if known is _UNSEEN:
+        known = _prepare(expression)
+        if isinstance(expression, (str, bytes)):
+            if len(_faults) >= _FAULTS_KEPT:
+                _faults.clear()
+            _faults[expression] = known
+    code, fault = known
     if fault is not None:
         raise ExpressionError(os.fsdecode(code), fault[0], fault[1])
+    if type(value) is str:
+        text = value.encode("utf-8", "surrogateescape")
+    else:
+        text = to_bytes(value, "value")
     if b"\0" in text:
         return Result.NONE
-    return _RESULTS[_native.core().dt_parse(code, text)]
+    return _RESULTS[(_dt_parse or _bind())(code, text)]

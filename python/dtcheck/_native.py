@@ -72,11 +72,13 @@ _schema = None
 
 
 def core():
-    """libdtcheck.so, with dt_parse declared."""
+    """libdtcheck.so."""
     global _core
     if _core is None:
         library = _library.load(_library.CORE)
-        library.dt_parse.argtypes = [c_char_p, c_char_p]
+        # dt_parse(const char *, const char *) -> int, called with bytes
+        # only: without declared argument types ctypes passes them as char *
+        # and converts nothing on every call.
         library.dt_parse.restype = c_int
         _core = library
     return _core
