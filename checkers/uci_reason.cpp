@@ -35,16 +35,11 @@ const uci_option *find_option(const uci_section *section, const char *name) {
   return nullptr;
 }
 
-dt_reason typed_reason(const uci_package *package, const char *type, const char *option, const char *value) {
-  for (const uci_element *e = package->sections.first; e != nullptr; e = e->next) {
-    const uci_section *section = reinterpret_cast<const uci_section *>(e);
-    if (strcmp(section->type, type) != 0) continue;
-    if (option == nullptr) {
-      if (strcmp(value, e->name) == 0) return dt_reason{};
-    } else if (const uci_option *held = find_option(section, option)) {
-      if (option_holds(held, value)) return dt_reason{};
-    }
-  }
+// The store's own lookup, which indexes what it is asked again: a schema
+// walk explains every rejected value, so a walk of the package here would
+// cost a pass over it per rejection.
+dt_reason typed_reason(uci_package *package, const char *type, const char *option, const char *value) {
+  if (uci_typed_lookup(package, type, option, value)) return dt_reason{};
   return reason_of(option == nullptr ? DT_REASON_NO_SECTION_OF_TYPE : DT_REASON_NO_OPTION_HOLDS);
 }
 

@@ -4,14 +4,19 @@
 // question about a type and option indexes its values, so every question
 // is asked more than once and in every order.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <string.h>
+
+#include <chrono>
 
 #include <map>
 #include <string>
 #include <vector>
 
+#include <dtcheck-schema.h>
 #include "platform/uci/reader.h"
 #include "platform/uci/uci.h"
+#include "tests/fixture_tree.h"
 #include "tests/splitmix.h"
 #include "tests/typed_walk.h"
 
@@ -228,6 +233,41 @@ TEST(StoreTyped, RandomPackagesAnswerAsAWalk) {
   // The questions must hit often enough to mean something.
   EXPECT_GT(held, asked / 20);
   EXPECT_LT(held, asked - asked / 10);
+}
+
+int count_values(void *data, const dts_violation *v) {
+  if (v->kind == DTS_VALUE) ++*static_cast<long *>(data);
+  return 0;
+}
+
+// A package whose every section refers into the package itself, by type and
+// by an option's value, half of the references to nothing: the check reads
+// it once and looks each value up, and explains each rejection, in time
+// linear in its size (walking the package per value, or per rejection,
+// takes minutes at this size rather than the seconds allowed).
+TEST(StoreTyped, ReferencesIntoTheirOwnLargePackage) {
+  const char *set = getenv("DTCHECK_HOSTILE_RULES");
+  const int count = set != nullptr && atoi(set) > 0 ? atoi(set) : 100000;
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    const std::string n = std::to_string(i), to = std::to_string(i % 2 == 0 ? (i * 7) % count : count + i);
+    text += "config s 's" + n + "'\n\toption name 'n" + n + "'\n\toption p 's" + to + "'\n\toption q 'n" + to + "'\n";
+  }
+  fixture_tree tree;
+  tree.dir("c");
+  tree.write("c/pkg", text);
+  const std::string rules = "pkg.@s.p uci('pkg', '@s')\npkg.@s.q uci('pkg', '@s', 'name')\n";
+  dts_schema *schema = nullptr;
+  ASSERT_EQ(dts_load_buffer("s", rules.data(), rules.size(), &schema, nullptr, nullptr), DTS_OK);
+  const auto start = std::chrono::steady_clock::now();
+  long rejected = 0;
+  EXPECT_EQ(dts_check(schema, tree.path("c").c_str(), nullptr, 0, 0, count_values, &rejected, nullptr, nullptr),
+            DTS_OK);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(seconds, 20.0);
+  // Each odd section's two references name nothing.
+  EXPECT_EQ(rejected, 2L * (count / 2));
+  dts_free(schema);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
-// A one-off question walks the sections, as cheap as it gets for one; the
-// second question about the same type and option indexes their values, so
-// that a check of many values against one package walks it once per type
-// and option asked about.
+// A one-off question walks the sections (or, for a section by its name,
+// looks the name up), as cheap as it gets for one; the second question
+// about the same type and option indexes their values (or the names of the
+// sections of the type), so that a check of many values against one
+// package walks it once per type and option asked about, and each
+// question then reads one slot.
 #include "platform/uci/typed.h"
 
 #include <stdint.h>
@@ -21,7 +23,11 @@ constexpr size_t first_capacity = 16;
 constexpr size_t walked_sections = 8;
 
 size_t key_hash(const char *type, const char *option) {
-  return index_hash(reinterpret_cast<const void *>(index_hash(nullptr, type)), option);
+  return index_hash(reinterpret_cast<const void *>(index_hash(nullptr, type)), option == nullptr ? "" : option);
+}
+
+bool same_option(const char *a, const char *b) {
+  return a == nullptr || b == nullptr ? a == b : strcmp(a, b) == 0;
 }
 
 // Doubles `*mask + 1` slots (or makes the first ones) when one more entry
@@ -51,9 +57,9 @@ void place_key(typed_key **slots, size_t mask, typed_key *key) {
   slots[at] = key;
 }
 
-void place_value(typed_value *slots, size_t mask, typed_value entry) {
+void place_value(typed_value *slots, size_t mask, const typed_value &entry) {
   if (entry.key == nullptr) return;
-  size_t at = index_hash(entry.key, entry.value) & mask;
+  size_t at = entry.hash & mask;
   while (slots[at].key != nullptr) at = (at + 1) & mask;
   slots[at] = entry;
 }
@@ -78,46 +84,82 @@ typed_key *find_key(store_package *package, const char *type, const char *option
     for (size_t at = key_hash(type, option) & index->key_mask;; at = (at + 1) & index->key_mask) {
       typed_key *key = index->keys[at];
       if (key == nullptr) break;
-      if (strcmp(key->type, type) == 0 && strcmp(key->option, option) == 0) return key;
+      if (strcmp(key->type, type) == 0 && same_option(key->option, option)) return key;
     }
   }
   if (!make_room(&index->keys, &index->key_mask, index->key_count, place_key)) return nullptr;
   typed_key *key = static_cast<typed_key *>(arena_record(&package->arena, sizeof(typed_key)));
   const char *type_copy = key == nullptr ? nullptr : arena_copy(&package->arena, type);
-  const char *option_copy = type_copy == nullptr ? nullptr : arena_copy(&package->arena, option);
-  if (option_copy == nullptr) return nullptr;
+  if (type_copy == nullptr) return nullptr;
+  const char *option_copy = nullptr;
+  if (option != nullptr && (option_copy = arena_copy(&package->arena, option)) == nullptr) return nullptr;
   *key = typed_key{type_copy, option_copy, 0, false, false};
   place_key(index->keys, index->key_mask, key);
   ++index->key_count;
   return key;
 }
 
+// A text as the value table keys it.
+struct keyed_text {
+  const char *text;
+  size_t length;
+  uint32_t hash;
+};
+
+keyed_text keyed(const typed_key *key, const char *text) {
+  return {text, strlen(text), static_cast<uint32_t>(index_hash(key, text))};
+}
+
+bool same_text(const typed_value &entry, const typed_key *key, const keyed_text &t) {
+  if (entry.key != key || entry.hash != t.hash || entry.length != t.length) return false;
+  return t.length < typed_inline_text ? memcmp(entry.text, t.text, t.length) == 0
+                                      : strcmp(entry.long_text, t.text) == 0;
+}
+
 bool value_indexed(const typed_index *index, const typed_key *key, const char *value) {
-  for (size_t at = index_hash(key, value) & index->value_mask;; at = (at + 1) & index->value_mask) {
+  const keyed_text t = keyed(key, value);
+  for (size_t at = t.hash & index->value_mask;; at = (at + 1) & index->value_mask) {
     const typed_value &entry = index->values[at];
     if (entry.key == nullptr) return false;
-    if (entry.key == key && strcmp(entry.value, value) == 0) return true;
+    if (same_text(entry, key, t)) return true;
   }
 }
 
-// Adds the value unless the key has it already. False when out of memory.
+// Adds the value unless the key has it already. False when out of memory,
+// or for a text too long to count.
 bool add_value(typed_index *index, const typed_key *key, const char *value) {
+  const keyed_text t = keyed(key, value);
+  if (t.length > UINT32_MAX) return false;
   if (!make_room(&index->values, &index->value_mask, index->value_count, place_value)) return false;
-  size_t at = index_hash(key, value) & index->value_mask;
+  size_t at = t.hash & index->value_mask;
   for (; index->values[at].key != nullptr; at = (at + 1) & index->value_mask)
-    if (index->values[at].key == key && strcmp(index->values[at].value, value) == 0) return true;
-  index->values[at] = typed_value{key, value};
+    if (same_text(index->values[at], key, t)) return true;
+  typed_value &entry = index->values[at];
+  entry.key = key;
+  entry.hash = t.hash;
+  entry.length = static_cast<uint32_t>(t.length);
+  if (t.length < typed_inline_text) {
+    memset(entry.text, 0, typed_inline_text);
+    memcpy(entry.text, value, t.length);
+  } else {
+    entry.long_text = value;
+  }
   ++index->value_count;
   return true;
 }
 
 // Calls `visit` with the text of each plain option and each list item
-// named by the key in the sections of its type, until it answers true.
+// named by the key in the sections of its type (with option null, each
+// such section's name), until it answers true.
 template <typename Visit>
 bool each_value(store_package *package, const char *type, const char *option, Visit visit) {
   for (uci_element *element = package->package.sections.first; element != nullptr; element = element->next) {
     const uci_section *section = reinterpret_cast<const uci_section *>(element);
     if (strcmp(section->type, type) != 0) continue;
+    if (option == nullptr) {
+      if (visit(element->name)) return true;
+      continue;
+    }
     const uci_option *held = index_option(&package->index, section, option);
     if (held == nullptr) continue;
     if (held->type == UCI_TYPE_STRING) {
@@ -130,7 +172,13 @@ bool each_value(store_package *package, const char *type, const char *option, Vi
   return false;
 }
 
-bool walk_holds(store_package *package, const char *type, const char *option, const char *value) {
+// The answer without the value table: a section by its name is one hashed
+// lookup, since names are unique in a package; values are walked.
+bool unindexed_holds(store_package *package, const char *type, const char *option, const char *value) {
+  if (option == nullptr) {
+    const uci_section *section = index_section(&package->index, &package->package, value);
+    return section != nullptr && strcmp(section->type, type) == 0;
+  }
   return each_value(package, type, option, [value](const char *held) { return strcmp(held, value) == 0; });
 }
 
@@ -154,9 +202,9 @@ bool build(store_package *package, typed_key *key) {
 
 bool typed_holds(store_package *package, const char *type, const char *option, const char *value) {
   typed_key *key = find_key(package, type, option);
-  if (key == nullptr || key->unindexed) return walk_holds(package, type, option, value);
+  if (key == nullptr || key->unindexed) return unindexed_holds(package, type, option, value);
   if (!key->indexed && (++key->asks < 2 || !build(package, key)))
-    return walk_holds(package, type, option, value);
+    return unindexed_holds(package, type, option, value);
   return package->typed->value_count != 0 && value_indexed(package->typed, key, value);
 }
 
@@ -168,14 +216,10 @@ void typed_release(typed_index *index) {
 UCI_EXPORT bool uci_typed_lookup(uci_package *package, const char *type, const char *option, const char *value) {
   if (package == nullptr || type == nullptr || value == nullptr) return false;
   store_package *store = store_of(package);
-  if (option == nullptr) {
+  if (option == nullptr && store->index.count <= walked_sections) {
+    // A few sections are walked, which costs less than hashing the name.
     // Names are unique in a package, so the section of that name is the
-    // only one that can be it. A few sections are walked, which costs less
-    // than hashing the name.
-    if (store->index.count > walked_sections) {
-      const uci_section *section = index_section(&store->index, package, value);
-      return section != nullptr && strcmp(section->type, type) == 0;
-    }
+    // only one that can be it.
     for (uci_element *element = package->sections.first; element != nullptr; element = element->next) {
       const uci_section *section = reinterpret_cast<const uci_section *>(element);
       if (strcmp(element->name, value) == 0) return strcmp(section->type, type) == 0;

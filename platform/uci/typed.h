@@ -8,8 +8,8 @@
 
 struct store_package;
 
-// A type and option asked about; the names are copies in the package's
-// arena.
+// A type and option asked about (option null: the sections' names); the
+// names are copies in the package's arena.
 struct typed_key {
   const char *type;
   const char *option;
@@ -18,9 +18,19 @@ struct typed_key {
   bool unindexed;  // the table could not take them: always walked
 };
 
+// Texts shorter than this are kept in their slot, so that a question is
+// answered from the slot alone: in a large package the text itself would
+// be another cache miss.
+constexpr size_t typed_inline_text = 16;
+
 struct typed_value {
   const typed_key *key;  // null marks a free slot
-  const char *value;     // the option's text or one item of its list
+  uint32_t hash;         // of the key and the text
+  uint32_t length;       // of the text
+  union {
+    char text[typed_inline_text];  // length < typed_inline_text: the text, zero-padded
+    const char *long_text;         // otherwise: the option's text or one item of its list
+  };
 };
 
 // Both tables are open addressing with linear probing, at most half full.
@@ -34,7 +44,8 @@ struct typed_index {
 };
 
 // Whether a section of `type` in the package holds `value` as its option
-// `option`, the whole text of a plain option or one whole item of a list.
+// `option`, the whole text of a plain option or one whole item of a list;
+// with option null, whether the section named `value` is of `type`.
 bool typed_holds(store_package *package, const char *type, const char *option, const char *value);
 
 // Frees the tables; the record itself lives in the package's arena.
