@@ -35,6 +35,6 @@ void store_package_release(store_package *package) {
 
 // Declared with the reader (platform/uci/reader.h), which hands packages
 // out; defined beside the release it calls.
-extern "C" UCI_EXPORT void uci_package_free(uci_package *package) {
+UCI_EXPORT void uci_package_free(uci_package *package) {
   if (package != nullptr) store_package_release(store_of(package));
 }
