@@ -14,19 +14,19 @@ regex_status fail(regex_compiler *c, regex_status status) { return c->fault != R
 regex_status laid(bool ok) { return ok ? REGEX_OK : REGEX_SYNTAX; }
 
 // A byte, a byte set or an assertion: one state, and the piece it is.
-inline regex_status emit_byte(regex_compiler *c, unsigned char byte, regex_piece *last) {
+regex_status emit_byte(regex_compiler *c, unsigned char byte, regex_piece *last) {
   *last = regex_one_state(c->size);
   return laid(c->emit(RX_BYTE, byte, 0, 0) >= 0);
 }
 
-inline regex_status emit_set(regex_compiler *c, const regex_byteset &set, regex_piece *last) {
+regex_status emit_set(regex_compiler *c, const regex_byteset &set, regex_piece *last) {
   *last = regex_one_state(c->size);
   if (!c->fits(1)) return REGEX_SYNTAX;  // and so there is room for the set too
   c->room.sets[c->sets] = set;
   return laid(c->emit(RX_SET, 0, c->sets++, 0) >= 0);
 }
 
-inline regex_status emit_assertion(regex_compiler *c, regex_assertion assertion, regex_piece *last) {
+regex_status emit_assertion(regex_compiler *c, regex_assertion assertion, regex_piece *last) {
   ++c->assertions;
   *last = regex_one_state(c->size, false);
   return laid(c->emit(RX_ASSERT, assertion, 0, 0) >= 0);
