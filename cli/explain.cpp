@@ -67,8 +67,9 @@ void put_verdict(FILE *out, const explained_program &p, const trace_step &step, 
   fputs(step.accepted ? "accepted" : "rejected", out);
   notes_writer notes{out};
   put_progress(&notes, node, step);
-  const dt_reason ignored = ignored_argument(node);
-  if (ignored.code != DT_REASON_NONE) put_reason_shown(notes.next(), ignored, subject_of(p, step, value));
+  dt_reason told[DT_MAX_NOTES];
+  const int32_t count = call_notes(p.program.ctx, step.node, told);
+  for (int32_t i = 0; i < count; ++i) put_reason_shown(notes.next(), told[i], subject_of(p, step, value));
   if (step.accepted) {
     if (step.recorded) {
       fprintf(notes.next(), "records %s", result_name(step.code));

@@ -43,12 +43,13 @@ void put_step(FILE *out, const explained_program &p, const trace_step &step,
     fputs(",\"reason\":", out);
     put_reason_json(out, step.reason, subject);
   }
-  const dt_reason ignored = ignored_argument(node);
-  if (ignored.code != DT_REASON_NONE) {
-    fputs(",\"notes\":[", out);
-    put_reason_json(out, ignored, subject);
-    putc(']', out);
+  dt_reason told[DT_MAX_NOTES];
+  const int32_t count = call_notes(p.program.ctx, step.node, told);
+  for (int32_t i = 0; i < count; ++i) {
+    fputs(i == 0 ? ",\"notes\":[" : ",", out);
+    put_reason_json(out, told[i], subject);
   }
+  if (count > 0) putc(']', out);
   fputs(",\"children\":[", out);
 }
 

@@ -62,32 +62,36 @@ std::string_view argument_text(const reason_subject &s, int32_t index) {
   return std::string_view(ctx->nodes[at].text, static_cast<size_t>(ctx->nodes[at].count));
 }
 
-// The name of argument `place` (from 1) in the row's call as written:
-// "range(min, max)" names "min" and "max", said as "minimum" and "maximum".
-void put_argument_name(phrase_writer *w, const reason_subject &s, int64_t place) {
-  const dt_context *ctx = s.ctx;
-  const dt_node *call = ctx != nullptr && s.node >= 0 && s.node < ctx->used ? &ctx->nodes[s.node] : nullptr;
-  if (call == nullptr || call->kind != NODE_CALL) {
-    w->put("argument ");
-    w->number(place);
-    return;
-  }
-  const char *written = dt_vocabulary[call->checker - dt_checkers].arguments;
+// The name of argument `place` (from 1) in a row's call as written:
+// "range(min, max)" names "min" and "max"; empty past the last.
+std::string_view argument_name(const char *written, int64_t place) {
   const char *at = strchr(written, '(');
   for (int64_t i = 1; at != nullptr && i < place; ++i) at = strchr(at + 1, ',');
-  if (at == nullptr) {
-    w->put("argument ");
-    w->number(place);
-    return;
-  }
+  if (at == nullptr || place < 1) return {};
   ++at;
   while (*at == ' ' || *at == '[' || *at == '(') ++at;
   const char *end = at;
   while (*end != '\0' && *end != ',' && *end != ')' && *end != ']' && *end != '[') ++end;
-  const std::string_view name(at, static_cast<size_t>(end - at));
-  if (same(name, "min")) w->put("minimum");
-  else if (same(name, "max")) w->put("maximum");
-  else w->put(name);
+  return std::string_view(at, static_cast<size_t>(end - at));
+}
+
+// The argument's name, "min" and "max" said as "minimum" and "maximum".
+void put_argument_name(phrase_writer *w, const reason_subject &s, int64_t place) {
+  const dt_context *ctx = s.ctx;
+  const dt_node *call = ctx != nullptr && s.node >= 0 && s.node < ctx->used ? &ctx->nodes[s.node] : nullptr;
+  const std::string_view name =
+      call != nullptr && call->kind == NODE_CALL ? argument_name(dt_vocabulary[call->checker - dt_checkers].arguments, place)
+                                                 : std::string_view();
+  if (name.empty()) {
+    w->put("argument ");
+    w->number(place);
+  } else if (same(name, "min")) {
+    w->put("minimum");
+  } else if (same(name, "max")) {
+    w->put("maximum");
+  } else {
+    w->put(name);
+  }
 }
 
 const char *kind_words(int64_t kind) {
@@ -193,19 +197,41 @@ void put_reason_json(FILE *out, const dt_reason &reason, const reason_subject &s
   putc('}', out);
 }
 
-dt_reason ignored_argument(const dt_node &node) {
-  if (node.kind != NODE_CALL || dt_combinator_of(node.checker) == DT_ANY ||
-      dt_combinator_of(node.checker) == DT_EVERY)
-    return dt_reason{};
+// Whether argument `place` of the call as written is a bound or a base,
+// which a handler reads as a number.
+bool names_a_number(const char *written, int32_t place) {
+  const std::string_view name = argument_name(written, place);
+  return same(name, "min") || same(name, "max") || same(name, "base");
+}
+
+int32_t call_notes(const dt_context &ctx, int32_t at, dt_reason notes[DT_MAX_NOTES]) {
+  const dt_node &node = ctx.nodes[at];
+  if (node.kind != NODE_CALL || dt_combinator_of(node.checker) != DT_CHECKS_VALUE) return 0;
   // The call as written lists what the row reads: one more than its commas,
-  // none without parentheses.
+  // none without parentheses; brackets mark the optional ones, which a
+  // handler skips when they are no number.
   const char *written = dt_vocabulary[node.checker - dt_checkers].arguments;
   const char *open = strchr(written, '(');
+  const bool optional = strchr(written, '[') != nullptr;
   int32_t reads = 0;
   if (open != nullptr) {
     reads = 1;
-    for (const char *at = open; *at != '\0'; ++at) reads += *at == ',';
+    for (const char *p = open; *p != '\0'; ++p) reads += *p == ',';
   }
-  if (node.count <= reads) return dt_reason{};
-  return dt_reason{DT_REASON_ARGUMENT_IGNORED, {reads + 1, 0}, nullptr};
+  int32_t count = 0;
+  int32_t argument = at + 1;
+  for (int32_t place = 1; place <= node.count && place <= reads && argument < ctx.used; ++place) {
+    const dt_node &given = ctx.nodes[argument];
+    if (given.kind == NODE_NUMBER) {
+      const int32_t read = dt_to_int32(given.number);
+      if (static_cast<double>(read) != given.number && count < DT_MAX_NOTES)
+        notes[count++] = dt_reason{DT_REASON_ARGUMENT_CLAMPED, {place, read}, nullptr};
+    } else if (optional && given.kind == NODE_STRING && names_a_number(written, place) && count < DT_MAX_NOTES) {
+      notes[count++] = dt_reason{DT_REASON_ARGUMENT_SKIPPED, {place, 0}, nullptr};
+    }
+    argument = given.next;
+  }
+  if (node.count > reads && count < DT_MAX_NOTES)
+    notes[count++] = dt_reason{DT_REASON_ARGUMENT_IGNORED, {reads + 1, 0}, nullptr};
+  return count;
 }

@@ -34,6 +34,9 @@ void put_reason_shown(FILE *out, const dt_reason &reason, const reason_subject &
 // when the store gave them.
 void put_reason_json(FILE *out, const dt_reason &reason, const reason_subject &subject);
 
-// The note on a call that has more arguments than its row reads (none when
-// it has not): extra argument N ignored.
-dt_reason ignored_argument(const dt_node &node);
+// The notes on the arguments of the call at node `at`, the answer unchanged:
+// a number read otherwise as a 32-bit whole number (range(0, 1e10) reads
+// 2147483647), an optional bound that is no number and is skipped, and
+// arguments past those the row reads. How many were written to `notes`.
+constexpr int32_t DT_MAX_NOTES = 4;
+int32_t call_notes(const dt_context &ctx, int32_t at, dt_reason notes[DT_MAX_NOTES]);

@@ -107,7 +107,11 @@ enum dt_reason_code : int32_t {
 
   DT_REASON_MAC_GROUP_DIGITS = 71,   // figure 0: the group with more than two digits
 
-  DT_REASON_CODE_COUNT = 72,
+  // Notes on a call's arguments, the answer unchanged.
+  DT_REASON_ARGUMENT_CLAMPED = 72,   // figures: the argument's place, the 32-bit whole number read
+  DT_REASON_ARGUMENT_SKIPPED = 73,   // figure 0: the place of an optional bound that is no number
+
+  DT_REASON_CODE_COUNT = 74,
 };
 
 // What a path is, when it is not the kind asked for.

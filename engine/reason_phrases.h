@@ -95,6 +95,8 @@ inline constexpr dt_reason_phrase dt_reason_phrases[DT_REASON_CODE_COUNT] = {
     {DT_REASON_OPTION_DIFFERS, "option-differs", 0, "option {option} does not hold {value}"},
     {DT_REASON_NO_OPTION_HOLDS, "no-option-holds", 0, "no option {option} of a section of type {type} holds {value}"},
     {DT_REASON_MAC_GROUP_DIGITS, "mac-group-digits", 1, "group {1} has more than 2 digits"},
+    {DT_REASON_ARGUMENT_CLAMPED, "argument-clamped", 2, "the {arg} is read as {2}"},
+    {DT_REASON_ARGUMENT_SKIPPED, "argument-skipped", 1, "the {arg} is not a number and is skipped"},
 };
 
 namespace dt_reason_phrase_rows {

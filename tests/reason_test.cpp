@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include <string>
+#include <vector>
 
 #include "cli/explain.h"
 #include "cli/reason_text.h"
@@ -244,20 +245,48 @@ TEST(Reasons, TheDecidingStepIsTheLastCheckerThatRejected) {
   }
 }
 
-// Arguments the row does not read are a note; the answer stands.
-TEST(Reasons, ExtraArgumentIsANote) {
-  explained_program p;
-  ASSERT_TRUE(dt_prepare(&p.program, "range(1, 5, 9)", &p.notes));
-  const dt_reason note = ignored_argument(p.program.ctx.nodes[1]);
-  EXPECT_EQ(note.code, DT_REASON_ARGUMENT_IGNORED);
-  EXPECT_EQ(note.figures[0], 3);
+// Notes on a call's arguments; the answer stands.
+TEST(Reasons, ArgumentNotes) {
+  const struct {
+    const char *code;
+    int32_t node;  // the call's node
+    std::vector<std::vector<int64_t>> notes;  // code, figures
+  } cases[] = {
+      {"range(1, 5, 9)", 1, {{DT_REASON_ARGUMENT_IGNORED, 3, 0}}},
+      {"or(1, 2, 3)", 0, {}},
+      {"bool(1)", 1, {{DT_REASON_ARGUMENT_IGNORED, 1, 0}}},
+      {"uci('a', 'b', 'c')", 1, {}},
+      {"range(0, 5000000000)", 1, {{DT_REASON_ARGUMENT_CLAMPED, 2, INT32_MAX}}},
+      {"range(1.5, -3000000000.5)", 1, {{DT_REASON_ARGUMENT_CLAMPED, 1, 1}, {DT_REASON_ARGUMENT_CLAMPED, 2, INT32_MIN}}},
+      {"min(-0.5)", 1, {{DT_REASON_ARGUMENT_CLAMPED, 1, 0}}},
+      {"min(7)", 1, {}},
+      {"string('x', 8)", 1, {{DT_REASON_ARGUMENT_SKIPPED, 1, 0}}},
+      {"integer('x')", 1, {{DT_REASON_ARGUMENT_SKIPPED, 1, 0}}},
+      {"range('x', 8)", 1, {}},  // a rejection of its own: the minimum is not a number
+      {"hexstring(2, 4, 6, 8)", 1, {{DT_REASON_ARGUMENT_IGNORED, 3, 0}}},
+  };
+  for (const auto &c : cases) {
+    explained_program p;
+    ASSERT_TRUE(dt_prepare(&p.program, c.code, &p.notes)) << c.code;
+    dt_reason notes[DT_MAX_NOTES];
+    const int32_t count = call_notes(p.program.ctx, c.node, notes);
+    ASSERT_EQ(count, static_cast<int32_t>(c.notes.size())) << c.code;
+    for (int32_t i = 0; i < count; ++i) {
+      EXPECT_EQ(notes[i].code, c.notes[i][0]) << c.code << " note " << i;
+      EXPECT_EQ(notes[i].figures[0], c.notes[i][1]) << c.code << " note " << i;
+      if (c.notes[i][0] == DT_REASON_ARGUMENT_CLAMPED) {
+        EXPECT_EQ(notes[i].figures[1], c.notes[i][2]) << c.code << " note " << i;
+      }
+    }
+  }
   EXPECT_EQ(dt_parse("range(1, 5, 9)", "3"), DTR_NUMBER);
-  ASSERT_TRUE(dt_prepare(&p.program, "or(1, 2, 3)", &p.notes));
-  EXPECT_EQ(ignored_argument(p.program.ctx.nodes[0]).code, DT_REASON_NONE);
-  ASSERT_TRUE(dt_prepare(&p.program, "bool(1)", &p.notes));
-  EXPECT_EQ(ignored_argument(p.program.ctx.nodes[1]).figures[0], 1);
-  ASSERT_TRUE(dt_prepare(&p.program, "uci('a', 'b', 'c')", &p.notes));
-  EXPECT_EQ(ignored_argument(p.program.ctx.nodes[1]).code, DT_REASON_NONE);
+  const traced_reason run("range(0, 5000000000)", "3000000000");
+  char text[256];
+  const trace_step &s = run.t.steps[0];
+  dt_reason notes[DT_MAX_NOTES];
+  ASSERT_EQ(call_notes(run.p.program.ctx, s.node, notes), 1);
+  reason_phrase(text, sizeof text, notes[0], reason_subject{&run.p.program.ctx, s.node, {}, {}});
+  EXPECT_STREQ(text, "the maximum is read as 2147483647");
 }
 
 class StoreReasons : public testing::Test {
