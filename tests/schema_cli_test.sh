@@ -130,7 +130,7 @@ mkdir "$scratch/fleet"
 for i in 1 2 3 4 5 6 7 8 9 10 11 12; do
   cp -r config "$scratch/fleet/device$i"
   sed -i "s/time..example/time$i..example/" "$scratch/fleet/device$i/system"
-  echo "$scratch/fleet/device$i" >>"$scratch/fleet.list"
+  printf '%s\r\n\n' "$scratch/fleet/device$i" >>"$scratch/fleet.list"  # CRLF and blank lines skipped
 done
 for i in 1 2 3 4 5 6 7 8 9 10 11 12; do
   sed "s#^config/#$scratch/fleet/device$i/#; s/time..example/time$i..example/" expected.txt

@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -84,10 +85,13 @@ TEST(SchemaRules, GoodLines) {
       "my-pkg.@a-b.opt_1 list(ip4addr), 'x y'\n"
       "p.s.o required\tstring\n"
       "p.s.o requiredness\n"  // not the flag: an expression (that fails at compile)
+      "p.s.o requiredstring\n"  // the same, though "string" would be an expression
       "p.s.required required required\n",
       &s);
   EXPECT_FALSE(read.ok);
-  EXPECT_EQ(read.errors, "s:9: Syntax error, unrecognized function\ns:10: Syntax error, unrecognized function\n");
+  EXPECT_EQ(read.errors,
+            "s:9: Syntax error, unrecognized function\ns:10: Syntax error, unrecognized function\n"
+            "s:11: Syntax error, unrecognized function\n");
 
   const read_outcome good = read_schema(
       "network.@interface.proto  required  or('static', 'dhcp')\n"
@@ -291,6 +295,9 @@ const violation_case violation_cases[] = {
      "c/net:3: net.lan.mtu: '99999' is not range(68, 9000)\n"
      "c/net:5: net.wan.proto: 'ppp' is not or('static', 'dhcp')\n"
      "c/net:6: net.wan.mtu: '1500' is not range(1280, 1400)\n"},
+    {"the first list item, at index 0",
+     {{"net", "config iface 'lan'\n\tlist dns 'x'\n\tlist dns '1.1.1.1'\n"}}, "net.@iface.dns ip4addr\n", false,
+     "c/net:2: net.lan.dns[0]: 'x' is not ip4addr\n"},
     {"list items one by one, each with its index and line",
      {{"net", "config iface 'lan'\n\tlist dns '1.1.1.1'\n\tlist dns 'x'\n\tlist dns '9.9.9.9'\n\tlist dns ''\n"
               "\toption plain '1.1.1.1 y'\n"}},
@@ -370,6 +377,12 @@ const violation_case violation_cases[] = {
      "c/bad:3: bad: malformed: unterminated quote; the quote opened at line 2 runs past its line\n"
      "c/stray:6: stray: malformed: not a statement; the quote opened at line 2 runs past its line\n"
      "c/spans:2: spans.n.a: 'one\\ntwo' is not 'x'\n"},
+    {"quotes over lines: the first one named, none when it opened on the failing line",
+     {{"first", "config t 'n'\n\toption a 'one\ntwo'\n\toption b 'open\n\toption c 'x'\n"},
+      {"same", "config t 'n'\nbogus 'a\nb'\n"}},
+     "first.@t.a string\nsame.@t.a string\n", false,
+     "c/first:5: first: malformed: unterminated quote; the quote opened at line 2 runs past its line\n"
+     "c/same:2: same: malformed: not a statement\n"},
     {"what the system said of a file it would not open",
      {{"fine", "config t 'n'\n"}},
      "loop.@t.a string\nfine.@t.a string\n", false,
@@ -399,6 +412,32 @@ TEST(SchemaCheck, EachKindOfViolation) {
     for (char ch : std::string_view(c.report)) lines += ch == '\n';
     EXPECT_EQ(run.found, lines);
   }
+}
+
+// A file the system will not let be read says so. Root reads it anyway, so
+// the test needs another user (runuser -u nobody -- unit_tests ...).
+TEST(SchemaCheck, PermissionDeniedSaysSo) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  fixture_tree tree;
+  tree.dir("c");
+  tree.write("c/p", "config t 'n'\n");
+  ASSERT_EQ(chmod(tree.path("c/p").c_str(), 0), 0);
+  EXPECT_EQ(check_store(tree, "p.@t.v string\n").report, "c/p: p: package file unreadable: permission denied\n");
+}
+
+// The first item of a list is item 0 in JSON too; strict with packages
+// listed looks at no other file of the directory.
+TEST(SchemaCheck, FirstItemAndStrictWithPackagesListed) {
+  fixture_tree tree;
+  tree.dir("c");
+  tree.write("c/net", "config iface 'lan'\n\tlist dns 'x'\n");
+  tree.write("c/other", "");
+  const std::string json = check_store(tree, "net.@iface.dns ip4addr\n", false, true).report;
+  EXPECT_NE(json.find("\"option\":\"dns\",\"item\":0,"), std::string::npos) << json;
+  EXPECT_EQ(check_store(tree, "net.@iface.dns ip4addr\n", true, false, {"net"}).report,
+            "c/net:2: net.lan.dns[0]: 'x' is not ip4addr\n");
+  EXPECT_EQ(check_store(tree, "net.@iface.dns ip4addr\n", true).report,
+            "c/net:2: net.lan.dns[0]: 'x' is not ip4addr\nc/other: other: file not in the schema\n");
 }
 
 TEST(SchemaCheck, OnlyThePackagesAsked) {
