@@ -62,7 +62,12 @@ const char fixture[] =
     "config zone 'extra'\n"
     "\toption network 'first'\n"
     "\tlist network 'second'\n"
-    "\toption empty ''\n";
+    "\toption empty ''\n"
+    // Texts of the length kept in a slot and longer: the whole text counts.
+    "config zone 'long_names_are_fine_here_too'\n"
+    "\toption name 'fifteen_bytes_x'\n"
+    "\tlist network 'sixteen_bytes_xy'\n"
+    "\tlist network 'a_much_longer_text_of_forty_bytes_______'\n";
 
 struct typed_case {
   const char *type;
@@ -92,6 +97,18 @@ const typed_case typed_cases[] = {
     {"zone", "network", "first", true},
     {"zone", "network", "second", true},
     {"zone", "empty", "", true},
+    {"zone", "name", "fifteen_bytes_x", true},
+    {"zone", "name", "fifteen_bytes_", false},
+    {"zone", "name", "fifteen_bytes_xy", false},
+    {"zone", "network", "sixteen_bytes_xy", true},
+    {"zone", "network", "sixteen_bytes_x", false},
+    {"zone", "network", "sixteen_bytes_xyz", false},
+    {"zone", "network", "a_much_longer_text_of_forty_bytes_______", true},
+    {"zone", "network", "a_much_longer_text_of_forty_bytes______", false},
+    {"zone", "network", "a_much_longer_text_of_forty_bytes________", false},
+    {"zone", "network", "a_much_longer_text_of_forty_bytes______x", false},
+    {"zone", nullptr, "long_names_are_fine_here_too", true},
+    {"zone", nullptr, "long_names_are_fine_here_to", false},
     {"zone", "name", "", false},
     {"zone", "nothing", "lan", false},
     {"nothing", "name", "lan", false},
@@ -172,7 +189,9 @@ TEST(StoreTyped, NullArgumentsAreNotHeld) {
 // than the store walks before it hashes their names.
 std::string random_package(splitmix &rng, std::vector<std::string> *names) {
   static const char *const types[] = {"a", "b", "c-d"};
-  static const char *const values[] = {"v0", "v1", "v2", "v 3", "", "a", "cfg", "x_y"};
+  static const char *const values[] = {"v0", "v1", "v2", "v 3", "", "a", "cfg", "x_y", "sixteen_bytes_xy",
+                                       "sixteen_bytes_xz", "a_text_longer_than_any_slot_holds_1",
+                                       "a_text_longer_than_any_slot_holds_2"};
   std::map<std::string, const char *> type_of;
   std::string text;
   const uint32_t sections = rng.below(4) == 0 ? rng.below(200) : rng.below(12);
@@ -191,7 +210,7 @@ std::string random_package(splitmix &rng, std::vector<std::string> *names) {
     const uint32_t options = rng.chance(10) ? 16 + rng.below(10) : rng.below(5);
     for (uint32_t o = 0; o < options; ++o) {
       const std::string option = "o" + std::to_string(rng.below(options + 2));
-      text += std::string(rng.chance(40) ? "\tlist " : "\toption ") + option + " '" + values[rng.below(8)] + "'\n";
+      text += std::string(rng.chance(40) ? "\tlist " : "\toption ") + option + " '" + values[rng.below(12)] + "'\n";
     }
   }
   return text;
@@ -199,7 +218,9 @@ std::string random_package(splitmix &rng, std::vector<std::string> *names) {
 
 TEST(StoreTyped, RandomPackagesAnswerAsAWalk) {
   static const char *const types[] = {"a", "b", "c-d", "e"};
-  static const char *const values[] = {"v0", "v1", "v2", "v 3", "", "a", "cfg", "x_y", "v"};
+  static const char *const values[] = {"v0", "v1", "v2", "v 3", "", "a", "cfg", "x_y", "v", "sixteen_bytes_xy",
+                                       "sixteen_bytes_xz", "a_text_longer_than_any_slot_holds_1",
+                                       "a_text_longer_than_any_slot_holds_2", "a_text_longer_than_any_slot_holds_"};
   splitmix rng{0x7e57ed};
   long held = 0, asked = 0;
   for (int round = 0; round < 300; ++round) {
@@ -214,7 +235,7 @@ TEST(StoreTyped, RandomPackagesAnswerAsAWalk) {
       const char *type = types[rng.below(4)];
       std::string option = "o" + std::to_string(rng.below(12));
       const bool by_name = rng.chance(25);
-      std::string value = values[rng.below(9)];
+      std::string value = values[rng.below(14)];
       if (by_name) {
         const uint32_t pick = rng.below(3);
         if (pick == 0 && !names.empty()) value = names[rng.below(static_cast<uint32_t>(names.size()))];
