@@ -96,9 +96,16 @@ fault describe(const char *code, const dt_compile_notes &notes) {
   return f;
 }
 
-// The phrase for the fault, with `put` writing text from the expression.
+// A phrase names at most this many bytes of a token, then "...".
+constexpr size_t SHOWN_TOKEN = 64;
+
+// The phrase for the fault, with `put_text` writing text from the expression.
 template <typename Put>
-void put_phrase(FILE *out, const fault &f, const char *message, Put put) {
+void put_phrase(FILE *out, const fault &f, const char *message, Put put_text) {
+  auto put = [&](std::string_view text) {
+    put_text(text.substr(0, SHOWN_TOKEN));
+    if (text.size() > SHOWN_TOKEN) fputs("...", out);
+  };
   switch (f.kind) {
     case fault_kind::too_long:
       if (f.nodes >= COUNTED_AT_MOST)

@@ -11,6 +11,13 @@ char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + '
 
 int smallest(int a, int b) { return a < b ? a : b; }
 
+// How many first bytes two texts share, letter case aside.
+size_t common_start(std::string_view a, std::string_view b) {
+  size_t at = 0;
+  while (at < a.size() && at < b.size() && lower(a[at]) == lower(b[at])) ++at;
+  return at;
+}
+
 // How far a word may be from a name and still be taken for it.
 int tolerance(size_t length) { return length < 4 ? 1 : length < 8 ? 2 : 3; }
 
@@ -44,12 +51,15 @@ const char *nearest_datatype_name(std::string_view word) {
   if (word.empty() || word.size() > LONGEST) return nullptr;
   const char *nearest = nullptr;
   int distance = tolerance(word.size()) + 1;
+  size_t prefix = 0;  // of the nearest: a tie goes to the longer common start
   for (int32_t i = 0; i < DT_CHECKER_COUNT; ++i) {
     const std::string_view name = dt_vocabulary[i].name;
-    if (name == word) return nullptr;
+    if (name.size() == word.size() && name.compare(word) == 0) return nullptr;
     const int d = name_distance(word, name);
-    if (d < distance) {
+    const size_t common = common_start(word, name);
+    if (d < distance || (nearest != nullptr && d == distance && common > prefix)) {
       distance = d;
+      prefix = common;
       nearest = dt_vocabulary[i].name;
     }
   }

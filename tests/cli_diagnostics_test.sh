@@ -69,6 +69,7 @@ fault 'list(ipaddr), hsotname' "$UNKNOWN" "unrecognized function 'hsotname'; did
 fault 'INTEGER' "$UNKNOWN" "unrecognized function 'INTEGER'; did you mean 'integer'?" 0 INTEGER integer
 fault 'range(1, 5), bogus' "$UNKNOWN" "unrecognized function 'bogus' (dtcheck --list names them all)" 13 bogus
 fault 'or(port, )' "$UNKNOWN" "expected a datatype name, a number or a quoted text, found ')'" 9
+fault "$(printf 'x%.0s' $(seq 1 70))" "$UNKNOWN" "unrecognized function '$(printf 'x%.0s' $(seq 1 64))...' (dtcheck --list names them all)" 0 "$(printf 'x%.0s' $(seq 1 70))"
 fault 'or(%x)' "$UNKNOWN" "expected a datatype name, a number or a quoted text, found '%x'" 3
 # What follows a name or a literal.
 fault 'port-range' "$AFTER_NAME" "after the name 'port', expected '(' or the element's end, found '-range'" 4 -range

@@ -41,6 +41,10 @@ TEST(Suggest, NearestName) {
       {"portrg", "port"},        {"pxrx", "port"},      {"ip4addrxx", "ip4addr"},
       {"maxlenghtx", "maxlength"}, {"hxxtnxme", "hostname"}, {"pxrxxx", nullptr},
       {"ip4axxx", nullptr},
+      // As near, the longer common start wins: "por" is one from "or" too.
+      {"por", "port"},           {"ipadr", "ipaddr"},   {"Or", "or"},
+      // Still as near: the table's first.
+      {"ip5addr", "ip4addr"},
       {"x", nullptr},            {"bogus", nullptr},    {"zzzz", nullptr},
       {"port", nullptr},         {"or", nullptr},       {"", nullptr},
       {"portrangeportrangeportrangeportrangeportrangeportrange", nullptr},
