@@ -125,11 +125,10 @@ bool value_indexed(const typed_index *index, const typed_key *key, const char *v
   }
 }
 
-// Adds the value unless the key has it already. False when out of memory,
-// or for a text too long to count.
+// Adds the value unless the key has it already. False when out of memory.
+// A text's length fits 32 bits: a package file holds at most 16 MiB.
 bool add_value(typed_index *index, const typed_key *key, const char *value) {
   const keyed_text t = keyed(key, value);
-  if (t.length > UINT32_MAX) return false;
   if (!make_room(&index->values, &index->value_mask, index->value_count, place_value)) return false;
   size_t at = t.hash & index->value_mask;
   for (; index->values[at].key != nullptr; at = (at + 1) & index->value_mask)
