@@ -103,7 +103,8 @@ constexpr size_t SHOWN_TOKEN = 64;
 template <typename Put>
 void put_phrase(FILE *out, const fault &f, const char *message, Put put_text) {
   auto put = [&](std::string_view text) {
-    put_text(text.substr(0, SHOWN_TOKEN));
+    // Not substr, which may throw.
+    put_text(std::string_view(text.data(), text.size() < SHOWN_TOKEN ? text.size() : SHOWN_TOKEN));
     if (text.size() > SHOWN_TOKEN) fputs("...", out);
   };
   switch (f.kind) {
