@@ -151,8 +151,9 @@ int uci_read_package(struct uci_context *ctx, const char *name, struct uci_packa
  * `option`: the whole text of a plain option, or one whole item of a list.
  * With option null, whether the section named `value` is of type `type`.
  * Answers what a walk of the package's sections would. The first question
- * about a type and option walks them; the second indexes their values in
- * the package, kept until it is freed, so that many questions about one
+ * about a type and option walks them (by name: looks the name up); the
+ * second indexes their values (by name: the names of the type's sections)
+ * in the package, kept until it is freed, so that many questions about one
  * package cost one walk per type and option. A package is used by one
  * thread at a time (a lookup's belongs to its context). False for a null
  * package, type or value. */
