@@ -95,6 +95,8 @@ size_t device_tree::value_count() const {
 
 namespace {
 
+// Two draws never meet in one expression's operands (a + b, f(a, b)): their
+// order is the compiler's, and a tree must be the same from gcc and clang.
 struct draw {
   splitmix rng;
   uint32_t below(uint32_t n) { return rng.below(n); }
@@ -163,7 +165,8 @@ void make_network(device_tree &t, draw &d, network_plan &plan) {
   tree_package &p = t.packages.emplace_back(tree_package{"network", {}});
   p.section("interface", "loopback").set("device", "lo").set("proto", "static").set("ipaddr", "127.0.0.1").set("netmask", "255.0.0.0");
   tree_section &globals = p.section("globals", "globals");
-  globals.set("ula_prefix", "fd" + d.hex(2) + ":" + d.hex(4) + ":" + d.hex(4) + "::/48");
+  const std::string ula_low = d.hex(4), ula_mid = d.hex(4), ula_high = d.hex(2);
+  globals.set("ula_prefix", "fd" + ula_high + ":" + ula_mid + ":" + ula_low + "::/48");
   if (d.chance(40)) globals.set("packet_steering", "1");
   tree_section &bridge = p.section("device");
   bridge.set("name", "br-lan").set("type", "bridge");
@@ -188,8 +191,10 @@ void make_network(device_tree &t, draw &d, network_plan &plan) {
     wan.set("username", d.word(4, 10) + "@" + d.word(3, 8) + ".net").set("password", d.passphrase());
     if (d.chance(50)) wan.set("ipv6", "auto");
   } else if (plan.wan_proto == "static") {
-    const std::string net = d.digits(static_cast<int>(20 + d.below(200))) + "." + d.digits(static_cast<int>(d.below(256))) + "." +
-                            d.digits(static_cast<int>(d.below(256))) + ".";
+    const std::string third = d.digits(static_cast<int>(d.below(256)));
+    const std::string second = d.digits(static_cast<int>(d.below(256)));
+    const std::string first = d.digits(static_cast<int>(20 + d.below(200)));
+    const std::string net = first + "." + second + "." + third + ".";
     wan.set("ipaddr", net + d.digits(static_cast<int>(2 + d.below(250)))).set("netmask", "255.255.255.0").set("gateway", net + "1");
   }
   if (plan.wan_proto == "static" || d.chance(20)) {
@@ -234,7 +239,9 @@ void make_network(device_tree &t, draw &d, network_plan &plan) {
   for (int i = 0; i < routes; ++i) {
     tree_section &r = p.section("route");
     r.set("interface", plan.interfaces[d.below(static_cast<uint32_t>(plan.interfaces.size()))]);
-    r.set("target", "10." + d.digits(static_cast<int>(d.below(256))) + ".0.0/" + d.digits(static_cast<int>(8 + d.below(17))));
+    const std::string prefix = d.digits(static_cast<int>(8 + d.below(17)));
+    const std::string octet = d.digits(static_cast<int>(d.below(256)));
+    r.set("target", "10." + octet + ".0.0/" + prefix);
     r.set("gateway", "192.168." + d.digits(plan.lan_subnet) + "." + d.digits(static_cast<int>(2 + d.below(250))));
     if (d.chance(30)) r.set("metric", d.digits(static_cast<int>(d.below(100))));
   }
@@ -271,7 +278,8 @@ void make_wireless(device_tree &t, draw &d, const network_plan &plan) {
   static const char *const encryptions[] = {"psk2", "sae-mixed", "sae", "psk-mixed", "none"};
   static const int encryption_weights[] = {55, 20, 12, 8, 5};
   static const char *const ssids[] = {"OpenWrt", "Home", "FRITZ!Box 7590", "Vodafone-", "Casa", "Le Wifi", "TP-Link_"};
-  const std::string ssid = std::string(d.pick(ssids)) + (d.chance(50) ? d.hex(4) : "");
+  const std::string ssid_tail = d.chance(50) ? d.hex(4) : "";
+  const std::string ssid = std::string(d.pick(ssids)) + ssid_tail;
   const std::string key = d.passphrase();
   for (size_t r = 0; r < names.size(); ++r) {
     const int ifaces = plan.guest && d.chance(60) ? 2 : 1;
@@ -322,7 +330,8 @@ void make_dhcp(device_tree &t, draw &d, network_plan &plan, int extra_hosts) {
   const int hosts = static_cast<int>(d.below(9)) + extra_hosts;
   for (int i = 0; i < hosts; ++i) {
     tree_section &host = p.section("host");
-    host.set("name", std::string(d.pick(host_names)) + (d.chance(50) ? "-" + d.digits(i) : d.digits(i)));
+    const std::string host_tail = d.chance(50) ? "-" + d.digits(i) : d.digits(i);
+    host.set("name", std::string(d.pick(host_names)) + host_tail);
     host.set("mac", d.mac());
     const std::string ip = "192.168." + d.digits(plan.lan_subnet) + "." + d.digits(10 + (i % 240));
     host.set("ip", ip);
@@ -397,7 +406,8 @@ void make_firewall(device_tree &t, draw &d, const network_plan &plan) {
   const int custom = static_cast<int>(d.below(5));
   for (int i = 0; i < custom; ++i) {
     tree_section &rule = p.section("rule");
-    rule.set("name", std::string(d.chance(70) ? "Allow-" : "Block-") + d.pick(services));
+    const char *service = d.pick(services);
+    rule.set("name", std::string(d.chance(70) ? "Allow-" : "Block-") + service);
     rule.set("src", zones[d.below(static_cast<uint32_t>(zones.size()))]);
     if (d.chance(40)) rule.set("dest", zones[d.below(static_cast<uint32_t>(zones.size()))]);
     rule.set("proto", d.pick(rule_protos)).set("dest_port", d.chance(85) ? d.pick(ports) : "6000-6100");
@@ -446,7 +456,9 @@ void make_system(device_tree &t, draw &d) {
   static const char *const triggers[] = {"netdev", "phy0tpt", "default-on", "heartbeat"};
   for (int i = 0; i < leds; ++i) {
     tree_section &led = p.section("led", "led_" + d.word(3, 5));
-    led.set("name", d.chance(50) ? "WAN" : "WLAN").set("sysfs", std::string(d.chance(50) ? "green" : "blue") + ":" + d.word(3, 6));
+    led.set("name", d.chance(50) ? "WAN" : "WLAN");
+    const std::string colour_tail = d.word(3, 6);
+    led.set("sysfs", std::string(d.chance(50) ? "green" : "blue") + ":" + colour_tail);
     const char *trigger = d.pick(triggers);
     led.set("trigger", trigger);
     if (std::string(trigger) == "netdev") led.set("dev", "wan").set("mode", d.chance(50) ? "link tx rx" : "link");
@@ -486,7 +498,8 @@ void make_services(device_tree &t, draw &d) {
     tree_package &p = t.packages.emplace_back(tree_package{"ddns", {}});
     p.section("ddns", "global").set("ddns_dateformat", "%F %R").set("ddns_loglines", "250");
     tree_section &s = p.section("service", "myddns_ipv4");
-    const std::string domain = d.word(4, 10) + (d.chance(50) ? ".duckdns.org" : ".dynv6.net");
+    const char *zone = d.chance(50) ? ".duckdns.org" : ".dynv6.net";
+    const std::string domain = d.word(4, 10) + zone;
     s.set("enabled", "1").set("service_name", d.chance(50) ? "duckdns.org" : "dynv6.com").set("domain", domain);
     s.set("lookup_host", domain).set("username", d.word(5, 9)).set("password", d.hex(32));
     s.set("interface", "wan").set("ip_source", "network").set("ip_network", "wan").set("use_ipv6", "0");
