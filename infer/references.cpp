@@ -148,7 +148,10 @@ std::string_view target_package(const inference &in, int32_t target) {
 
 // -1 when a comes first for an option of `package`.
 int compare_targets(const inference &in, std::string_view package, int32_t a, int32_t b) {
-  const bool a_home = target_package(in, a) == package, b_home = target_package(in, b) == package;
+  // compare_texts, not ==: a size-optimised build would keep string_view's
+  // operator out of line, which the static tool's check refuses.
+  const bool a_home = compare_texts(target_package(in, a), package) == 0;
+  const bool b_home = compare_texts(target_package(in, b), package) == 0;
   if (a_home != b_home) return a_home ? -1 : 1;
   const bool a_option = target_is_option(in, a), b_option = target_is_option(in, b);
   if (a_option != b_option) return a_option ? 1 : -1;
