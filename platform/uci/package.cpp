@@ -24,17 +24,3 @@ store_package *store_package_create(const char *name, size_t text_length) {
   package->arena = arena;
   return package;
 }
-
-void store_package_release(store_package *package) {
-  if (package == nullptr) return;
-  index_release(&package->index);
-  if (package->typed != nullptr) typed_release(package->typed);
-  free(package->text);
-  arena_release(package->arena);
-}
-
-// Declared with the reader (platform/uci/reader.h), which hands packages
-// out; defined beside the release it calls.
-UCI_EXPORT void uci_package_free(uci_package *package) {
-  if (package != nullptr) store_package_release(store_of(package));
-}

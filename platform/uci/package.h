@@ -7,8 +7,10 @@
 
 #include "platform/uci/arena.h"
 #include "platform/uci/index.h"
-#include "platform/uci/typed.h"
 #include "platform/uci/uci.h"
+
+// The typed index (typed.h) is built on a package, so it sits above it.
+struct typed_index;
 
 struct store_package {
   uci_package package;
