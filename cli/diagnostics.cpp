@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "cli/explain.h"
-#include "cli/json.h"
-#include "cli/shown.h"
+#include "text/json.h"
+#include "text/shown.h"
 #include "cli/suggest.h"
 
 namespace {

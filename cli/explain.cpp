@@ -5,7 +5,7 @@
 
 #include "cli/bulk.h"
 #include "cli/reason_text.h"
-#include "cli/shown.h"
+#include "text/shown.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // A value's answer and trace as one JSON object on one line.
 #include "cli/bulk.h"
 #include "cli/explain.h"
-#include "cli/json.h"
+#include "text/json.h"
 #include "cli/reason_text.h"
 
 namespace {

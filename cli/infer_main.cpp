@@ -5,7 +5,7 @@
 #include <stdlib.h>
 
 #include "bytes/name_bytes.h"
-#include "cli/shown.h"
+#include "text/shown.h"
 #include "infer/infer.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <string.h>
 
 #include "cli/bulk.h"
-#include "cli/json.h"
-#include "cli/shown.h"
+#include "text/json.h"
+#include "text/shown.h"
 #include "cli/suggest.h"
 #include "engine/vocabulary.h"
 

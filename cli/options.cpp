@@ -3,7 +3,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "cli/shown.h"
+#include "text/shown.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <inttypes.h>
 #include <string.h>
 
-#include "cli/json.h"
-#include "cli/shown.h"
+#include "text/json.h"
+#include "text/shown.h"
 #include "engine/reason_phrases.h"
 #include "engine/vocabulary.h"
 

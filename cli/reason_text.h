@@ -27,7 +27,7 @@ size_t reason_phrase(char *out, size_t size, const dt_reason &reason, const reas
 // The code's stable name ("above-maximum"), or "rejected" for a code out of range.
 const char *reason_name(int32_t code);
 
-// The phrase shown for a terminal (cli/shown.h).
+// The phrase shown for a terminal (text/shown.h).
 void put_reason_shown(FILE *out, const dt_reason &reason, const reason_subject &subject);
 
 // {"code": name, "phrase": ..., "figures": [...]}, with "detail" and "line"

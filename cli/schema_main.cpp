@@ -14,7 +14,7 @@
 #include "cli/options.h"
 #include "cli/schema_explain.h"
 #include "cli/schema_report.h"
-#include "cli/shown.h"
+#include "text/shown.h"
 
 namespace {
 

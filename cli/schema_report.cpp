@@ -8,10 +8,10 @@
 #include <string_view>
 
 #include "cli/explain.h"
-#include "cli/json.h"
+#include "text/json.h"
 #include "cli/reason_text.h"
 #include "cli/schema_explain.h"
-#include "cli/shown.h"
+#include "text/shown.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string.h>
 #include <sys/stat.h>
 
-#include "cli/shown.h"
+#include "text/shown.h"
 #include "infer/decide.h"
 #include "infer/write.h"
 #include "infer/observe.h"

@@ -7,7 +7,7 @@
 
 #include <dtcheck-schema.h>
 
-#include "cli/shown.h"
+#include "text/shown.h"
 #include "infer/decide.h"
 
 namespace {

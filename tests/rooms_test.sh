@@ -11,15 +11,16 @@ declare -A may=(
   [bytes/]=""
   [files/]=""
   [include/]=""
+  [text/]=""
   [platform/uci/]="bytes/ files/"
   [engine/]="bytes/ platform/uci/uci.h"
   [checkers/]="bytes/ engine/ platform/uci/uci.h"
   [schema/]="bytes/ files/ platform/uci/uci.h engine/compiler.h engine/context.h engine/entry.h engine/observer.h
              engine/reason.h engine/reason_phrases.h"
-  [cli/]="bytes/ platform/uci/uci.h engine/compiler.h engine/context.h engine/datatypes.h engine/entry.h
+  [cli/]="bytes/ text/ platform/uci/uci.h engine/compiler.h engine/context.h engine/datatypes.h engine/entry.h
           engine/observer.h engine/reason.h engine/reason_phrases.h engine/vocabulary.h infer/infer.h"
   [infer/]="bytes/ platform/uci/uci.h engine/compiler.h engine/context.h engine/datatypes.h engine/entry.h
-            engine/observer.h engine/vocabulary.h schema/key_table.h cli/shown.h"
+            engine/observer.h engine/vocabulary.h schema/key_table.h text/"
 )
 failures=0
 cd "$root" || exit 1

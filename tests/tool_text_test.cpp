@@ -9,9 +9,9 @@
 #include <string>
 
 #include "tests/joined.h"
-#include "cli/json.h"
-#include "cli/shown.h"
-#include "cli/utf8.h"
+#include "text/json.h"
+#include "text/shown.h"
+#include "text/utf8.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "cli/json.h"
+#include "text/json.h"
 
 #include <stdint.h>
 
-#include "cli/utf8.h"
+#include "text/utf8.h"
 
 namespace {
 

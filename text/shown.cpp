@@ -1,4 +1,4 @@
-#include "cli/shown.h"
+#include "text/shown.h"
 
 #include <stdint.h>
 
