@@ -16,7 +16,7 @@ exported=$("$nm" -D --defined-only "$lib" | awk '$2 ~ /[TtWwDdBbRrVv]/ {print $3
 needed=$("$readelf" -d "$lib" "$store" $tool $schema | awk '/NEEDED/ {print $5}' | tr -d '[]' | sort -u)
 for lib_needed in $needed; do
   case $lib_needed in
-    libc.so.*|libdtcheck-uci.so.1|ld-linux*) ;;
+    libc.so.*|libdtcheck-uci.so.2|ld-linux*) ;;
     libc.so) ;;  # musl: one file is libc and loader
     libasan*|libubsan*|libtsan*) ;;  # sanitizer builds
     *) fail "unexpected run-time dependency $lib_needed" ;;

@@ -3,7 +3,7 @@
 Each library is looked for, in order: in the directories given to
 use_libraries(), in those of the DTCHECK_LIBRARY_PATH environment variable
 (separated as PATH is), next to this package, and by the system's loader.
-The store library (libdtcheck-uci.so.1) that both need is loaded from the
+The store library (libdtcheck-uci.so.2) that both need is loaded from the
 same directory first when it is there, so that a copied tree need not be
 on the loader's path.
 """
@@ -14,7 +14,7 @@ import threading
 
 CORE = "libdtcheck.so.1"
 SCHEMA = "libdtcheck-schema.so.1"
-STORE = "libdtcheck-uci.so.1"
+STORE = "libdtcheck-uci.so.2"
 ENVIRONMENT = "DTCHECK_LIBRARY_PATH"
 
 _lock = threading.Lock()
