@@ -67,10 +67,17 @@ read_outcome read_schema(std::string_view text, schema *out) {
 }
 
 // Every place `from` stands in `text` written as `to`.
-std::string replaced(std::string text, const std::string &from, const std::string &to) {
-  for (size_t at = text.find(from); at != text.npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-  return text;
+// Built anew, not replaced in place: a report of 100,000 lines would move
+// its tail once a line.
+std::string replaced(const std::string &text, const std::string &from, const std::string &to) {
+  std::string out;
+  out.reserve(text.size());
+  size_t done = 0;
+  for (size_t at = text.find(from); at != text.npos; at = text.find(from, done)) {
+    out.append(text, done, at - done).append(to);
+    done = at + from.size();
+  }
+  return out.append(text, done, text.npos);
 }
 
 TEST(SchemaRules, GoodLines) {
