@@ -8,7 +8,7 @@
 
 #include "infer/observe.h"
 #include "infer/references.h"
-#include "infer/specificity.h"
+#include "infer/type_order.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ bool few_words(const facet &f) {
 facet_decision decide_facet(const inference &in, const option_key &o, const facet &f) {
   const int32_t row = tightest_row(f.alive);
   if (f.blank || row < 0) return facet_decision{DECIDED_NOTHING, row, -1};
-  if (!specificity_order[row].names) return facet_decision{DECIDED_TYPE, row, -1};
+  if (!type_order[row].names) return facet_decision{DECIDED_TYPE, row, -1};
   const int32_t target = best_target(in, o, f);
   if (target >= 0) return facet_decision{DECIDED_REFERENCE, row, target};
   if (few_words(f)) return facet_decision{DECIDED_WORDS, row, -1};
@@ -31,7 +31,7 @@ facet_decision decide_facet(const inference &in, const option_key &o, const face
 // "udp"; not "Le Wifi", whose words never stand alone).
 bool pieces_say_more(const inference &in, const option_key &o, const facet_decision &d) {
   if (d.kind == DECIDED_REFERENCE) return true;
-  if (d.kind == DECIDED_TYPE) return !specificity_order[d.row].names;
+  if (d.kind == DECIDED_TYPE) return !type_order[d.row].names;
   if (d.kind != DECIDED_WORDS) return false;
   const int32_t whole = static_cast<int32_t>(&o - in.options) * 2;
   for (int32_t i = 0; i < o.pieces.distinct; ++i)
@@ -84,7 +84,7 @@ option_decision decide_option(const inference &in, const option_key &o, int64_t 
   } else {
     d.chosen = decide_facet(in, o, o.whole);
     d.from = &o.whole;
-    if (o.multi_piece && d.chosen.kind == DECIDED_TYPE && specificity_order[d.chosen.row].names) {
+    if (o.multi_piece && d.chosen.kind == DECIDED_TYPE && type_order[d.chosen.row].names) {
       // Plain values of several words read as a list when their words say
       // more than that they are text ("lan guest", "tcp udp").
       const facet_decision pieces = decide_facet(in, o, o.pieces);
@@ -107,7 +107,7 @@ void write_expression(text_buffer *b, const inference &in, const option_decision
     case DECIDED_NOTHING:
       break;
     case DECIDED_TYPE:
-      text_append(b, specificity_order[d.chosen.row].name);
+      text_append(b, type_order[d.chosen.row].name);
       break;
     case DECIDED_WORDS:
       if (f.distinct > 1) text_append(b, "or(");

@@ -5,7 +5,7 @@
 
 enum decision_kind {
   DECIDED_NOTHING,    // a value no expression takes: no rule
-  DECIDED_TYPE,       // a datatype of the specificity order
+  DECIDED_TYPE,       // a datatype of the type order
   DECIDED_WORDS,      // an enumeration of the kept words
   DECIDED_REFERENCE,  // uci() of a target
 };

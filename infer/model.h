@@ -1,5 +1,5 @@
 // What --infer learns from the trees, per section type and per option:
-// counts, the specificity rows every value satisfies, the few smallest
+// counts, the rows of the type order that every value satisfies, the few smallest
 // distinct values, and the sections every value names.
 #pragma once
 
@@ -27,7 +27,7 @@ constexpr int64_t reference_least = 2;
 // The values of one option, taken whole (a plain value, each list item)
 // or cut into list pieces at spaces and tabs.
 struct facet {
-  uint64_t alive;  // bit r: every text so far satisfies specificity_order[r]
+  uint64_t alive;  // bit r: every text so far satisfies type_order[r]
   int64_t texts;
   int32_t distinct;
   int32_t kept_count;  // the smallest distinct texts in byte order, ascending
@@ -119,7 +119,7 @@ struct inference {
   key_table by_text;    // a facet's number and a text -> seen_text
   seen_text *texts;
   int32_t text_count, text_room;
-  dt_program *checks;   // one per specificity row
+  dt_program *checks;   // one per row of the type order
   char *scratch;        // a piece, zero-terminated for the checks
   size_t scratch_room;
   text_store names;

@@ -6,7 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "infer/specificity.h"
+#include "infer/type_order.h"
 #include "platform/uci/uci.h"
 
 namespace {
@@ -191,7 +191,7 @@ int32_t option_of(inference *in, int32_t type, std::string_view option) {
     o.option = std::string_view(kept + length - option.size(), option.size());
     o.type_key = type;
     o.last_tree = -1;
-    const uint64_t all = specificity_count == 64 ? ~uint64_t{0} : (uint64_t{1} << specificity_count) - 1;
+    const uint64_t all = type_order_count == 64 ? ~uint64_t{0} : (uint64_t{1} << type_order_count) - 1;
     o.whole.alive = o.pieces.alive = all;
   }
   if (path != stack) free(path);
@@ -236,12 +236,12 @@ bool inference_start(inference *in) {
   in->by_option = key_table_start();
   in->by_type = key_table_start();
   in->by_text = key_table_start();
-  in->checks = static_cast<dt_program *>(calloc(static_cast<size_t>(specificity_count), sizeof(dt_program)));
+  in->checks = static_cast<dt_program *>(calloc(static_cast<size_t>(type_order_count), sizeof(dt_program)));
   if (in->checks == nullptr) return false;
-  for (int32_t row = 0; row < specificity_count; ++row) {
+  for (int32_t row = 0; row < type_order_count; ++row) {
     dt_compile_notes notes;
     notes.quiet = true;
-    if (!dt_prepare(&in->checks[row], specificity_order[row].name, &notes)) return false;
+    if (!dt_prepare(&in->checks[row], type_order[row].name, &notes)) return false;
   }
   return true;
 }

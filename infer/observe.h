@@ -3,7 +3,7 @@
 
 #include "infer/model.h"
 
-// Starts an empty inference with the checks of every specificity row
+// Starts an empty inference with the checks of every row of the type order
 // prepared; false when out of memory.
 bool inference_start(inference *in);
 void inference_release(inference *in);

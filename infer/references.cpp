@@ -8,7 +8,7 @@
 #include <string.h>
 
 #include "infer/observe.h"
-#include "infer/specificity.h"
+#include "infer/type_order.h"
 #include "platform/uci/uci.h"
 
 namespace {
@@ -35,7 +35,7 @@ int compare_named(const void *a, const void *b) {
 
 bool names_values(const facet &f) {
   const int32_t row = tightest_row(f.alive);
-  return row >= 0 && specificity_order[row].names;
+  return row >= 0 && type_order[row].names;
 }
 
 // Unique among sections of its type only counts where a tree had several.

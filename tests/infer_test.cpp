@@ -17,7 +17,7 @@
 #include "engine/entry.h"
 #include "engine/vocabulary.h"
 #include "infer/infer.h"
-#include "infer/specificity.h"
+#include "infer/type_order.h"
 #include "platform/uci/uci.h"
 #include "tests/device_trees.h"
 #include "tests/scratch.h"
@@ -110,15 +110,15 @@ long violations(const std::string &schema_text, const std::string &dir) {
 
 // The order: every datatype is placed or left out with a reason, and each
 // set of values gets the first row that takes all of them.
-TEST(InferSpecificity, EveryDatatypeIsPlacedOrLeftOutOnce) {
+TEST(InferTypeOrder, EveryDatatypeIsPlacedOrLeftOutOnce) {
   for (int32_t row = 0; row < DT_CHECKER_COUNT; ++row) {
     const char *name = dt_vocabulary[row].name;
-    int placed = specificity_find(name) >= 0 ? 1 : 0;
+    int placed = type_order_find(name) >= 0 ? 1 : 0;
     int left_out = 0;
-    for (int32_t i = 0; i < specificity_left_out_count; ++i)
-      if (strcmp(specificity_left_out[i].name, name) == 0) {
+    for (int32_t i = 0; i < type_order_left_out_count; ++i)
+      if (strcmp(type_order_left_out[i].name, name) == 0) {
         ++left_out;
-        EXPECT_NE(*specificity_left_out[i].reason, '\0');
+        EXPECT_NE(*type_order_left_out[i].reason, '\0');
       }
     EXPECT_EQ(placed + left_out, 1) << name;
     // A combinator cannot be a value's type.
@@ -126,17 +126,17 @@ TEST(InferSpecificity, EveryDatatypeIsPlacedOrLeftOutOnce) {
       EXPECT_EQ(left_out, 1) << name;
     }
   }
-  for (int32_t row = 0; row < specificity_count; ++row) {
+  for (int32_t row = 0; row < type_order_count; ++row) {
     dt_program program;
     dt_compile_notes notes;
     notes.quiet = true;
-    EXPECT_TRUE(dt_prepare(&program, specificity_order[row].name, &notes)) << specificity_order[row].name;
-    EXPECT_NE(*specificity_order[row].reason, '\0');
+    EXPECT_TRUE(dt_prepare(&program, type_order[row].name, &notes)) << type_order[row].name;
+    EXPECT_NE(*type_order[row].reason, '\0');
   }
-  EXPECT_STREQ(specificity_order[specificity_count - 1].name, "string");
+  EXPECT_STREQ(type_order[type_order_count - 1].name, "string");
 }
 
-TEST(InferSpecificity, EachSetOfValuesGetsTheFirstRowThatTakesThemAll) {
+TEST(InferTypeOrder, EachSetOfValuesGetsTheFirstRowThatTakesThemAll) {
   const std::string long_name(300, 'x');  // a uciname, too long for a hostname
   struct row_case {
     std::vector<std::string> values;  // each seen once, so that no enumeration is made
@@ -177,14 +177,14 @@ TEST(InferSpecificity, EachSetOfValuesGetsTheFirstRowThatTakesThemAll) {
     EXPECT_EQ(expression_of(got.schema, "pkg.@kind.value"), c.expected) << c.values[0];
     // The row before the chosen one rejects a value: the choice is the
     // tightest, not merely one that fits.
-    const int32_t row = specificity_find(c.expected);
+    const int32_t row = type_order_find(c.expected);
     ASSERT_GE(row, 0) << c.expected;
     if (row > 0) {
       dt_program before;
-      ASSERT_TRUE(dt_prepare(&before, specificity_order[row - 1].name));
+      ASSERT_TRUE(dt_prepare(&before, type_order[row - 1].name));
       bool one_rejected = false;
       for (const std::string &v : c.values) one_rejected = one_rejected || dt_run(&before, v.c_str()) == DTR_NONE;
-      EXPECT_TRUE(one_rejected) << c.expected << " after " << specificity_order[row - 1].name;
+      EXPECT_TRUE(one_rejected) << c.expected << " after " << type_order[row - 1].name;
     }
   }
 }

@@ -1,10 +1,10 @@
-#include "infer/specificity.h"
+#include "infer/type_order.h"
 
 #include <string.h>
 
 #include "engine/vocabulary.h"
 
-constexpr specificity_row specificity_order[] = {
+constexpr type_order_row type_order[] = {
     {"bool", false, "ten words and 0 and 1, which every number type also takes"},
     {"port", false, "a uinteger of at most 65535, written in decimal"},
     {"uinteger", false, "an integer without a sign"},
@@ -34,9 +34,9 @@ constexpr specificity_row specificity_order[] = {
     {"wpakey", true, "any text of 8 to 63 bytes, or 64 hexadecimal digits"},
     {"string", true, "any text: the last row, taken by every value that is not empty"},
 };
-constexpr int32_t specificity_count = sizeof specificity_order / sizeof specificity_order[0];
+constexpr int32_t type_order_count = sizeof type_order / sizeof type_order[0];
 
-constexpr left_out_row specificity_left_out[] = {
+constexpr left_out_row type_order_left_out[] = {
     {"or", "a combinator: enumerations are written with it"},
     {"and", "a combinator"},
     {"not", "a combinator"},
@@ -55,7 +55,7 @@ constexpr left_out_row specificity_left_out[] = {
     {"file", "asks this machine's file system, not the tree's"},
     {"uci", "references are found from the trees themselves"},
 };
-constexpr int32_t specificity_left_out_count = sizeof specificity_left_out / sizeof specificity_left_out[0];
+constexpr int32_t type_order_left_out_count = sizeof type_order_left_out / sizeof type_order_left_out[0];
 
 namespace {
 
@@ -76,20 +76,20 @@ constexpr bool in_vocabulary(const char *name) {
 // Every name is the vocabulary's; the test holds that every vocabulary row
 // is in one table or the other.
 constexpr bool all_known() {
-  for (const specificity_row &r : specificity_order)
+  for (const type_order_row &r : type_order)
     if (!in_vocabulary(r.name)) return false;
-  for (const left_out_row &r : specificity_left_out)
+  for (const left_out_row &r : type_order_left_out)
     if (!in_vocabulary(r.name)) return false;
   return true;
 }
 static_assert(all_known(), "every datatype of the order is in the vocabulary");
-static_assert(specificity_count <= 64, "a row is a bit of a 64-bit mask");
-static_assert(same(specificity_order[specificity_count - 1].name, "string"), "string takes any value: last");
+static_assert(type_order_count <= 64, "a row is a bit of a 64-bit mask");
+static_assert(same(type_order[type_order_count - 1].name, "string"), "string takes any value: last");
 
 }  // namespace
 
-int32_t specificity_find(const char *name) {
-  for (int32_t row = 0; row < specificity_count; ++row)
-    if (strcmp(specificity_order[row].name, name) == 0) return row;
+int32_t type_order_find(const char *name) {
+  for (int32_t row = 0; row < type_order_count; ++row)
+    if (strcmp(type_order[row].name, name) == 0) return row;
   return -1;
 }

@@ -7,7 +7,7 @@
 
 #include <stdint.h>
 
-struct specificity_row {
+struct type_order_row {
   // A datatype of the vocabulary called without arguments, or a union of
   // two rows before it.
   const char *name;
@@ -22,10 +22,10 @@ struct left_out_row {
   const char *reason;
 };
 
-extern const specificity_row specificity_order[];
-extern const int32_t specificity_count;
-extern const left_out_row specificity_left_out[];
-extern const int32_t specificity_left_out_count;
+extern const type_order_row type_order[];
+extern const int32_t type_order_count;
+extern const left_out_row type_order_left_out[];
+extern const int32_t type_order_left_out_count;
 
 // The row of `name` in the order, or -1.
-int32_t specificity_find(const char *name);
+int32_t type_order_find(const char *name);
