@@ -49,28 +49,11 @@ bool match_typed_section(const dt_context *ctx, const char *package, const char 
 
 bool check_uci(dt_context *ctx, int32_t argc) {
   if (ctx->config == nullptr) return false;
-  // Package, section and option; only text literals count.
-  std::string_view raw[3];
-  bool present[3] = {false, false, false};
-  size_t scratch_size = 0;
-  for (int32_t at = 0; at < argc && at < 3; ++at) {
-    present[at] = dt_arg_text(ctx, argc, at, &raw[at]);
-    if (present[at]) scratch_size += raw[at].size() + 1;
-  }
-  if (!present[0] || !present[1]) return false;
-
-  // One heap block holds the three names, each zero-terminated.
-  char *scratch = static_cast<char *>(malloc(scratch_size));
+  const dt_uci_arguments arguments = dt_uci_read_arguments(ctx, argc);
+  if (!arguments.present[0] || !arguments.present[1]) return false;
+  const char *names[3];
+  char *scratch = dt_uci_copy_names(arguments, names);
   if (scratch == nullptr) return false;
-  const char *names[3] = {nullptr, nullptr, nullptr};
-  char *at = scratch;
-  for (int i = 0; i < 3; ++i) {
-    if (!present[i]) continue;
-    memcpy(at, raw[i].data(), raw[i].size());
-    at[raw[i].size()] = '\0';
-    names[i] = at;
-    at += raw[i].size() + 1;
-  }
 
   bool accepted;
   if (names[1][0] == '@')

@@ -1,6 +1,12 @@
 // Lookups into the configuration store for the "uci" checker.
 #pragma once
 
+#include <stddef.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string_view>
+
 #include "engine/context.h"
 
 struct uci_element;
@@ -16,3 +22,37 @@ uci_element *dt_uci_lookup(const dt_context *ctx, const char *package, const cha
 // when it is a list.
 bool dt_uci_match_option(const dt_context *ctx, const char *package, const char *section,
                          const char *option);
+
+// A uci call's first three arguments; only text literals count. Inline:
+// the checker's own path, on which a call would cost every lookup.
+struct dt_uci_arguments {
+  std::string_view raw[3];
+  bool present[3];
+  size_t size;  // of the present ones, each with its terminator
+};
+inline dt_uci_arguments dt_uci_read_arguments(const dt_context *ctx, int32_t argc) {
+  dt_uci_arguments a{{}, {false, false, false}, 0};
+  for (int32_t at = 0; at < argc && at < 3; ++at) {
+    a.present[at] = dt_arg_text(ctx, argc, at, &a.raw[at]);
+    if (a.present[at]) a.size += a.raw[at].size() + 1;
+  }
+  return a;
+}
+
+// One heap block holding the present arguments, each zero-terminated, with
+// names[i] pointing into it (null when absent); null when out of memory.
+// The caller frees it.
+inline char *dt_uci_copy_names(const dt_uci_arguments &arguments, const char *names[3]) {
+  char *scratch = static_cast<char *>(malloc(arguments.size));
+  if (scratch == nullptr) return nullptr;
+  char *at = scratch;
+  for (int i = 0; i < 3; ++i) {
+    names[i] = nullptr;
+    if (!arguments.present[i]) continue;
+    memcpy(at, arguments.raw[i].data(), arguments.raw[i].size());
+    at[arguments.raw[i].size()] = '\0';
+    names[i] = at;
+    at += arguments.raw[i].size() + 1;
+  }
+  return scratch;
+}

@@ -5,6 +5,7 @@
 
 #include "checkers/checkers.h"
 #include "checkers/fault.h"
+#include "checkers/store_reference.h"
 #include "platform/uci/uci.h"
 
 namespace {
@@ -69,13 +70,9 @@ dt_reason reason_for(dt_context *ctx, const char *const names[3]) {
 
 dt_reason explain_uci(dt_context *ctx, int32_t argc) {
   if (ctx->value[0] == '\0') return reason_of(DT_REASON_EMPTY);
-  std::string_view raw[3];
-  bool present[3] = {false, false, false};
-  size_t size = 0;
-  for (int32_t at = 0; at < argc && at < 3; ++at) {
-    present[at] = dt_arg_text(ctx, argc, at, &raw[at]);
-    if (present[at]) size += raw[at].size() + 1;
-  }
+  const dt_uci_arguments arguments = dt_uci_read_arguments(ctx, argc);
+  const bool *present = arguments.present;
+  const std::string_view *raw = arguments.raw;
   dt_reason reason{};
   const dt_telling sink{&reason, ctx->value};
   if (!present[0]) return dt_no_text_argument(ctx, argc, 0, sink), reason;
@@ -85,17 +82,9 @@ dt_reason explain_uci(dt_context *ctx, int32_t argc) {
   }
   if (ctx->config == nullptr) return reason_of(DT_REASON_NO_STORE);
 
-  char *scratch = static_cast<char *>(malloc(size));
+  const char *names[3];
+  char *scratch = dt_uci_copy_names(arguments, names);
   if (scratch == nullptr) return reason_of(DT_REASON_REJECTED);
-  const char *names[3] = {nullptr, nullptr, nullptr};
-  char *at = scratch;
-  for (int i = 0; i < 3; ++i) {
-    if (!present[i]) continue;
-    memcpy(at, raw[i].data(), raw[i].size());
-    at[raw[i].size()] = '\0';
-    names[i] = at;
-    at += raw[i].size() + 1;
-  }
   reason = reason_for(ctx, names);
   free(scratch);
   return reason;
