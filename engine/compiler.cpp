@@ -324,7 +324,8 @@ bool compile_simple(dt_context *ctx, const char *at, bool *calls_store) {
     if ((classes & DIGIT) != 0) {
       uint64_t whole;
       token_end = scan_digits(token, &whole);
-      double number = static_cast<double>(whole);
+      // A plain integer has at most 15 digits: signed, it converts in one step.
+      double number = static_cast<double>(static_cast<int64_t>(whole));
       if (!is_plain_integer(token, token_end) && !read_number(token, &number, &token_end)) return false;
       node.kind = NODE_NUMBER;
       node.number = number;
