@@ -439,6 +439,10 @@ int32_t dt_count_nodes(const char *text, int32_t most) {
   return count < most ? count : most;
 }
 
+bool dt_compile_text(dt_context *ctx, const char *text) {
+  return compile_elements<true, false>(ctx, text, nullptr, nullptr);
+}
+
 bool dt_compile_text(dt_context *ctx, const char *text, dt_compile_notes *notes) {
   if (notes != nullptr) {
     notes->element = nullptr;
@@ -451,6 +455,6 @@ bool dt_compile_text(dt_context *ctx, const char *text, dt_compile_notes *notes)
     notes->stopped = nullptr;
     notes->message = nullptr;
   }
-  if (notes == nullptr) return compile_elements<true, false>(ctx, text, nullptr, nullptr);
+  if (notes == nullptr) return dt_compile_text(ctx, text);
   return compile_elements<true, true>(ctx, text, nullptr, notes);
 }
