@@ -147,6 +147,8 @@ const char *violation_level(const dts_violation &) { return "error"; }
 const printer &printer_of(output_format format) {
   switch (format) {
     case output_format::json: return json_printer;
+    case output_format::sarif: return sarif_printer;
+    case output_format::github: return github_printer;
     case output_format::text: break;
   }
   return text_printer;
