@@ -90,6 +90,11 @@ constexpr option_row OPTIONS[] = {
      [](tool_options *o, const char *) { o->strict = true; },
      "with --schema: also options and section types that\n"
      "no rule names"},
+    {"--follow-links", 0, takes::nothing, nullptr, nullptr, tool_mode::check, IN_SCHEMA,
+     [](tool_options *o, const char *) { o->follow_links = true; },
+     "with --schema: follow symbolic links out of the\n"
+     "checked directory too (by default such a link is\n"
+     "not followed, and told as an outside-link)"},
     {"--infer", 0, takes::nothing, nullptr, nullptr, tool_mode::infer, IN_ALL,
      [](tool_options *, const char *) {},
      "write a schema that the trees of every --confdir\n"

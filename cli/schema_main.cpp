@@ -163,14 +163,14 @@ void check_directory(const fleet &f, directory_run *run, FILE *out) {
   // Every rejected value is traced again, for its reason.
   if (!o.quiet) {
     style.explain = o.explain;
-    style.traces = schema_traces_start(run->confdir);
+    style.traces = schema_traces_start(run->confdir, o.follow_links);
     if (style.traces == nullptr) {
       run->status = DTS_ERR_MEMORY;
       run->failure = dts_message{DTS_ERR_MEMORY, run->confdir, 0, -1, "out of memory", nullptr, 0};
       return;
     }
   }
-  const unsigned flags = o.strict ? DTS_STRICT : 0u;
+  const unsigned flags = (o.strict ? DTS_STRICT : 0u) | (o.follow_links ? DTS_FOLLOW_LINKS : 0u);
   // Quiet, the first violation settles the answer.
   run->status = dts_check(f.rules, run->confdir, o.operands, static_cast<size_t>(o.operand_count), flags,
                           o.quiet ? stop_at_first : report_violation, &style, &run->found, &run->failure);

@@ -1,6 +1,7 @@
 // The name is checked before it becomes a path, and only a regular file is
 // ever opened: a FIFO or a device could block the check or act on being
-// opened.
+// opened. A context for trees from elsewhere follows links only beneath its
+// directory.
 #include "platform/uci/load.h"
 
 #include <errno.h>
@@ -11,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "files/beneath.h"
 #include "files/whole_file.h"
 #include "platform/uci/names.h"
 #include "platform/uci/package.h"
@@ -78,7 +80,59 @@ int read_whole(int fd, char **text, size_t *length, uci_failure *failure) {
 
 }  // namespace
 
-int store_load(const char *dir, size_t dir_length, const char *name, uci_package **out,
+namespace {
+
+// The file itself when it is no link; a link is followed beneath `dir`
+// (files/beneath.h), so that a tree from elsewhere cannot have a file read
+// from outside it. An entry swapped for a link after it was looked at is
+// refused by O_NOFOLLOW and walked as a link.
+int open_beneath_dir(const char *dir, const char *path, const char *name, int *fd, uci_failure *failure) {
+  struct stat status;
+  if (lstat(path, &status) != 0) {
+    const int error = errno;
+    return missing_or_unreadable(failure, error, error == ENOENT || error == ENOTDIR);
+  }
+  if (!S_ISLNK(status.st_mode)) {
+    if (const char *reason = refusal(status)) return fail(failure, UCI_ERR_NOTFOUND, UCI_FAILURE_UNREADABLE, reason);
+    *fd = open(path, BENEATH_READ_FLAGS | O_NOFOLLOW);
+    if (*fd >= 0) return UCI_OK;
+    if (errno != ELOOP) {
+      const int error = errno;
+      return missing_or_unreadable(failure, error, error == ENOENT);
+    }
+  }
+  int error = 0;
+  switch (open_beneath(dir, name, BENEATH_READ_FLAGS, true, fd, &status, &error)) {
+    case beneath_result::opened: return UCI_OK;
+    case beneath_result::not_regular:
+      return fail(failure, UCI_ERR_NOTFOUND, UCI_FAILURE_UNREADABLE, refusal(status));
+    case beneath_result::outside:
+      return fail(failure, UCI_ERR_NOTFOUND, UCI_FAILURE_OUTSIDE_LINK, UCI_OUTSIDE_LINK_REASON);
+    case beneath_result::failed: break;
+  }
+  if (error == ENOENT) return fail(failure, UCI_ERR_NOTFOUND, UCI_FAILURE_NO_FILE, "a symbolic link to nothing");
+  return missing_or_unreadable(failure, error, error == ENOTDIR);
+}
+
+// Any link followed, as the system's own directory may hold them: stat
+// first so that nothing but a regular file is opened; fstat after in case
+// the path changed in between.
+int open_following(const char *path, int *fd, uci_failure *failure) {
+  struct stat status;
+  if (stat(path, &status) != 0) {
+    const int error = errno;
+    return missing_or_unreadable(failure, error, error == ENOENT || error == ENOTDIR);
+  }
+  if (const char *reason = refusal(status)) return fail(failure, UCI_ERR_NOTFOUND, UCI_FAILURE_UNREADABLE, reason);
+  *fd = open(path, BENEATH_READ_FLAGS);
+  if (*fd >= 0) return UCI_OK;
+  const int error = errno;
+  return missing_or_unreadable(failure, error, error == ENOENT);
+}
+
+}  // namespace
+
+int store_load(const char *dir, size_t dir_length, bool beneath, const char *name, uci_package **out,
                uci_failure *failure) {
   *out = nullptr;
   *failure = uci_failure{0, nullptr, UCI_FAILURE_NONE, 0};
@@ -91,19 +145,9 @@ int store_load(const char *dir, size_t dir_length, const char *name, uci_package
   path[dir_length] = '/';
   memcpy(path + dir_length + 1, name, name_length + 1);
 
-  // stat first so that nothing but a regular file is opened; fstat after
-  // in case the path changed in between.
-  struct stat status;
-  if (stat(path, &status) != 0) {
-    const int error = errno;
-    return missing_or_unreadable(failure, error, error == ENOENT || error == ENOTDIR);
-  }
-  if (const char *reason = refusal(status)) return fail(failure, UCI_ERR_NOTFOUND, UCI_FAILURE_UNREADABLE, reason);
-  const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) {
-    const int error = errno;
-    return missing_or_unreadable(failure, error, error == ENOENT);
-  }
+  int fd = -1;
+  const int opened = beneath ? open_beneath_dir(dir, path, name, &fd, failure) : open_following(path, &fd, failure);
+  if (opened != UCI_OK) return opened;
   char *text = nullptr;
   size_t length = 0;
   int result = read_whole(fd, &text, &length, failure);

@@ -18,7 +18,7 @@ constexpr char default_confdir[] = "/etc/config";
 UCI_EXPORT uci_context *uci_alloc_context(void) {
   uci_context *ctx = static_cast<uci_context *>(malloc(sizeof(uci_context)));
   if (ctx == nullptr) return nullptr;
-  *ctx = uci_context{nullptr, 0, nullptr};
+  *ctx = uci_context{nullptr, 0, nullptr, UCI_LINKS_FOLLOW};
   return ctx;
 }
 
@@ -56,6 +56,13 @@ UCI_EXPORT int uci_set_confdir(uci_context *ctx, const char *dir) {
     return UCI_ERR_MEM;
   }
   free(const_cast<char *>(before));
+  return UCI_OK;
+}
+
+UCI_EXPORT int uci_set_links(uci_context *ctx, int links) {
+  if (ctx == nullptr || ctx->loaded != nullptr || (links != UCI_LINKS_FOLLOW && links != UCI_LINKS_BENEATH))
+    return UCI_ERR_INVAL;
+  ctx->links = links;
   return UCI_OK;
 }
 
