@@ -449,7 +449,8 @@ const link_case link_cases[] = {
      "c/net: net: a symbolic link out of the directory, not followed\n",
      "c/net: net: package file unreadable: not a regular file\n"},
     {"a link inside the directory, also through another link and by the directory's absolute path",
-     {{"sub/net", "c/net"}, {"sub", "c/in"}, {"in/../in/net", "c/fw"}, {"@/c/sub/./net", "c/dhcp"}},
+     {{"sub/net", "c/net"}, {"sub", "c/in"}, {"in/../in/net", "c/fw"}, {"@/c/sub/./net", "c/sub/abs"},
+      {"sub/abs", "c/dhcp"}},
      "net.@iface.mtu port\nfw.@iface.mtu port\ndhcp.@iface.mtu port\n", false,
      "c/net:2: net.lan.mtu: 'x' is not port\nc/fw:2: fw.lan.mtu: 'x' is not port\n"
      "c/dhcp:2: dhcp.lan.mtu: 'x' is not port\n",
