@@ -1,7 +1,7 @@
-// The name is checked before it becomes a path, and only a regular file is
-// ever opened: a FIFO or a device could block the check or act on being
-// opened. A context for trees from elsewhere follows links only beneath its
-// directory.
+// The name is checked before it becomes a path. A package costs one open,
+// one fstat and, for the usual file, one read: nothing but a regular file is
+// read, and the open neither waits (a FIFO) nor takes a terminal. A context
+// for trees from elsewhere follows a link only beneath its directory.
 #include "platform/uci/load.h"
 
 #include <errno.h>
@@ -37,6 +37,7 @@ const char *system_reason(int error) {
     case ENOMEM: return "out of memory";
     case EMFILE:
     case ENFILE: return "too many open files";
+    case ENXIO: return "not a regular file";  // a socket, or a device with no driver
     default: return "cannot be read";
   }
 }
@@ -54,53 +55,25 @@ const char *refusal(const struct stat &status) {
   return nullptr;
 }
 
-bool same_file_state(const struct stat &a, const struct stat &b) {
-  return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
-         a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
-}
-
 // The whole file, exactly the size that fstat gave (files/whole_file.h): a
-// file renamed over this one leaves the open file whole, but one rewritten
-// in place is not read, nor one with another size or time afterwards.
+// file renamed over this one leaves the open file whole; one that ends
+// before that size or goes on past it is not read.
 int read_whole(int fd, char **text, size_t *length, uci_failure *failure) {
-  struct stat before;
-  if (fstat(fd, &before) != 0) return fail(failure, UCI_ERR_NOTFOUND, UCI_FAILURE_UNREADABLE, system_reason(errno));
-  if (const char *reason = refusal(before)) return fail(failure, UCI_ERR_NOTFOUND, UCI_FAILURE_UNREADABLE, reason);
+  struct stat status;
+  if (fstat(fd, &status) != 0) return fail(failure, UCI_ERR_NOTFOUND, UCI_FAILURE_UNREADABLE, system_reason(errno));
+  if (const char *reason = refusal(status)) return fail(failure, UCI_ERR_NOTFOUND, UCI_FAILURE_UNREADABLE, reason);
   int error = 0;
-  const char *reason = read_whole_file(fd, static_cast<size_t>(before.st_size), text, length, &error);
+  const char *reason = read_whole_file(fd, static_cast<size_t>(status.st_size), text, length, &error);
+  if (reason == nullptr) return UCI_OK;
   if (reason == WHOLE_FILE_NO_MEMORY) return fail(failure, UCI_ERR_MEM, UCI_FAILURE_NO_MEMORY, reason);
-  if (reason == nullptr) {
-    struct stat after;
-    if (fstat(fd, &after) == 0 && same_file_state(before, after)) return UCI_OK;
-    free(*text);
-    reason = WHOLE_FILE_CHANGED;
-  }
   return fail(failure, UCI_ERR_NOTFOUND, UCI_FAILURE_UNREADABLE, error != 0 ? system_reason(error) : reason);
 }
 
-}  // namespace
-
-namespace {
-
-// The file itself when it is no link; a link is followed beneath `dir`
+// The package file is a link (O_NOFOLLOW said so): followed beneath `dir`
 // (files/beneath.h), so that a tree from elsewhere cannot have a file read
-// from outside it. An entry swapped for a link after it was looked at is
-// refused by O_NOFOLLOW and walked as a link.
-int open_beneath_dir(const char *dir, const char *path, const char *name, int *fd, uci_failure *failure) {
+// from outside it. Nothing but a regular file is opened.
+int open_link_beneath(const char *dir, const char *name, int *fd, uci_failure *failure) {
   struct stat status;
-  if (lstat(path, &status) != 0) {
-    const int error = errno;
-    return missing_or_unreadable(failure, error, error == ENOENT || error == ENOTDIR);
-  }
-  if (!S_ISLNK(status.st_mode)) {
-    if (const char *reason = refusal(status)) return fail(failure, UCI_ERR_NOTFOUND, UCI_FAILURE_UNREADABLE, reason);
-    *fd = open(path, BENEATH_READ_FLAGS | O_NOFOLLOW);
-    if (*fd >= 0) return UCI_OK;
-    if (errno != ELOOP) {
-      const int error = errno;
-      return missing_or_unreadable(failure, error, error == ENOENT);
-    }
-  }
   int error = 0;
   switch (open_beneath(dir, name, BENEATH_READ_FLAGS, true, fd, &status, &error)) {
     case beneath_result::opened: return UCI_OK;
@@ -112,22 +85,6 @@ int open_beneath_dir(const char *dir, const char *path, const char *name, int *f
   }
   if (error == ENOENT) return fail(failure, UCI_ERR_NOTFOUND, UCI_FAILURE_NO_FILE, "a symbolic link to nothing");
   return missing_or_unreadable(failure, error, error == ENOTDIR);
-}
-
-// Any link followed, as the system's own directory may hold them: stat
-// first so that nothing but a regular file is opened; fstat after in case
-// the path changed in between.
-int open_following(const char *path, int *fd, uci_failure *failure) {
-  struct stat status;
-  if (stat(path, &status) != 0) {
-    const int error = errno;
-    return missing_or_unreadable(failure, error, error == ENOENT || error == ENOTDIR);
-  }
-  if (const char *reason = refusal(status)) return fail(failure, UCI_ERR_NOTFOUND, UCI_FAILURE_UNREADABLE, reason);
-  *fd = open(path, BENEATH_READ_FLAGS);
-  if (*fd >= 0) return UCI_OK;
-  const int error = errno;
-  return missing_or_unreadable(failure, error, error == ENOENT);
 }
 
 }  // namespace
@@ -145,9 +102,15 @@ int store_load(const char *dir, size_t dir_length, bool beneath, const char *nam
   path[dir_length] = '/';
   memcpy(path + dir_length + 1, name, name_length + 1);
 
-  int fd = -1;
-  const int opened = beneath ? open_beneath_dir(dir, path, name, &fd, failure) : open_following(path, &fd, failure);
-  if (opened != UCI_OK) return opened;
+  int fd = open(path, BENEATH_READ_FLAGS | (beneath ? O_NOFOLLOW : 0));
+  if (fd < 0 && beneath && errno == ELOOP) {
+    const int opened = open_link_beneath(dir, name, &fd, failure);
+    if (opened != UCI_OK) return opened;
+  }
+  if (fd < 0) {
+    const int error = errno;
+    return missing_or_unreadable(failure, error, error == ENOENT || error == ENOTDIR);
+  }
   char *text = nullptr;
   size_t length = 0;
   int result = read_whole(fd, &text, &length, failure);
