@@ -98,6 +98,12 @@ constexpr option_row OPTIONS[] = {
      "with --schema: follow symbolic links out of the\n"
      "checked directory too (by default such a link is\n"
      "not followed, and told as an outside-link)"},
+    {"--strict-expression", 0, takes::nothing, nullptr, nullptr, tool_mode::check, IN_CHECK,
+     [](tool_options *o, const char *) { o->strict_expression = true; },
+     "exit with status 2 when the expression has a fault\n"
+     "that the engine takes without a word (a missing or\n"
+     "extra argument, one of the wrong kind, an element\n"
+     "left out, no element); the answers are unchanged"},
     {"--infer", 0, takes::nothing, nullptr, nullptr, tool_mode::infer, IN_ALL,
      [](tool_options *, const char *) {},
      "write a schema that the trees of every --confdir\n"
