@@ -128,6 +128,14 @@ bool settle_options(const tool_options &tool, schema_options *options) {
     return false;
   }
   if (options->confdirs.used == 0 && !options->confdirs.add(default_directory())) return out_of_memory();
+#ifdef DTCHECK_DEVICE_PROFILE
+  // A device checks the one store it runs on; fleets are a build host's.
+  if (options->confdirs.used > 1 || tool.confdir_from != nullptr || tool.jobs != nullptr) {
+    fputs("dtcheck: a fleet of stores (--confdir again, --confdir-from, --jobs) is not in the device build\n",
+          stderr);
+    return false;
+  }
+#endif
   return tool.jobs == nullptr || parse_jobs(tool.jobs, &options->jobs);
 }
 
@@ -178,6 +186,7 @@ void check_directory(const fleet &f, directory_run *run, FILE *out) {
   schema_traces_free(style.traces);
 }
 
+#ifndef DTCHECK_DEVICE_PROFILE
 void *worker(void *data) {
   fleet &f = *static_cast<fleet *>(data);
   for (;;) {
@@ -211,6 +220,7 @@ long job_count(const schema_options &o, size_t directories) {
   if (static_cast<size_t>(jobs) > directories) jobs = static_cast<long>(directories);
   return jobs;
 }
+#endif
 
 // Tells how the directory's check ended; the exit status it asks for.
 int settle(const directory_run &run) {
@@ -229,7 +239,11 @@ int check_all(const dts_schema *rules, const schema_options &o) {
   if (runs == nullptr) return out_of_memory(), EXIT_USAGE;
   for (size_t i = 0; i < count; ++i) runs[i].confdir = o.confdirs.items[i];
   fleet f{rules, &o, runs, count, 0, PTHREAD_MUTEX_INITIALIZER, PTHREAD_COND_INITIALIZER};
+#ifdef DTCHECK_DEVICE_PROFILE
+  const long jobs = 1;
+#else
   const long jobs = job_count(o, count);
+#endif
   int status = EXIT_CLEAN;
   if (jobs <= 1) {
     for (size_t i = 0; i < count; ++i) {
@@ -239,6 +253,7 @@ int check_all(const dts_schema *rules, const schema_options &o) {
     free(runs);
     return status;
   }
+#ifndef DTCHECK_DEVICE_PROFILE
   auto *threads = static_cast<pthread_t *>(calloc(static_cast<size_t>(jobs), sizeof(pthread_t)));
   long started = 0;
   if (threads != nullptr)
@@ -259,6 +274,7 @@ int check_all(const dts_schema *rules, const schema_options &o) {
   }
   for (long t = 0; t < started; ++t) pthread_join(threads[t], nullptr);
   free(threads);
+#endif
   free(runs);
   return status;
 }
