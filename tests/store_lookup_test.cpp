@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "tests/fixture_tree.h"
+#include "tests/read_calls.h"
+#include "tests/splitmix.h"
 #include "files/whole_file.h"
 #include "platform/uci/load.h"
 #include "platform/uci/store.h"
@@ -272,6 +274,67 @@ TEST_F(StoreLookup, FileShorterThanItsSize) {
   EXPECT_STREQ(failure.reason, "changed while read");
 }
 
+// A package file is had in one read, whatever its size, and a context
+// reads it once however often it is looked up; a file that ends before its
+// size takes the read that sees its end too.
+TEST_F(StoreLookup, APackageCostsOneRead) {
+  std::string large;
+  for (int i = 0; large.size() < (size_t{3} << 20); ++i)
+    large += "config t 's" + std::to_string(i) + "'\n\toption v 'value " + std::to_string(i) + "'\n";
+  tree.write("conf/empty", "");
+  tree.write("conf/large", large);
+  tree.link("/proc/self/status", "conf/growing");  // fstat says 0 bytes
+  struct expected {
+    const char *name;
+    int status;
+    long reads;
+  };
+  for (const expected &e : {expected{"network", UCI_OK, 1}, expected{"empty", UCI_OK, 1},
+                            expected{"large", UCI_OK, 1}, expected{"growing", UCI_ERR_NOTFOUND, 1},
+                            expected{"absent", UCI_ERR_NOTFOUND, 0}}) {
+    SCOPED_TRACE(e.name);
+    uci_context *ctx = open_store(confdir);
+    int status = -1;
+    const long reads = read_calls_during([&] {
+      for (int round = 0; round < 3; ++round) status = look_up(ctx, e.name).status;
+    });
+    if (reads < 0) GTEST_SKIP() << "the system does not count read calls";
+    EXPECT_EQ(status, e.status);
+    EXPECT_EQ(reads, e.reads);
+  }
+}
+
+// Many packages in one context: each name finds its own package, or its
+// own failure, however many were read before, and each file is read once
+// (a malformed one too, so that a package the context lost shows).
+TEST_F(StoreLookup, ManyPackagesInOneContext) {
+  constexpr int files = 3000, malformed = 1000;
+  for (int i = 0; i < files + malformed; ++i)
+    tree.write("conf/p" + std::to_string(i), i < files ? "config t 's" + std::to_string(i) + "'\n" : "option a b\n");
+  uci_context *ctx = open_store(confdir);
+  std::vector<int> order;
+  for (int i = 0; i < files + malformed; ++i) order.push_back(i);
+  splitmix rng{7};
+  for (size_t i = order.size() - 1; i > 0; --i) std::swap(order[i], order[rng.next() % (i + 1)]);
+  int wrong = 0;
+  const long reads = read_calls_during([&] {
+    for (int round = 0; round < 2; ++round) {
+      for (const int i : order) {
+        const std::string name = "p" + std::to_string(i), section = "s" + std::to_string(i);
+        const lookup l = look_up(ctx, name.c_str(), section.c_str());
+        const bool right = i < files ? complete(l) && strcmp(l.ptr.p->e.name, name.c_str()) == 0
+                                     : l.status == UCI_ERR_PARSE && l.ptr.p == nullptr;
+        wrong += !right;
+      }
+    }
+    wrong += look_up(ctx, "absent").status != UCI_ERR_NOTFOUND;
+  });
+  EXPECT_EQ(wrong, 0);
+  if (reads >= 0) {
+    EXPECT_EQ(reads, files + malformed);
+  }
+}
+
 TEST_F(StoreLookup, FilesUpToTheSizeLimit) {
   std::string text = "config t n\n#";
   text.resize(WHOLE_FILE_LIMIT - 1, ' ');
@@ -359,6 +422,8 @@ TEST_F(StoreLookup, ReadPackageTellsWhy) {
   tree.write("conf/loose", "# no section yet\noption a b\n");
   tree.dir("conf/adir");
   tree.fifo("conf/pipe");
+  tree.socket("conf/sock");  // not even opened
+  tree.link("/dev/null", "conf/device");
   tree.link("/proc/self/status", "conf/growing");  // fstat says 0 bytes
   std::string large = "config t n\n#";
   large.resize(WHOLE_FILE_LIMIT + 1, ' ');
@@ -377,6 +442,8 @@ TEST_F(StoreLookup, ReadPackageTellsWhy) {
         expected{"absent", UCI_ERR_NOTFOUND, 0, "no such file", UCI_FAILURE_NO_FILE},
         expected{"adir", UCI_ERR_NOTFOUND, 0, "not a regular file", UCI_FAILURE_UNREADABLE},
         expected{"pipe", UCI_ERR_NOTFOUND, 0, "not a regular file", UCI_FAILURE_UNREADABLE},
+        expected{"sock", UCI_ERR_NOTFOUND, 0, "not a regular file", UCI_FAILURE_UNREADABLE},
+        expected{"device", UCI_ERR_NOTFOUND, 0, "not a regular file", UCI_FAILURE_UNREADABLE},
         expected{"growing", UCI_ERR_NOTFOUND, 0, "changed while read", UCI_FAILURE_UNREADABLE},
         expected{"large", UCI_ERR_NOTFOUND, 0, "larger than 16 MiB", UCI_FAILURE_UNREADABLE},
         expected{"../conf/network", UCI_ERR_NOTFOUND, 0, "bad package name", UCI_FAILURE_BAD_REQUEST},
