@@ -93,6 +93,12 @@ constexpr option_row OPTIONS[] = {
      [](tool_options *o, const char *) { o->strict = true; },
      "with --schema: also options and section types that\n"
      "no rule names"},
+    {"--strict-expression", 0, takes::nothing, nullptr, nullptr, tool_mode::check, IN_CHECK,
+     [](tool_options *o, const char *) { o->strict_expression = true; },
+     "exit with status 2 when the expression has a fault\n"
+     "that the engine takes without a word (a missing or\n"
+     "extra argument, one of the wrong kind, an element\n"
+     "left out, no element); the answers are unchanged"},
     {"--infer", 0, takes::nothing, nullptr, nullptr, tool_mode::infer, IN_ALL,
      [](tool_options *, const char *) {},
      "write a schema that the trees of every --confdir\n"

@@ -17,6 +17,7 @@ struct tool_options {
   bool explain = false;
   bool quiet = false;
   bool strict = false;
+  bool strict_expression = false;  // an expression's faults make the exit status 2
   const char *schema_file = nullptr;
   const char *confdir = nullptr;  // the last --confdir given
   // Every --confdir in order, for the schema and infer modes (an array of argv's
