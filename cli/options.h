@@ -8,12 +8,17 @@
 // What the run does; check is the default, the others are chosen by an option.
 enum class tool_mode : uint8_t { check, list, schema, infer, help, version };
 
-// How results are written.
-enum class output_format : uint8_t { text, json };
+// How results are written. sarif and github are of --schema only.
+enum class output_format : uint8_t { text, json, sarif, github };
+
+// The format named `name` ("text", "json", "sarif", "github"); false for
+// none.
+bool format_named(const char *name, output_format *format);
 
 struct tool_options {
   tool_mode mode = tool_mode::check;
   output_format format = output_format::text;
+  const char *unknown_format = nullptr;  // a --format value that names none
   bool explain = false;
   bool quiet = false;
   bool strict = false;

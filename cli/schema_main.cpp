@@ -12,6 +12,7 @@
 #include <dtcheck-schema.h>
 
 #include "cli/options.h"
+#include "cli/printer.h"
 #include "cli/schema_explain.h"
 #include "cli/schema_report.h"
 #include "text/shown.h"
@@ -144,8 +145,9 @@ void put_message(void *, const dts_message *m) { report_message(stderr, *m); }
 // One directory's check and what it wrote.
 struct directory_run {
   const char *confdir;
-  char *report = nullptr;  // with threads: the report, written when its turn comes
+  char *report = nullptr;  // held back until its turn comes, in a fleet
   size_t report_length = 0;
+  report_style style{nullptr};
   int status = DTS_OK;
   size_t found = 0;
   dts_message failure{};
@@ -157,19 +159,22 @@ struct fleet {
   const schema_options *options;
   directory_run *runs;
   size_t count;
-  size_t next = 0;  // the next directory a worker takes
+  report_run *report;  // null when nothing is printed (-q)
+  size_t next = 0;     // the next directory a worker takes
   pthread_mutex_t lock;
   pthread_cond_t finished;
 };
 
 int stop_at_first(void *, const dts_violation *) { return 1; }
 
-// Checks one directory, its report going to `out`.
+// Checks one directory, its violations going to `out`.
 void check_directory(const fleet &f, directory_run *run, FILE *out) {
   const tool_options &o = *f.options->tool;
-  report_style style{out, o.format == output_format::json};
+  run->style = report_style{out, o.format};
+  report_style &style = run->style;
+  style.run = f.report;
   // Every rejected value is traced again, for its reason.
-  if (!o.quiet) {
+  if (f.report != nullptr) {
     style.explain = o.explain;
     style.traces = schema_traces_start(run->confdir);
     if (style.traces == nullptr) {
@@ -181,12 +186,32 @@ void check_directory(const fleet &f, directory_run *run, FILE *out) {
   const unsigned flags = o.strict ? DTS_STRICT : 0u;
   // Quiet, the first violation settles the answer.
   run->status = dts_check(f.rules, run->confdir, o.operands, static_cast<size_t>(o.operand_count), flags,
-                          o.quiet ? stop_at_first : report_violation, &style, &run->found, &run->failure);
-  if (o.quiet && run->status == DTS_STOPPED) run->status = DTS_OK;
+                          f.report == nullptr ? stop_at_first : report_violation, &style, &run->found,
+                          &run->failure);
+  if (f.report == nullptr && run->status == DTS_STOPPED) run->status = DTS_OK;
   schema_traces_free(style.traces);
+  style.traces = nullptr;
 }
 
-#ifndef DTCHECK_DEVICE_PROFILE
+// Checks one directory of a fleet, its report held in memory.
+void check_held(const fleet &f, directory_run *run) {
+  FILE *out = open_memstream(&run->report, &run->report_length);
+  if (out == nullptr) {
+    run->status = DTS_ERR_MEMORY;
+    run->failure = dts_message{DTS_ERR_MEMORY, run->confdir, 0, -1, "out of memory", nullptr, 0};
+    return;
+  }
+  // Held once: every write then skips taking the stream's lock.
+  flockfile(out);
+  check_directory(f, run, out);
+  funlockfile(out);
+  fclose(out);
+}
+
+#ifdef DTCHECK_DEVICE_PROFILE
+// The device profile checks its one directory on this thread.
+long job_count(const schema_options &, size_t) { return 1; }
+#else
 void *worker(void *data) {
   fleet &f = *static_cast<fleet *>(data);
   for (;;) {
@@ -195,17 +220,7 @@ void *worker(void *data) {
     pthread_mutex_unlock(&f.lock);
     if (at == f.count) return nullptr;
     directory_run *run = &f.runs[at];
-    FILE *out = open_memstream(&run->report, &run->report_length);
-    if (out == nullptr) {
-      run->status = DTS_ERR_MEMORY;
-      run->failure = dts_message{DTS_ERR_MEMORY, run->confdir, 0, -1, "out of memory", nullptr, 0};
-    } else {
-      // Held once: every write then skips taking the stream's lock.
-      flockfile(out);
-      check_directory(f, run, out);
-      funlockfile(out);
-      fclose(out);
-    }
+    check_held(f, run);
     pthread_mutex_lock(&f.lock);
     run->done = true;
     pthread_cond_broadcast(&f.finished);
@@ -231,26 +246,40 @@ int settle(const directory_run &run) {
 
 int worst(int a, int b) { return a > b ? a : b; }
 
-// Every directory in order; with more than one job, each report is kept
-// until those before it are written.
-int check_all(const dts_schema *rules, const schema_options &o) {
-  const size_t count = o.confdirs.used;
-  auto *runs = static_cast<directory_run *>(calloc(count, sizeof(directory_run)));
-  if (runs == nullptr) return out_of_memory(), EXIT_USAGE;
-  for (size_t i = 0; i < count; ++i) runs[i].confdir = o.confdirs.items[i];
-  fleet f{rules, &o, runs, count, 0, PTHREAD_MUTEX_INITIALIZER, PTHREAD_COND_INITIALIZER};
-#ifdef DTCHECK_DEVICE_PROFILE
-  const long jobs = 1;
-#else
-  const long jobs = job_count(o, count);
-#endif
+// A checked directory's held report, between its printer's begin and end.
+int write_held(fleet &f, directory_run *run) {
+  if (f.report != nullptr) printer_of(f.report->format).begin_directory(*f.report, run->style);
+  if (run->report_length > 0) fwrite(run->report, 1, run->report_length, stdout);
+  free(run->report);
+  run->report = nullptr;
+  if (f.report != nullptr) {
+    printer_of(f.report->format).end_directory(*f.report, run->style);
+    f.report->printed += run->style.printed;
+  }
+  fflush(stdout);
+  return settle(*run);
+}
+
+// Every directory in order. A lone one streams; those of a fleet are each
+// held until those before them are written, with one job or many alike, so
+// that the output is the same for every --jobs.
+int check_each(fleet &f, long jobs) {
+  directory_run *runs = f.runs;
+  if (f.count == 1) {
+    if (f.report != nullptr) printer_of(f.report->format).begin_directory(*f.report, runs[0].style);
+    check_directory(f, &runs[0], stdout);
+    if (f.report != nullptr) {
+      printer_of(f.report->format).end_directory(*f.report, runs[0].style);
+      f.report->printed += runs[0].style.printed;
+    }
+    return settle(runs[0]);
+  }
   int status = EXIT_CLEAN;
   if (jobs <= 1) {
-    for (size_t i = 0; i < count; ++i) {
-      check_directory(f, &runs[i], stdout);
-      status = worst(status, settle(runs[i]));
+    for (size_t i = 0; i < f.count; ++i) {
+      check_held(f, &runs[i]);
+      status = worst(status, write_held(f, &runs[i]));
     }
-    free(runs);
     return status;
   }
 #ifndef DTCHECK_DEVICE_PROFILE
@@ -262,19 +291,31 @@ int check_all(const dts_schema *rules, const schema_options &o) {
   if (started == 0) {  // no thread to be had: this one does it all
     worker(&f);
   }
-  for (size_t i = 0; i < count; ++i) {
+  for (size_t i = 0; i < f.count; ++i) {
     pthread_mutex_lock(&f.lock);
     while (!runs[i].done) pthread_cond_wait(&f.finished, &f.lock);
     pthread_mutex_unlock(&f.lock);
-    if (runs[i].report_length > 0) fwrite(runs[i].report, 1, runs[i].report_length, stdout);
-    free(runs[i].report);
-    runs[i].report = nullptr;
-    fflush(stdout);
-    status = worst(status, settle(runs[i]));
+    status = worst(status, write_held(f, &runs[i]));
   }
   for (long t = 0; t < started; ++t) pthread_join(threads[t], nullptr);
   free(threads);
 #endif
+  return status;
+}
+
+// The run: its printer's begin and end around every directory.
+int check_all(const dts_schema *rules, const schema_options &o) {
+  const size_t count = o.confdirs.used;
+  auto *runs = static_cast<directory_run *>(calloc(count, sizeof(directory_run)));
+  if (runs == nullptr) return out_of_memory(), EXIT_USAGE;
+  for (size_t i = 0; i < count; ++i) runs[i].confdir = o.confdirs.items[i];
+  const tool_options &tool = *o.tool;
+  report_run report{stdout, tool.format, rules, count};
+  fleet f{rules, &o, runs, count, tool.quiet ? nullptr : &report, 0, PTHREAD_MUTEX_INITIALIZER,
+          PTHREAD_COND_INITIALIZER};
+  if (f.report != nullptr) printer_of(report.format).begin_run(report);
+  const int status = check_each(f, job_count(o, count));
+  if (f.report != nullptr) printer_of(report.format).end_run(report);
   free(runs);
   return status;
 }

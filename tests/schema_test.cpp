@@ -274,7 +274,7 @@ check_run check_store(const fixture_tree &tree, std::string_view rules, bool str
   std::vector<const char *> packages;
   for (const std::string &name : only) packages.push_back(name.c_str());
   memory_stream out;
-  report_style style{out.file(), json};
+  report_style style{out.file(), json ? output_format::json : output_format::text};
   const std::string dir = tree.path("c");
   size_t found = 0;
   dts_message failure{};
@@ -639,7 +639,7 @@ TEST(SchemaCheck, ThreadsReportOldOrNewFiles) {
         for (int package = 0; package < 2; ++package) {
           const char *name = package == 0 ? "replaced" : "rewritten";
           memory_stream out;
-          report_style style{out.file(), false};
+          report_style style{out.file(), output_format::text};
           dts_check(&s, dir.c_str(), &name, 1, 0, report_violation, &style, nullptr, nullptr);
           seen[t].insert(std::to_string(package) + replaced(out.text(), dir, "c"));
         }
