@@ -15,6 +15,7 @@
 #include "cli/printer.h"
 #include "cli/schema_explain.h"
 #include "cli/schema_report.h"
+#include "cli/schema_source.h"
 #include "text/shown.h"
 
 namespace {
@@ -339,7 +340,7 @@ bool packages_known(const dts_schema *rules, char *const *packages, int count) {
 int run(const schema_options &options) {
   const tool_options &tool = *options.tool;
   dts_schema *rules = nullptr;
-  if (dts_load_file(tool.schema_file, &rules, put_message, nullptr) != DTS_OK) return EXIT_USAGE;
+  if (load_schema_source(tool.schema_file, &rules, put_message, nullptr) != DTS_OK) return EXIT_USAGE;
   int status = EXIT_USAGE;
   if (packages_known(rules, tool.operands, tool.operand_count)) status = check_all(rules, options);
   dts_free(rules);

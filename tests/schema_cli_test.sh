@@ -159,6 +159,20 @@ grep -q 'absent.schema' "$scratch/err" || fail "missing-file: $(cat "$scratch/er
 run unknown-option 2 -- "$tool" --schema network-device.schema --bogus
 run no-confdir 2 -- "$tool" --schema network-device.schema --confdir
 
+# "--schema -": the rules from standard input, the same report as from the
+# file; its faults name standard input; a value "-" is then no value.
+"$tool" --schema network-device.schema --confdir config --json >"$scratch/from-file"
+run stdin-schema 1 -- bash -c "'$tool' --schema - --confdir config --json < network-device.schema"
+same stdin-schema "$scratch/from-file" "$scratch/out"
+run stdin-schema-packages 1 -- bash -c "'$tool' --schema=- --confdir config dhcp < network-device.schema"
+[ "$(cut -d: -f1 "$scratch/out" | sort -u)" = config/dhcp ] || fail "stdin-schema-packages: $(cat "$scratch/out")"
+run stdin-schema-bad-rule 2 -- bash -c "printf 'network.lan.proto port\nnetwork.lan.ipaddr range(1)x\n' | '$tool' --schema - --confdir config"
+grep -q '^(standard input):2: ' "$scratch/err" || fail "stdin-schema-bad-rule: $(cat "$scratch/err")"
+run stdin-schema-empty 2 -- bash -c "'$tool' --schema - --confdir config < /dev/null"
+grep -q '^dtcheck: (standard input): no rules' "$scratch/err" || fail "stdin-schema-empty: $(cat "$scratch/err")"
+run stdin-schema-directory 2 -- bash -c "'$tool' --schema - --confdir config < ."
+grep -q '^dtcheck: (standard input): ' "$scratch/err" || fail "stdin-schema-directory: $(cat "$scratch/err")"
+
 # Hostile bytes in a value reach the terminal escaped, and JSON stays JSON.
 mkdir "$scratch/hostile"
 printf "config t 'n'\n\toption v 'a\033[31mb\tc\\\\\xff'\n" >"$scratch/hostile/p"
