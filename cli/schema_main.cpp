@@ -133,6 +133,15 @@ bool settle_options(const tool_options &tool, schema_options *options) {
 
 void put_message(void *, const dts_message *m) { report_message(stderr, *m); }
 
+dts_message memory_failure(const char *confdir) {
+  dts_message m{};
+  m.status = DTS_ERR_MEMORY;
+  m.source = confdir;
+  m.column = -1;
+  m.text = "out of memory";
+  return m;
+}
+
 // One directory's check and what it wrote.
 struct directory_run {
   const char *confdir;
@@ -166,7 +175,7 @@ void check_directory(const fleet &f, directory_run *run, FILE *out) {
     style.traces = schema_traces_start(run->confdir);
     if (style.traces == nullptr) {
       run->status = DTS_ERR_MEMORY;
-      run->failure = dts_message{DTS_ERR_MEMORY, run->confdir, 0, -1, "out of memory", nullptr, 0};
+      run->failure = memory_failure(run->confdir);
       return;
     }
   }
@@ -189,7 +198,7 @@ void *worker(void *data) {
     FILE *out = open_memstream(&run->report, &run->report_length);
     if (out == nullptr) {
       run->status = DTS_ERR_MEMORY;
-      run->failure = dts_message{DTS_ERR_MEMORY, run->confdir, 0, -1, "out of memory", nullptr, 0};
+      run->failure = memory_failure(run->confdir);
     } else {
       // Held once: every write then skips taking the stream's lock.
       flockfile(out);
