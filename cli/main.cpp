@@ -13,6 +13,7 @@
 #include "cli/report.h"
 #include "cli/infer_main.h"
 #include "cli/schema_main.h"
+#include "cli/store_directory.h"
 
 namespace {
 
@@ -41,15 +42,18 @@ int run(tool_options &options) {
     case tool_mode::list:
       return list_main(options);
     case tool_mode::infer:
-      return infer_main(options);
+      // A tree that is not there is a usage error, before any is read.
+      return store_directories_usable(options) ? infer_main(options) : EXIT_USAGE;
     case tool_mode::schema:
     case tool_mode::check:
       break;
   }
+  // --schema tells each directory that is not there and checks the others.
+  if (options.mode == tool_mode::check && !store_directories_usable(options)) return EXIT_USAGE;
   if (options.confdir != nullptr) setenv("UCI_CONFDIR", options.confdir, 1);
   if (options.mode == tool_mode::schema) return schema_main(options);
   if (options.operand_count == 0) {
-    print_usage(stderr);
+    fputs("Usage: dtcheck [options] EXPRESSION [VALUE...]\ndtcheck: try 'dtcheck --help'\n", stderr);
     return EXIT_USAGE;
   }
   report_mode mode;
