@@ -44,6 +44,7 @@ struct schema_options {
   text_list confdirs;
   char *read_dirs = nullptr;  // the text of --confdir-from, which confdirs point into
   long jobs = 0;              // 0: one per core
+  bool fail_on_warning = false;
 };
 
 bool out_of_memory() {
@@ -128,10 +129,30 @@ bool settle_options(const tool_options &tool, schema_options *options) {
     return false;
   }
   if (options->confdirs.used == 0 && !options->confdirs.add(default_directory())) return out_of_memory();
+  if (tool.schemas_lost) return out_of_memory();
+  if (tool.fail_on != nullptr) {
+    options->fail_on_warning = strcmp(tool.fail_on, "warning") == 0;
+    if (!options->fail_on_warning && strcmp(tool.fail_on, "error") != 0) {
+      fputs("dtcheck: --fail-on needs 'error' or 'warning'\n", stderr);
+      return false;
+    }
+  }
   return tool.jobs == nullptr || parse_jobs(tool.jobs, &options->jobs);
 }
 
 void put_message(void *, const dts_message *m) { report_message(stderr, *m); }
+
+void put_rule_fault(void *, const dts_message *m) { report_rule_fault(stderr, *m); }
+
+// With --json, each bad rule is an object on stdout; a file that cannot be
+// read is a failure, told on stderr.
+void put_json_message(void *, const dts_message *m) {
+  if (m->status == DTS_ERR_RULES)
+    report_message_json(stdout, *m);
+  else
+    report_message(stderr, *m);
+}
+
 
 dts_message memory_failure(const char *confdir) {
   dts_message m{};
@@ -149,12 +170,14 @@ struct directory_run {
   size_t report_length = 0;
   int status = DTS_OK;
   size_t found = 0;
+  size_t errors = 0, warnings = 0;
   dts_message failure{};
   bool done = false;
 };
 
 struct fleet {
   const dts_schema *rules;
+  dts_run *tally;
   const schema_options *options;
   directory_run *runs;
   size_t count;
@@ -163,12 +186,18 @@ struct fleet {
   pthread_cond_t finished;
 };
 
-int stop_at_first(void *, const dts_violation *) { return 1; }
+// Quiet, the first violation that counts settles the answer.
+int stop_at_first(void *data, const dts_violation *v) {
+  report_style &style = *static_cast<report_style *>(data);
+  ++(v->severity == DTS_WARNING ? style.warnings : style.errors);
+  return v->severity != DTS_WARNING || style.fail_on_warning;
+}
 
 // Checks one directory, its report going to `out`.
 void check_directory(const fleet &f, directory_run *run, FILE *out) {
   const tool_options &o = *f.options->tool;
   report_style style{out, o.format == output_format::json};
+  style.fail_on_warning = f.options->fail_on_warning;
   // Every rejected value is traced again, for its reason.
   if (!o.quiet) {
     style.explain = o.explain;
@@ -180,10 +209,11 @@ void check_directory(const fleet &f, directory_run *run, FILE *out) {
     }
   }
   const unsigned flags = o.strict ? DTS_STRICT : 0u;
-  // Quiet, the first violation settles the answer.
-  run->status = dts_check(f.rules, run->confdir, o.operands, static_cast<size_t>(o.operand_count), flags,
-                          o.quiet ? stop_at_first : report_violation, &style, &run->found, &run->failure);
+  run->status = dts_run_check(f.tally, run->confdir, o.operands, static_cast<size_t>(o.operand_count), flags,
+                              o.quiet ? stop_at_first : report_violation, &style, &run->found, &run->failure);
   if (o.quiet && run->status == DTS_STOPPED) run->status = DTS_OK;
+  run->errors = style.errors;
+  run->warnings = style.warnings;
   schema_traces_free(style.traces);
 }
 
@@ -222,8 +252,8 @@ long job_count(const schema_options &o, size_t directories) {
 }
 
 // Tells how the directory's check ended; the exit status it asks for.
-int settle(const directory_run &run) {
-  if (run.status == DTS_OK) return run.found > 0 ? EXIT_VIOLATED : EXIT_CLEAN;
+int settle(const directory_run &run, bool fail_on_warning) {
+  if (run.status == DTS_OK) return run.errors > 0 || (fail_on_warning && run.warnings > 0) ? EXIT_VIOLATED : EXIT_CLEAN;
   put_message(nullptr, &run.failure);
   return EXIT_USAGE;
 }
@@ -232,18 +262,18 @@ int worst(int a, int b) { return a > b ? a : b; }
 
 // Every directory in order; with more than one job, each report is kept
 // until those before it are written.
-int check_all(const dts_schema *rules, const schema_options &o) {
+int check_all(const dts_schema *rules, dts_run *tally, const schema_options &o) {
   const size_t count = o.confdirs.used;
   auto *runs = static_cast<directory_run *>(calloc(count, sizeof(directory_run)));
   if (runs == nullptr) return out_of_memory(), EXIT_USAGE;
   for (size_t i = 0; i < count; ++i) runs[i].confdir = o.confdirs.items[i];
-  fleet f{rules, &o, runs, count, 0, PTHREAD_MUTEX_INITIALIZER, PTHREAD_COND_INITIALIZER};
+  fleet f{rules, tally, &o, runs, count, 0, PTHREAD_MUTEX_INITIALIZER, PTHREAD_COND_INITIALIZER};
   const long jobs = job_count(o, count);
   int status = EXIT_CLEAN;
   if (jobs <= 1) {
     for (size_t i = 0; i < count; ++i) {
       check_directory(f, &runs[i], stdout);
-      status = worst(status, settle(runs[i]));
+      status = worst(status, settle(runs[i], o.fail_on_warning));
     }
     free(runs);
     return status;
@@ -264,7 +294,7 @@ int check_all(const dts_schema *rules, const schema_options &o) {
     free(runs[i].report);
     runs[i].report = nullptr;
     fflush(stdout);
-    status = worst(status, settle(runs[i]));
+    status = worst(status, settle(runs[i], o.fail_on_warning));
   }
   for (long t = 0; t < started; ++t) pthread_join(threads[t], nullptr);
   free(threads);
@@ -288,12 +318,32 @@ bool packages_known(const dts_schema *rules, char *const *packages, int count) {
   return true;
 }
 
+// After every directory: the rules given twice, and those that matched
+// nothing in any directory, once.
+int tell_rules(dts_run *tally, const schema_options &options) {
+  const tool_options &o = *options.tool;
+  report_style style{stdout, o.format == output_format::json};
+  style.fail_on_warning = options.fail_on_warning;
+  dts_run_finish(tally, o.strict ? DTS_STRICT : 0u, o.quiet ? stop_at_first : report_violation, &style, nullptr);
+  return style.errors > 0 || (options.fail_on_warning && style.warnings > 0) ? EXIT_VIOLATED : EXIT_CLEAN;
+}
+
 int run(const schema_options &options) {
   const tool_options &tool = *options.tool;
   dts_schema *rules = nullptr;
-  if (dts_load_file(tool.schema_file, &rules, put_message, nullptr) != DTS_OK) return EXIT_USAGE;
+  const bool json = tool.format == output_format::json;
+  if (dts_load_paths(tool.schema_files, static_cast<size_t>(tool.schema_count), &rules,
+                     json ? put_json_message : put_rule_fault, nullptr) != DTS_OK)
+    return EXIT_USAGE;
   int status = EXIT_USAGE;
-  if (packages_known(rules, tool.operands, tool.operand_count)) status = check_all(rules, options);
+  dts_run *tally = nullptr;
+  if (dts_run_start(rules, &tally) != DTS_OK) {
+    out_of_memory();
+  } else if (packages_known(rules, tool.operands, tool.operand_count)) {
+    status = check_all(rules, tally, options);
+    if (status != EXIT_USAGE) status = worst(status, tell_rules(tally, options));
+  }
+  dts_run_free(tally);
   dts_free(rules);
   return status;
 }

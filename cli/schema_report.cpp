@@ -3,6 +3,7 @@
 #include "cli/schema_report.h"
 
 #include <inttypes.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <string_view>
@@ -75,10 +76,17 @@ size_t value_reason(char *phrase, size_t size, report_style &style, const dts_vi
                                       place, step->reason.detail != nullptr ? step->reason.detail : "no reason given"));
 }
 
+void put_suggestion(FILE *out, const dts_violation &v) {
+  if (v.suggestion == nullptr) return;
+  fputs("; did you mean '", out);
+  put_shown(out, v.suggestion);
+  fputs("'?", out);
+}
+
 void put_text(FILE *out, report_style &style, const dts_violation &v) {
   put_shown(out, v.file);
   if (v.line > 0) fprintf(out, ":%d", v.line);
-  fputs(": ", out);
+  fputs(v.severity == DTS_WARNING ? ": warning: " : ": ", out);
   put_location(out, v);
   fputs(": ", out);
   switch (v.kind) {
@@ -105,7 +113,19 @@ void put_text(FILE *out, report_style &style, const dts_violation &v) {
       fputs("malformed: ", out);
       put_reason(out, v);
       break;
-    case DTS_UNKNOWN_OPTION: fputs("option not in the schema", out); break;
+    case DTS_UNKNOWN_OPTION:
+    case DTS_LIKELY_TYPO:
+      fputs("option not in the schema", out);
+      put_suggestion(out, v);
+      break;
+    case DTS_UNUSED_RULE:
+      fputs("unused rule: ", out);
+      put_reason(out, v);
+      break;
+    case DTS_DUPLICATE_RULE:
+      fputs("rule given again: ", out);
+      put_reason(out, v);
+      break;
     case DTS_UNKNOWN_SECTION:
       fputs("section type '", out);
       put_shown(out, v.type);
@@ -114,6 +134,15 @@ void put_text(FILE *out, report_style &style, const dts_violation &v) {
     case DTS_MISSING_SECTION: fputs("required section missing", out); break;
     case DTS_UNKNOWN_FILE: fputs("file not in the schema", out); break;
     default: fputs("?", out); break;
+  }
+  if (v.condition != nullptr && (v.kind == DTS_VALUE || v.kind == DTS_MISSING_OPTION)) {
+    fputs(" (when ", out);
+    put_shown(out, v.condition);
+    fputc(')', out);
+  }
+  if (v.message != nullptr) {
+    fputs(": ", out);
+    put_shown(out, v.message);
   }
   fputc('\n', out);
   if (!style.explain) return;
@@ -157,6 +186,11 @@ void put_json(FILE *out, report_style &style, const dts_violation &v) {
   put_json_text(out, "value", v.value != nullptr ? std::string_view(v.value, v.value_length) : std::string_view());
   put_json_text(out, "expression", text_of(v.expression));
   put_json_number(out, "rule_line", v.rule_line, v.rule_line > 0);
+  put_json_text(out, "rule_file", text_of(v.rule_file));
+  fprintf(out, ",\"severity\":\"%s\"", v.severity == DTS_WARNING ? "warning" : "error");
+  put_json_text(out, "condition", text_of(v.condition));
+  put_json_text(out, "message", text_of(v.message));
+  put_json_text(out, "suggestion", text_of(v.suggestion));
   if (v.kind == DTS_VALUE && style.traces != nullptr) {
     char phrase[512];
     const dt_reason *said = nullptr;
@@ -211,8 +245,65 @@ void report_message(FILE *out, const dts_message &m) {
   fputc('\n', out);
 }
 
+namespace {
+
+// The rule's line, cut to a window around the column when it is long, and
+// a caret under the column.
+void put_rule_line(FILE *out, const dts_message &m) {
+  constexpr size_t half = 80;
+  const size_t column = m.column < 0 ? 0 : static_cast<size_t>(m.column);
+  const size_t from = column > half ? column - half : 0;
+  const size_t to = m.rule_length - from > 2 * half ? from + 2 * half : m.rule_length;
+  const std::string_view before(m.rule + from, (column < to ? column : to) - from);
+  fputs(from > 0 ? "  ..." : "  ", out);
+  put_shown(out, std::string_view(m.rule + from, to - from));
+  fputs(to < m.rule_length ? "...\n" : "\n", out);
+  if (m.column < 0) return;
+  // The caret stands under the shown form, whose escapes are wider.
+  char *shown = nullptr;
+  size_t width = 0;
+  FILE *measure = open_memstream(&shown, &width);
+  if (measure != nullptr) {
+    put_shown(measure, before);
+    fclose(measure);
+    free(shown);
+  }
+  fprintf(out, "%*s^\n", static_cast<int>(width + (from > 0 ? 5 : 2)), "");
+}
+
+}  // namespace
+
+void report_rule_fault(FILE *out, const dts_message &m) {
+  if (m.status != DTS_ERR_RULES || m.rule == nullptr || m.line <= 0) return report_message(out, m);
+  put_shown(out, m.source);
+  fprintf(out, ":%d", m.line);
+  if (m.column >= 0) fprintf(out, ":%d", m.column + 1);
+  fputs(": ", out);
+  put_shown(out, m.text);
+  if (m.subject != nullptr) {
+    fputc(' ', out);
+    put_clipped(out, std::string_view(m.subject, m.subject_length));
+  }
+  fputc('\n', out);
+  put_rule_line(out, m);
+}
+
+void report_message_json(FILE *out, const dts_message &m) {
+  fputs("{\"kind\":\"bad-rule\",\"severity\":\"error\",\"file\":", out);
+  json_put_string(out, m.source != nullptr ? m.source : "");
+  put_json_number(out, "line", m.line, m.line > 0);
+  put_json_number(out, "column", m.column + 1, m.column >= 0);
+  put_json_text(out, "error", text_of(m.text));
+  const bool token = m.rule != nullptr && m.column >= 0 && m.token_length > 0;
+  put_json_text(out, "token", token ? std::string_view(m.rule + m.column, m.token_length) : std::string_view());
+  put_json_text(out, "suggestion", text_of(m.suggestion));
+  put_json_text(out, "rule", m.rule != nullptr ? std::string_view(m.rule, m.rule_length) : std::string_view());
+  fputs("}\n", out);
+}
+
 int report_violation(void *data, const dts_violation *found) {
   report_style &style = *static_cast<report_style *>(data);
+  ++(found->severity == DTS_WARNING ? style.warnings : style.errors);
   if (style.json)
     put_json(style.out, style, *found);
   else

@@ -63,6 +63,9 @@ typedef struct dts_message {
   const char *suggestion; /* the name likely meant, zero-terminated, or null */
   const char *rule;       /* the whole line at fault (rule_length bytes, not zero-terminated), or null */
   size_t rule_length;
+  size_t token_length;    /* the bytes of that line from `column` on that the fault is about, or 0 */
+  const char *compiler_text; /* a malformed expression: the compiler's own line, e.g.
+                                "Syntax error, unrecognized function"; else null */
 } dts_message;
 
 typedef void (*dts_message_fn)(void *data, const dts_message *message);

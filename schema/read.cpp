@@ -74,7 +74,7 @@ void tell(const reading *r, const dts_message &message) {
 // `at` is where in the line it went wrong (null: nowhere), `subject` what
 // the text is about.
 void complain(reading *r, int line, const char *at, const char *what, std::string_view subject = {},
-              const char *suggestion = nullptr) {
+              const char *suggestion = nullptr, size_t token_length = 0, const char *compiler_text = nullptr) {
   const int column = at == nullptr ? -1 : static_cast<int>(at - r->line_start);
   dts_message m = message_of(DTS_ERR_RULES, r->file, what);
   m.line = line;
@@ -82,8 +82,13 @@ void complain(reading *r, int line, const char *at, const char *what, std::strin
   m.subject = subject.empty() ? nullptr : subject.data();
   m.subject_length = subject.size();
   m.suggestion = suggestion;
+  m.compiler_text = compiler_text;
   m.rule = r->shown;
   m.rule_length = r->shown != nullptr ? r->line_length : 0;
+  // The token: the subject where it stands in the line, else as given.
+  if (at != nullptr && !subject.empty() && subject.data() == at) token_length = subject.size();
+  if (at != nullptr && static_cast<size_t>(at - r->line_start) + token_length <= r->line_length)
+    m.token_length = token_length;
   tell(r, m);
   if (r->status == DTS_OK) r->status = DTS_ERR_RULES;
 }
@@ -165,8 +170,10 @@ void complain_compile(reading *r, int line, std::string_view expression, const c
     if (from + fault.token.size() <= expression.size())
       token = std::string_view(expression.data() + from, fault.token.size());
   }
-  if (fault.kind == fault_kind::unknown_name && !token.empty()) at = token.data();
-  complain(r, line, at, r->words, {}, fault.suggestion);
+  // The caret where the compiler stopped, as under an expression given to
+  // the tool.
+  complain(r, line, at, r->words, {}, fault.suggestion, token.data() == at ? token.size() : 0,
+           notes.message != nullptr ? notes.message : "malformed expression");
 }
 
 // An element the compiler left out without a word fails the rule here: a
@@ -209,7 +216,7 @@ int32_t program_of(reading *r, int line, std::string_view expression, const word
       const std::string_view written = flag_word->text();
       snprintf(r->words, sizeof r->words, "'%.*s' is no flag; did you mean '%s'?",
                static_cast<int>(written.size() < 64 ? written.size() : 64), written.data(), flag);
-      complain(r, line, flag_word->start, r->words, {}, flag);
+      complain(r, line, flag_word->start, r->words, {}, flag, written.size());
     }
     text[expression.size()] = saved;
     return -1;

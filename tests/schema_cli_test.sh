@@ -87,9 +87,15 @@ printf "network.lan.proto required bogus\n# fine\nnetwork.lan\nnetwork.@interfac
   >"$scratch/bad.schema"
 run bad-schema 2 -- "$tool" --schema "$scratch/bad.schema" --confdir "$fixture/config"
 [ -s "$scratch/out" ] && fail "bad-schema: stdout not empty: $(cat "$scratch/out")"
-printf '%s\n' "$scratch/bad.schema:1: Syntax error, unrecognized function" \
-  "$scratch/bad.schema:3: expected PACKAGE.SECTION.OPTION, not 'network.lan'" \
-  "$scratch/bad.schema:5: Syntax error, unterminated string" >"$scratch/want"
+printf '%s\n' "$scratch/bad.schema:1:28: unrecognized function 'bogus' (dtcheck --list names them all)" \
+  "  network.lan.proto required bogus" \
+  "                             ^" \
+  "$scratch/bad.schema:3:1: expected PACKAGE.SECTION.OPTION, not 'network.lan'" \
+  "  network.lan" \
+  "  ^" \
+  "$scratch/bad.schema:5:15: unterminated string: the quote here is not closed within its element" \
+  "  network.lan.x 'open" \
+  "                ^" >"$scratch/want"
 same bad-schema "$scratch/want" "$scratch/err"
 
 # Options are options wherever they stand, up to "--"; after it a value

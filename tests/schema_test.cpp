@@ -468,13 +468,16 @@ TEST(SchemaCheck, JsonFields) {
   EXPECT_EQ(check_store(tree, "p.@t.v required 'ok'\np.@t.w required 'ok'\nq.s.o string\n", false, true).report,
             "{\"kind\":\"missing-option\",\"file\":\"c/p\",\"line\":1,\"package\":\"p\",\"section\":null,"
             "\"type\":\"t\",\"index\":0,\"option\":\"w\",\"item\":null,\"value\":null,\"expression\":\"'ok'\","
-            "\"rule_line\":2,\"reason\":null,\"reason_code\":null,\"figures\":null}\n"
+            "\"rule_line\":2,\"rule_file\":\"s\",\"severity\":\"error\",\"condition\":null,\"message\":null,"
+            "\"suggestion\":null,\"reason\":null,\"reason_code\":null,\"figures\":null}\n"
             "{\"kind\":\"value\",\"file\":\"c/p\",\"line\":3,\"package\":\"p\",\"section\":null,\"type\":\"t\","
             "\"index\":0,\"option\":\"v\",\"item\":1,\"value\":\"b\\\"ad\",\"expression\":\"'ok'\",\"rule_line\":1,"
+            "\"rule_file\":\"s\",\"severity\":\"error\",\"condition\":null,\"message\":null,\"suggestion\":null,"
             "\"reason\":null,\"reason_code\":null,\"figures\":null}\n"
             "{\"kind\":\"missing-package\",\"file\":\"c/q\",\"line\":null,\"package\":\"q\",\"section\":null,"
             "\"type\":null,\"index\":null,\"option\":null,\"item\":null,\"value\":null,\"expression\":null,"
-            "\"rule_line\":null,\"reason\":\"no such file\",\"reason_code\":null,\"figures\":null}\n");
+            "\"rule_line\":null,\"rule_file\":null,\"severity\":\"error\",\"condition\":null,\"message\":null,"
+            "\"suggestion\":null,\"reason\":\"no such file\",\"reason_code\":null,\"figures\":null}\n");
 }
 
 // A package is read once per run: after the first violation the files are
