@@ -5,6 +5,7 @@
 
 #include "cli/bulk.h"
 #include "cli/diagnostics.h"
+#include "cli/expression_defects.h"
 #include "cli/list.h"
 #include "cli/options.h"
 #include "engine/context.h"
@@ -76,7 +77,8 @@ int run(tool_options &options) {
     tell_syntax_fault(stderr, code, explained.notes);
     return finish_output(EXIT_USAGE);
   }
-  warn_left_element(stderr, code, explained.notes);
+  // Faults the engine takes without a word: told, the answers unchanged.
+  const bool faulty = tell_expression_defects(stderr, code, explained) > 0;
   const bool reporting = mode.explain || mode.json;
 
   bool any_none = false;
@@ -107,6 +109,7 @@ int run(tool_options &options) {
     fputs("dtcheck: input or output error\n", stderr);
     return EXIT_USAGE;
   }
+  if (faulty && options.strict_expression) return EXIT_USAGE;
   return any_none ? EXIT_SOME_NONE : EXIT_MATCHED;
 }
 

@@ -13,6 +13,8 @@ from ._check import to_bytes
 
 # The library's status codes.
 _OK, _MEMORY, _ARGUMENT, _FILE, _RULES, _EMPTY, _DIRECTORY, _STOPPED = range(8)
+# Flags of dts_check.
+_STRICT, _FOLLOW_LINKS = 1, 2
 
 
 def _text(raw):
@@ -34,6 +36,7 @@ class Kind(enum.IntEnum):
     UNUSED_RULE = 9
     LIKELY_TYPO = 10
     DUPLICATE_RULE = 11
+    OUTSIDE_LINK = 12
 
     def __str__(self):
         return self.name.lower().replace("_", "-")
@@ -255,11 +258,13 @@ class Schema:
 
         return found, fault, _native.VIOLATION_FN(on_violation)
 
-    def check(self, confdir, packages=None, strict=False) -> List[Violation]:
+    def check(self, confdir, packages=None, strict=False, follow_links=False) -> List[Violation]:
         """Every violation in the store directory `confdir`, in the
         library's order: package by package (the schema's, or that of
         `packages`), within one by line. `strict` also reports options,
-        sections and files that no rule names. FileNotFoundError or
+        sections and files that no rule names. A symbolic link out of the
+        directory is not followed (an OUTSIDE_LINK violation) unless
+        `follow_links`. FileNotFoundError or
         NotADirectoryError for a directory that is not one; ValueError for
         a package that no rule names."""
         handle = self._live()
@@ -267,7 +272,8 @@ class Schema:
         names, count = self._names(packages)
         found, fault, callback = self._collector()
         failure = _native.Message()
-        status = self._library.dts_check(handle, directory, names, count, 1 if strict else 0, callback, None, None,
+        flags = (_STRICT if strict else 0) | (_FOLLOW_LINKS if follow_links else 0)
+        status = self._library.dts_check(handle, directory, names, count, flags, callback, None, None,
                                          ctypes.byref(failure))
         if fault:
             raise fault[0]
@@ -275,7 +281,7 @@ class Schema:
             _raise_failure(status, failure, directory)
         return found
 
-    def run(self, confdirs, packages=None, strict=False) -> List[Violation]:
+    def run(self, confdirs, packages=None, strict=False, follow_links=False) -> List[Violation]:
         """check() of each directory of `confdirs` in turn, then the rules
         given twice and the rules that matched nothing in any of them
         (warnings; errors when `strict`), once."""
@@ -291,13 +297,14 @@ class Schema:
             for confdir in confdirs:
                 directory = os.fsencode(confdir)
                 failure = _native.Message()
-                status = self._library.dts_run_check(tally, directory, names, count, 1 if strict else 0, callback,
+                flags = (_STRICT if strict else 0) | (_FOLLOW_LINKS if follow_links else 0)
+                status = self._library.dts_run_check(tally, directory, names, count, flags, callback,
                                                      None, None, ctypes.byref(failure))
                 if fault:
                     raise fault[0]
                 if status != _OK:
                     _raise_failure(status, failure, directory)
-            self._library.dts_run_finish(tally, 1 if strict else 0, callback, None, None)
+            self._library.dts_run_finish(tally, _STRICT if strict else 0, callback, None, None)
             if fault:
                 raise fault[0]
         finally:
