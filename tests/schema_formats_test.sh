@@ -118,14 +118,16 @@ run github-clean 0 -- "$tool" --schema "$scratch/clean.schema" --confdir "$scrat
 # in every format, and the files are URIs relative to the working directory
 # whether the list names them relative or absolute.
 cd "$scratch" || exit 1
-mkdir -p fleet/a fleet/c
+mkdir -p fleet/a fleet/c fleet/e
 for package in network wireless firewall dhcp system; do
   : >"fleet/a/$package"  # no section: nothing to violate
   : >"fleet/c/$package"
+  : >"fleet/e/$package"
 done
+printf "config system\n\toption hostname 'a..b'\n" >fleet/e/system  # one violation
 cp -r "$fixture/config" fleet/b
 cp -r "$fixture/config" fleet/d
-printf '%s\n' fleet/a fleet/b "$scratch/fleet/c" "$scratch/fleet/d" >fleet.list
+printf '%s\n' fleet/a fleet/e fleet/b "$scratch/fleet/c" "$scratch/fleet/d" >fleet.list
 for format in text json sarif github; do
   run "fleet-$format-1" 1 -- "$tool" --schema "$fixture/$schema" --confdir-from fleet.list --format=$format -j 1
   cp "$scratch/out" "$scratch/fleet-1.$format"
@@ -137,10 +139,11 @@ done
 if $have_jq; then
   jq -r '.runs[0].results[].locations[0].physicalLocation.artifactLocation.uri' fleet-1.sarif | sort -u >got
   printf '%s\n' fleet/b/dhcp fleet/b/firewall fleet/b/network fleet/b/system fleet/b/wireless \
-    fleet/d/dhcp fleet/d/firewall fleet/d/network fleet/d/system fleet/d/wireless >want
+    fleet/d/dhcp fleet/d/firewall fleet/d/network fleet/d/system fleet/d/wireless fleet/e/system >want
   same fleet-uris want got
-  [ "$(jq '.runs[0].results | length' fleet-1.sarif)" = 24 ] || fail "fleet-sarif: not 24 results"
-  sed "s#^config/#fleet/b/#" "$fixture/expected.txt" >want
+  [ "$(jq '.runs[0].results | length' fleet-1.sarif)" = 25 ] || fail "fleet-sarif: not 25 results"
+  echo "fleet/e/system:2: system.@system[0].hostname: 'a..b' is not hostname: label 2 is empty" >want
+  sed "s#^config/#fleet/b/#" "$fixture/expected.txt" >>want
   sed "s#^config/#fleet/d/#" "$fixture/expected.txt" >>want
   sarif_as_text fleet-1.sarif >got
   same fleet-sarif-as-text want got
@@ -149,6 +152,15 @@ if $have_jq; then
   (cd elsewhere && "$tool" --schema "$fixture/$schema" --confdir "$scratch/fleet/d" --format=sarif system) >out
   [ "$(jq -r '.runs[0].results[0].locations[0].physicalLocation.artifactLocation.uri' out)" = \
     "file://$scratch/fleet/d/system" ] || fail "absolute-uri: $(jq -c '.runs[0].results[0].locations' out)"
+fi
+
+# A line that repeats an earlier one's text: each rule keeps an id of its own.
+printf "system.@system.hostname hostname\nsystem.@system.hostname   hostname\n" >twice.schema
+run sarif-twice 1 -- "$tool" --schema twice.schema --confdir fleet/e --format=sarif system
+if $have_jq; then
+  [ "$(jq -c '[.runs[0].tool.driver.rules[0:2][].id, (.runs[0].results[] | [.ruleId, .ruleIndex])]' out)" = \
+    '["system.@system.hostname hostname","system.@system.hostname hostname (line 2)",["system.@system.hostname hostname",0],["system.@system.hostname hostname (line 2)",1]]' ] ||
+    fail "sarif-twice: $(jq -c '[.runs[0].tool.driver.rules[0:2][].id, .runs[0].results[].ruleId]' out)"
 fi
 
 # Hostile bytes: a directory named with % , and :, a value with a newline, a
