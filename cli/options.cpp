@@ -98,6 +98,11 @@ constexpr option_row OPTIONS[] = {
      [](tool_options *o, const char *) { o->strict = true; },
      "with --schema: also options and section types that\n"
      "no rule names"},
+    {"--follow-links", 0, takes::nothing, nullptr, nullptr, tool_mode::check, IN_SCHEMA,
+     [](tool_options *o, const char *) { o->follow_links = true; },
+     "with --schema: follow symbolic links out of the\n"
+     "checked directory too (by default such a link is\n"
+     "not followed, and told as an outside-link)"},
     {"--strict-expression", 0, takes::nothing, nullptr, nullptr, tool_mode::check, IN_CHECK,
      [](tool_options *o, const char *) { o->strict_expression = true; },
      "exit with status 2 when the expression has a fault\n"
@@ -143,7 +148,7 @@ struct usage_fault {
   const char *shown_too = nullptr;
   const char *last = "";
   char letter[3] = {};  // "-x" of a word of joined letters
-  char candidates[320] = {};  // the names an abbreviation begins
+  char candidates[480] = {};  // the names an abbreviation begins
 };
 
 void note_fault(usage_fault *fault, const char *text, const char *shown = nullptr, const char *between = "",

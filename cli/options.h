@@ -22,6 +22,7 @@ struct tool_options {
   bool explain = false;
   bool quiet = false;
   bool strict = false;
+  bool follow_links = false;  // --follow-links: links out of a checked directory are read
   bool strict_expression = false;  // an expression's faults make the exit status 2
   const char *schema_file = nullptr;
   const char *confdir = nullptr;  // the last --confdir given

@@ -15,6 +15,7 @@
 #include "cli/printer.h"
 #include "cli/schema_explain.h"
 #include "cli/schema_report.h"
+#include "cli/schema_source.h"
 #include "text/shown.h"
 
 namespace {
@@ -129,6 +130,14 @@ bool settle_options(const tool_options &tool, schema_options *options) {
     return false;
   }
   if (options->confdirs.used == 0 && !options->confdirs.add(default_directory())) return out_of_memory();
+#ifdef DTCHECK_DEVICE_PROFILE
+  // A device checks the one store it runs on; fleets are a build host's.
+  if (options->confdirs.used > 1 || tool.confdir_from != nullptr || tool.jobs != nullptr) {
+    fputs("dtcheck: a fleet of stores (--confdir again, --confdir-from, --jobs) is not in the device build\n",
+          stderr);
+    return false;
+  }
+#endif
   return tool.jobs == nullptr || parse_jobs(tool.jobs, &options->jobs);
 }
 
@@ -168,14 +177,14 @@ void check_directory(const fleet &f, directory_run *run, FILE *out) {
   // Every rejected value is traced again, for its reason.
   if (f.report != nullptr) {
     style.explain = o.explain;
-    style.traces = schema_traces_start(run->confdir);
+    style.traces = schema_traces_start(run->confdir, o.follow_links);
     if (style.traces == nullptr) {
       run->status = DTS_ERR_MEMORY;
       run->failure = dts_message{DTS_ERR_MEMORY, run->confdir, 0, -1, "out of memory", nullptr, 0};
       return;
     }
   }
-  const unsigned flags = o.strict ? DTS_STRICT : 0u;
+  const unsigned flags = (o.strict ? DTS_STRICT : 0u) | (o.follow_links ? DTS_FOLLOW_LINKS : 0u);
   // Quiet, the first violation settles the answer.
   run->status = dts_check(f.rules, run->confdir, o.operands, static_cast<size_t>(o.operand_count), flags,
                           f.report == nullptr ? stop_at_first : report_violation, &style, &run->found,
@@ -200,6 +209,10 @@ void check_held(const fleet &f, directory_run *run) {
   fclose(out);
 }
 
+#ifdef DTCHECK_DEVICE_PROFILE
+// The device profile checks its one directory on this thread.
+long job_count(const schema_options &, size_t) { return 1; }
+#else
 void *worker(void *data) {
   fleet &f = *static_cast<fleet *>(data);
   for (;;) {
@@ -223,6 +236,7 @@ long job_count(const schema_options &o, size_t directories) {
   if (static_cast<size_t>(jobs) > directories) jobs = static_cast<long>(directories);
   return jobs;
 }
+#endif
 
 // Tells how the directory's check ended; the exit status it asks for.
 int settle(const directory_run &run) {
@@ -269,6 +283,7 @@ int check_each(fleet &f, long jobs) {
     }
     return status;
   }
+#ifndef DTCHECK_DEVICE_PROFILE
   auto *threads = static_cast<pthread_t *>(calloc(static_cast<size_t>(jobs), sizeof(pthread_t)));
   long started = 0;
   if (threads != nullptr)
@@ -285,6 +300,7 @@ int check_each(fleet &f, long jobs) {
   }
   for (long t = 0; t < started; ++t) pthread_join(threads[t], nullptr);
   free(threads);
+#endif
   return status;
 }
 
@@ -324,7 +340,7 @@ bool packages_known(const dts_schema *rules, char *const *packages, int count) {
 int run(const schema_options &options) {
   const tool_options &tool = *options.tool;
   dts_schema *rules = nullptr;
-  if (dts_load_file(tool.schema_file, &rules, put_message, nullptr) != DTS_OK) return EXIT_USAGE;
+  if (load_schema_source(tool.schema_file, &rules, put_message, nullptr) != DTS_OK) return EXIT_USAGE;
   int status = EXIT_USAGE;
   if (packages_known(rules, tool.operands, tool.operand_count)) status = check_all(rules, options);
   dts_free(rules);

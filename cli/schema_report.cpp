@@ -138,6 +138,7 @@ void put_violation_text(FILE *out, report_style &style, const dts_violation &v, 
       break;
     case DTS_MISSING_SECTION: fputs("required section missing", out); break;
     case DTS_UNKNOWN_FILE: fputs("file not in the schema", out); break;
+    case DTS_OUTSIDE_LINK: put_reason(out, v, put); break;
     default: fputs("?", out); break;
   }
 }

@@ -57,7 +57,7 @@ void check(const schema &s, bool strict, bool json, bool explain) {
   checked c{&s, report_style{sink_file, json ? output_format::json : output_format::text}, false};
   if (explain) {
     c.style.explain = true;
-    c.style.traces = schema_traces_start(store->path().c_str());
+    c.style.traces = schema_traces_start(store->path().c_str(), false);
     if (c.style.traces == nullptr) return;
   }
   size_t found = 0;

@@ -17,7 +17,7 @@ declare -A may=(
   [checkers/]="bytes/ engine/ platform/uci/uci.h"
   [schema/]="bytes/ files/ platform/uci/uci.h engine/compiler.h engine/context.h engine/entry.h engine/observer.h
              engine/reason.h engine/reason_phrases.h"
-  [cli/]="bytes/ text/ platform/uci/uci.h engine/compiler.h engine/context.h engine/datatypes.h engine/entry.h
+  [cli/]="bytes/ files/ text/ platform/uci/uci.h engine/compiler.h engine/context.h engine/datatypes.h engine/entry.h
           engine/observer.h engine/reason.h engine/reason_phrases.h engine/vocabulary.h infer/infer.h"
   [infer/]="bytes/ platform/uci/uci.h engine/compiler.h engine/context.h engine/datatypes.h engine/entry.h
             engine/observer.h engine/vocabulary.h schema/key_table.h text/"
