@@ -7,7 +7,8 @@
 #include <string_view>
 
 #include "engine/compiler.h"
-#include "cli/trace.h"
+#include "reason/decide.h"
+#include "reason/trace.h"
 
 // A prepared expression with the compiler's notes on where each node stands.
 struct explained_program {
@@ -19,6 +20,11 @@ struct explained_program {
 inline std::string_view node_text(const explained_program &p, int32_t node) {
   const char *start = p.notes.start[node];
   return std::string_view(start, static_cast<size_t>(p.notes.finish[node] - start));
+}
+
+// What words the program's nodes: where each stands in the expression.
+inline reason_source source_of(const explained_program &p) {
+  return reason_source{&p.program.ctx, p.notes.start, p.notes.finish};
 }
 
 // What the node of `step` saw, within `value` (no substr: it may throw).

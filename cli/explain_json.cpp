@@ -3,6 +3,7 @@
 #include "cli/explain.h"
 #include "text/json.h"
 #include "cli/reason_text.h"
+#include "reason/decide.h"
 
 namespace {
 
@@ -89,14 +90,14 @@ void explain_json(FILE *out, const explained_program &p, const trace *t, std::st
   if (line > 0) fprintf(out, ",\"line\":%ld", line);
   fprintf(out, ",\"result\":\"%s\"", result_name(answer));
   if (answer == DTR_NONE) {
-    const trace_step *decided = t != nullptr ? deciding_step(*t, p.program.ctx) : nullptr;
     fputs(",\"reason\":", out);
-    if (decided != nullptr) {
-      const reason_subject subject{&p.program.ctx, decided->node, node_text(p, decided->node),
-                                   step_text(value, *decided)};
-      put_reason_json(out, decided->reason, subject);
-    } else if (value.empty()) {
-      put_reason_json(out, dt_reason{DT_REASON_EMPTY, {0, 0}, nullptr}, reason_subject{nullptr, -1, {}, value});
+    if (t != nullptr || value.empty()) {
+      const trace none{};
+      const trace &steps = t != nullptr ? *t : none;
+      const value_reason decided = decide_reason(steps, p.program.ctx, value);
+      char phrase[1024];
+      const size_t length = word_reason(phrase, sizeof phrase, decided, steps, source_of(p), value);
+      put_worded_reason_json(out, decided.reason, phrase, length);
     } else {
       fputs("null", out);
     }

@@ -4,7 +4,7 @@
 #include <dtcheck-schema.h>
 
 #include "cli/explain.h"
-#include "cli/trace.h"
+#include "reason/trace.h"
 
 struct uci_context;
 

@@ -2,11 +2,11 @@
 
 #include "engine/observer.h"
 #include "engine/reason.h"
-#include "engine/reason_phrases.h"
+#include "reason/phrases.h"
 
 namespace {
 
-// As the tool's trace decides (cli/trace.h): the last checker that
+// As the tool's trace decides (reason/trace.h): the last checker that
 // rejected, else the first node evaluated, with a combinator's reason from
 // what it evaluated.
 struct rejections {

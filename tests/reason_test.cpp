@@ -12,8 +12,8 @@
 
 #include "cli/explain.h"
 #include "cli/reason_text.h"
-#include "engine/reason_phrases.h"
-#include "engine/reason_phrases.h"
+#include "reason/phrases.h"
+#include "reason/phrases.h"
 #include "tests/address_corpus.h"
 #include "tests/checker_tables.h"
 #include "tests/engine_cases.h"

@@ -15,10 +15,12 @@ declare -A may=(
   [platform/uci/]="bytes/ files/"
   [engine/]="bytes/ platform/uci/uci.h"
   [checkers/]="bytes/ engine/ platform/uci/uci.h"
+  [reason/]="platform/uci/uci.h engine/compiler.h engine/context.h engine/datatypes.h engine/entry.h
+             engine/observer.h engine/reason.h engine/vocabulary.h"
   [schema/]="bytes/ files/ platform/uci/uci.h engine/compiler.h engine/context.h engine/entry.h engine/observer.h
-             engine/reason.h engine/reason_phrases.h"
+             engine/reason.h reason/"
   [cli/]="bytes/ text/ platform/uci/uci.h engine/compiler.h engine/context.h engine/datatypes.h engine/entry.h
-          engine/observer.h engine/reason.h engine/reason_phrases.h engine/vocabulary.h infer/infer.h"
+          engine/observer.h engine/reason.h engine/vocabulary.h infer/infer.h reason/"
   [infer/]="bytes/ platform/uci/uci.h engine/compiler.h engine/context.h engine/datatypes.h engine/entry.h
             engine/observer.h engine/vocabulary.h schema/key_table.h text/"
 )
