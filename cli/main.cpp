@@ -49,7 +49,7 @@ int run(tool_options &options) {
   if (options.confdir != nullptr) setenv("UCI_CONFDIR", options.confdir, 1);
   if (options.mode == tool_mode::schema) return schema_main(options);
   if (options.operand_count == 0) {
-    print_usage(stderr);
+    fputs("Usage: dtcheck [options] EXPRESSION [VALUE...]\ndtcheck: try 'dtcheck --help'\n", stderr);
     return EXIT_USAGE;
   }
   report_mode mode;

@@ -1,11 +1,14 @@
 #include "cli/options.h"
 
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include "text/shown.h"
 
 namespace {
+
+constexpr const char USAGE_HINT[] = "dtcheck: try 'dtcheck --help'\n";
 
 void add_confdir(tool_options *o, const char *dir) {
   o->confdir = dir;
@@ -118,27 +121,62 @@ const char *mode_option(tool_mode mode) {
   return "an expression";
 }
 
-// The row `arg` names and, for "--name=VALUE", where VALUE starts.
-const option_row *find_row(const char *arg, const char **attached) {
-  *attached = nullptr;
-  for (const option_row &row : OPTIONS) {
-    if (row.letter != 0 && arg[0] == '-' && arg[1] == row.letter && arg[2] == '\0') return &row;
-    const size_t length = strlen(row.name);
-    if (strncmp(arg, row.name, length) != 0) continue;
-    if (arg[length] == '\0') return &row;
-    if (arg[length] == '=') {
-      *attached = arg + length + 1;
-      return &row;
-    }
-  }
+// The first usage fault of a run, told once the whole command line is read,
+// and only if neither --help nor --version was given beside it. Its pieces:
+// text of ours, then argv texts escaped as put_shown writes them.
+struct usage_fault {
+  bool set = false;
+  char text[160] = {};
+  const char *shown = nullptr;
+  const char *between = "";
+  const char *shown_too = nullptr;
+  const char *last = "";
+  char letter[3] = {};  // "-x" of a word of joined letters
+  char candidates[320] = {};  // the names an abbreviation begins
+};
+
+void note_fault(usage_fault *fault, const char *text, const char *shown = nullptr, const char *between = "",
+                const char *shown_too = nullptr, const char *last = "") {
+  if (fault->set) return;
+  fault->set = true;
+  snprintf(fault->text, sizeof fault->text, "%s", text);
+  fault->shown = shown;
+  fault->between = between;
+  fault->shown_too = shown_too;
+  fault->last = last;
+}
+
+void tell_fault(const usage_fault &fault) {
+  fprintf(stderr, "dtcheck: %s", fault.text);
+  if (fault.shown != nullptr) put_shown(stderr, fault.shown);
+  fputs(fault.between, stderr);
+  if (fault.shown_too != nullptr) put_shown(stderr, fault.shown_too);
+  fprintf(stderr, "%s\n", fault.last);
+  fputs(USAGE_HINT, stderr);
+}
+
+const option_row *row_of_letter(char letter) {
+  for (const option_row &row : OPTIONS)
+    if (row.letter != 0 && row.letter == letter) return &row;
   return nullptr;
 }
 
-bool usage_fault(const char *first, const char *shown, const char *last) {
-  fputs(first, stderr);
-  if (shown != nullptr) put_shown(stderr, shown);
-  fputs(last, stderr);
-  return false;
+// The row that "--name" or "--name=VALUE" names, and where VALUE starts: the
+// whole name, else the one name it begins (as getopt_long abbreviates). Null
+// for none, with *ambiguous set when it begins more than one.
+const option_row *row_of_name(const char *arg, const char **attached, bool *ambiguous) {
+  const char *equals = strchr(arg, '=');
+  const size_t length = equals != nullptr ? static_cast<size_t>(equals - arg) : strlen(arg);
+  *attached = equals != nullptr ? equals + 1 : nullptr;
+  *ambiguous = false;
+  const option_row *begun = nullptr;
+  for (const option_row &row : OPTIONS) {
+    if (strncmp(arg, row.name, length) != 0) continue;
+    if (row.name[length] == '\0') return &row;
+    if (begun != nullptr) *ambiguous = true;
+    begun = &row;
+  }
+  return *ambiguous ? nullptr : begun;
 }
 
 // Whether `arg` is an operand although it begins with "-".
@@ -155,6 +193,32 @@ bool read_options(int argc, char **argv, tool_options *options) {
   bool version = false;
   int operands = 0;
   bool options_end = false;
+  usage_fault fault;
+  // One option found: its value checked and taken, its mode noted.
+  auto take = [&](const option_row *row, const char *value) {
+    if (row->argument != takes::nothing && value != nullptr && *value == '\0') {
+      char text[96];
+      snprintf(text, sizeof text, "%s needs %s", row->name, row->needs);
+      note_fault(&fault, text);
+      return;
+    }
+    if (row->argument == takes::operand && value != nullptr) argv[1 + operands++] = const_cast<char *>(value);
+    given |= uint32_t{1} << (row - OPTIONS);
+    if (row->selects == tool_mode::help) {
+      help = true;
+    } else if (row->selects == tool_mode::version) {
+      version = true;
+    } else if (row->selects != tool_mode::check) {
+      if (chose_mode != nullptr && chose_mode != row) {
+        char text[96];
+        snprintf(text, sizeof text, "%s and %s do not go together", chose_mode->name, row->name);
+        note_fault(&fault, text);
+        return;
+      }
+      chose_mode = row;
+    }
+    row->apply(options, value);
+  };
   for (int at = 1; at < argc; ++at) {
     char *arg = argv[at];
     if (options_end || arg[0] != '-' || is_dash_operand(arg)) {
@@ -165,35 +229,57 @@ bool read_options(int argc, char **argv, tool_options *options) {
       options_end = true;
       continue;
     }
-    const char *value = nullptr;
-    const option_row *row = find_row(arg, &value);
-    if (row == nullptr) {
-      usage_fault("dtcheck: unknown option '", arg, "'\n");
-      print_usage(stderr);
-      return false;
-    }
-    if (row->argument == takes::nothing && value != nullptr)
-      return usage_fault("dtcheck: ", row->name, " takes no value\n");
-    if (row->argument == takes::value && value == nullptr) value = at + 1 < argc ? argv[++at] : "";
-    if (row->argument != takes::nothing && value != nullptr && *value == '\0') {
-      fprintf(stderr, "dtcheck: %s needs %s\n", row->name, row->needs);
-      return false;
-    }
-    if (row->argument == takes::operand && value != nullptr)
-      argv[1 + operands++] = const_cast<char *>(value);
-    given |= uint32_t{1} << (row - OPTIONS);
-    if (row->selects == tool_mode::help) {
-      help = true;
-    } else if (row->selects == tool_mode::version) {
-      version = true;
-    } else if (row->selects != tool_mode::check) {
-      if (chose_mode != nullptr && chose_mode != row) {
-        fprintf(stderr, "dtcheck: %s and %s do not go together\n", chose_mode->name, row->name);
-        return false;
+    if (arg[1] != '-') {
+      // Letters joined: "-qj 2", "-j4" (the rest of the word is the value).
+      for (const char *letter = arg + 1; *letter != '\0'; ++letter) {
+        const option_row *row = row_of_letter(*letter);
+        if (row == nullptr) {
+          // The letter is one byte of argv: shown escaped, as the word is.
+          if (!fault.set) fault.letter[0] = '-', fault.letter[1] = *letter;
+          if (arg[2] == '\0')
+            note_fault(&fault, "unknown option '", arg, "'");
+          else
+            note_fault(&fault, "unknown option '", fault.letter, "' in '", arg, "'");
+          break;
+        }
+        if (row->argument == takes::nothing) {
+          take(row, nullptr);
+          continue;
+        }
+        take(row, letter[1] != '\0' ? letter + 1 : at + 1 < argc ? argv[++at] : "");
+        break;
       }
-      chose_mode = row;
+      continue;
     }
-    row->apply(options, value);
+    const char *value = nullptr;
+    bool ambiguous = false;
+    const option_row *row = row_of_name(arg, &value, &ambiguous);
+    if (row == nullptr && !ambiguous) {
+      note_fault(&fault, "unknown option '", arg, "'");
+      continue;
+    }
+    if (row == nullptr) {
+      // Every name it begins, as "'--con' is --confdir or --confdir-from".
+      static_assert(sizeof fault.candidates > OPTION_COUNT * 20, "room for every name");
+      const size_t length = value != nullptr ? static_cast<size_t>(value - 1 - arg) : strlen(arg);
+      if (!fault.set) {
+        size_t used = 0;
+        for (const option_row &other : OPTIONS)
+          if (strncmp(arg, other.name, length) == 0)
+            used += static_cast<size_t>(snprintf(fault.candidates + used, sizeof fault.candidates - used, "%s%s",
+                                                 used == 0 ? "" : " or ", other.name));
+      }
+      note_fault(&fault, "ambiguous option '", arg, "': ", fault.candidates);
+      continue;
+    }
+    if (row->argument == takes::nothing && value != nullptr) {
+      char text[96];
+      snprintf(text, sizeof text, "%s takes no value", row->name);
+      note_fault(&fault, text);
+      continue;
+    }
+    if (row->argument == takes::value && value == nullptr) value = at + 1 < argc ? argv[++at] : "";
+    take(row, value);
   }
   options->operands = argv + 1;
   options->operand_count = operands;
@@ -202,12 +288,17 @@ bool read_options(int argc, char **argv, tool_options *options) {
                   : chose_mode    ? chose_mode->selects
                                   : tool_mode::check;
   if (help || version) return true;
+  if (fault.set) {
+    tell_fault(fault);
+    return false;
+  }
   const uint8_t mode_bit = static_cast<uint8_t>(1 << static_cast<int>(options->mode));
   for (int i = 0; i < OPTION_COUNT; ++i) {
     const option_row &row = OPTIONS[i];
     if ((given & (uint32_t{1} << i)) == 0 || (row.modes & mode_bit) != 0) continue;
     if (options->mode != tool_mode::check) {
       fprintf(stderr, "dtcheck: %s does not go with %s\n", row.name, mode_option(options->mode));
+      fputs(USAGE_HINT, stderr);
       return false;
     }
     fprintf(stderr, "dtcheck: %s needs", row.name);
@@ -220,6 +311,7 @@ bool read_options(int argc, char **argv, tool_options *options) {
       joint = " or ";
     }
     fputc('\n', stderr);
+    fputs(USAGE_HINT, stderr);
     return false;
   }
   return true;

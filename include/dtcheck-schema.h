@@ -105,6 +105,10 @@ const char *dts_package_name(const dts_schema *schema, size_t index); /* null pa
 /* The kind's name, e.g. "missing-option"; "?" for no kind. */
 const char *dts_kind_name(int kind);
 
+/* The version of the libraries, as "1.0.0": the same for libdtcheck.so,
+ * libdtcheck-schema.so and the tool built from one tree. */
+const char *dts_version(void);
+
 /* Why, as far as it is known. For a value: the reason code of the checker
  * or literal that rejected it last (the codes of dtcheck's reason table,
  * which --json names) with its figures, and as text what the store said

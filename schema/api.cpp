@@ -224,6 +224,8 @@ DTS_EXPORT const char *dts_package_name(const dts_schema *rules, size_t index) {
   return rules->packages[index].name;
 }
 
+DTS_EXPORT const char *dts_version(void) { return DTCHECK_VERSION; }
+
 DTS_EXPORT const char *dts_kind_name(int kind) {
   switch (kind) {
     case DTS_VALUE: return "value";

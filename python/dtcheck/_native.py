@@ -99,6 +99,7 @@ def schema():
             ("dts_package_count", [schema_p], c_size_t),
             ("dts_package_name", [schema_p, c_size_t], c_char_p),
             ("dts_kind_name", [c_int], c_char_p),
+            ("dts_version", [], c_char_p),
             ("dts_check", [schema_p, c_char_p, ctypes.POINTER(c_char_p), c_size_t, ctypes.c_uint, VIOLATION_FN,
                            c_void_p, ctypes.POINTER(c_size_t), ctypes.POINTER(Message)], c_int),
         ]
