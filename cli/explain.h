@@ -35,9 +35,11 @@ inline std::string_view step_text(std::string_view value, const trace_step &step
 }
 
 // What the steps of the trace of `value` say, one line each, indented.
+void explain_text(FILE *out, const reason_source &source, const trace &t, std::string_view value);
 void explain_text(FILE *out, const explained_program &p, const trace &t, std::string_view value);
 
 // The trace as a JSON tree of its steps, or null when nothing was evaluated.
+void explain_json_trace(FILE *out, const reason_source &source, const trace &t, std::string_view value);
 void explain_json_trace(FILE *out, const explained_program &p, const trace &t, std::string_view value);
 
 // One line: {"value": ..., "line": N (when `line` is above 0, a line of

@@ -12,7 +12,6 @@
 #include <dtcheck-schema.h>
 
 #include "cli/options.h"
-#include "cli/schema_explain.h"
 #include "cli/schema_report.h"
 #include "text/shown.h"
 
@@ -160,22 +159,13 @@ int stop_at_first(void *, const dts_violation *) { return 1; }
 void check_directory(const fleet &f, directory_run *run, FILE *out) {
   const tool_options &o = *f.options->tool;
   report_style style{out, o.format == output_format::json};
-  // Every rejected value is traced again, for its reason.
-  if (!o.quiet) {
-    style.explain = o.explain;
-    style.traces = schema_traces_start(run->confdir);
-    if (style.traces == nullptr) {
-      run->status = DTS_ERR_MEMORY;
-      run->failure = dts_message{DTS_ERR_MEMORY, run->confdir, 0, -1, "out of memory", nullptr, 0};
-      return;
-    }
-  }
-  const unsigned flags = o.strict ? DTS_STRICT : 0u;
+  style.explain = o.explain && !o.quiet;
+  // The check words every reason; under --explain it keeps the steps too.
+  const unsigned flags = (o.strict ? DTS_STRICT : 0u) | (style.explain ? DTS_TRACE : 0u);
   // Quiet, the first violation settles the answer.
   run->status = dts_check(f.rules, run->confdir, o.operands, static_cast<size_t>(o.operand_count), flags,
                           o.quiet ? stop_at_first : report_violation, &style, &run->found, &run->failure);
   if (o.quiet && run->status == DTS_STOPPED) run->status = DTS_OK;
-  schema_traces_free(style.traces);
 }
 
 void *worker(void *data) {

@@ -9,8 +9,7 @@
 
 #include "cli/explain.h"
 #include "text/json.h"
-#include "cli/reason_text.h"
-#include "cli/schema_explain.h"
+#include "reason/decide.h"
 #include "text/shown.h"
 
 namespace {
@@ -41,38 +40,9 @@ void put_reason(FILE *out, const dts_violation &v) {
   if (v.quote_line > 0) fprintf(out, "; the quote opened at line %d runs past its line", v.quote_line);
 }
 
-// Why a value was rejected, in words: the deciding step of its trace. A
-// "uci" reference to a package that cannot be had names the package's file.
-size_t value_reason(char *phrase, size_t size, report_style &style, const dts_violation &v,
-                    const dt_reason **said) {
-  const schema_trace *traced = trace_of(style.traces, v);
-  const trace_step *step = traced != nullptr ? deciding_step(traced->steps, traced->program->program.ctx) : nullptr;
-  if (step == nullptr) {
-    *said = nullptr;
-    return static_cast<size_t>(snprintf(phrase, size, "rejected"));
-  }
-  *said = &step->reason;
-  const std::string_view value(v.value, v.value_length);
-  const explained_program &p = *traced->program;
-  const reason_subject subject{&p.program.ctx, step->node, node_text(p, step->node), step_text(value, *step)};
-  const int32_t code = step->reason.code;
-  if (code != DT_REASON_PACKAGE_MALFORMED && code != DT_REASON_PACKAGE_UNREADABLE)
-    return reason_phrase(phrase, size, step->reason, subject);
-  // The package's name is the call's first argument, as the phrase has it.
-  char name[160];
-  const dt_reason package_only{DT_REASON_NO_PACKAGE, {0, 0}, nullptr};
-  reason_phrase(name, sizeof name, package_only, subject);
-  const char *quoted = strchr(name, '\'');
-  const size_t length = strlen(name);
-  const std::string_view package =
-      quoted != nullptr && length >= 2 ? std::string_view(quoted + 1, strlen(quoted) - 2) : std::string_view();
-  const int line = static_cast<int>(step->reason.figures[0]);
-  char place[32] = "";
-  if (line > 0) snprintf(place, sizeof place, ":%d", line);
-  return static_cast<size_t>(snprintf(phrase, size, "package '%.*s' %s (%s/%.*s%s: %s)", static_cast<int>(package.size()),
-                                      package.data(), code == DT_REASON_PACKAGE_MALFORMED ? "is malformed" : "could not be read",
-                                      v.confdir != nullptr ? v.confdir : ".", static_cast<int>(package.size()), package.data(),
-                                      place, step->reason.detail != nullptr ? step->reason.detail : "no reason given"));
+// A value's reason, from its record.
+std::string_view phrase_of(const dts_violation &v) {
+  return v.reason.phrase != nullptr ? std::string_view(v.reason.phrase, v.reason.phrase_length) : std::string_view();
 }
 
 void put_text(FILE *out, report_style &style, const dts_violation &v) {
@@ -87,12 +57,9 @@ void put_text(FILE *out, report_style &style, const dts_violation &v) {
       put_shown(out, std::string_view(v.value, v.value_length));
       fputs("' is not ", out);
       put_shown(out, v.expression);
-      if (style.traces != nullptr) {
-        char phrase[512];
-        const dt_reason *said = nullptr;
-        const size_t length = value_reason(phrase, sizeof phrase, style, v, &said);
+      if (v.reason.phrase != nullptr) {
         fputs(": ", out);
-        put_shown(out, std::string_view(phrase, length < sizeof phrase ? length : sizeof phrase - 1));
+        put_shown(out, phrase_of(v));
       }
       break;
     case DTS_MISSING_OPTION: fputs("required option missing", out); break;
@@ -116,9 +83,8 @@ void put_text(FILE *out, report_style &style, const dts_violation &v) {
     default: fputs("?", out); break;
   }
   fputc('\n', out);
-  if (!style.explain) return;
-  const schema_trace *traced = trace_of(style.traces, v);
-  if (traced != nullptr) explain_text(out, *traced->program, traced->steps, std::string_view(v.value, v.value_length));
+  if (style.explain && v.trace != nullptr)
+    explain_text(out, v.trace->source(), v.trace->steps, std::string_view(v.value, v.value_length));
 }
 
 void put_json_text(FILE *out, const char *key, std::string_view text) {
@@ -157,28 +123,27 @@ void put_json(FILE *out, report_style &style, const dts_violation &v) {
   put_json_text(out, "value", v.value != nullptr ? std::string_view(v.value, v.value_length) : std::string_view());
   put_json_text(out, "expression", text_of(v.expression));
   put_json_number(out, "rule_line", v.rule_line, v.rule_line > 0);
-  if (v.kind == DTS_VALUE && style.traces != nullptr) {
-    char phrase[512];
-    const dt_reason *said = nullptr;
-    const size_t length = value_reason(phrase, sizeof phrase, style, v, &said);
-    put_json_text(out, "reason", std::string_view(phrase, length < sizeof phrase ? length : sizeof phrase - 1));
-    // The code and figures as the schema library gives them; the tool's
-    // trace, which decides as the library does, words them.
-    put_json_text(out, "reason_code", reason_name(v.reason.code));
+  if (v.kind == DTS_VALUE && v.reason.name != nullptr) {
+    // The record's words, code, figures, alternative and piece.
+    put_json_text(out, "reason", phrase_of(v));
+    put_json_text(out, "reason_code", v.reason.name);
     fputs(",\"figures\":[", out);
     for (int i = 0; i < v.reason.figure_count && i < 2; ++i) fprintf(out, "%s%lld", i == 0 ? "" : ",", v.reason.figures[i]);
     fputc(']', out);
+    put_json_text(out, "alternative", v.reason.alternative != nullptr
+                                          ? std::string_view(v.reason.alternative, v.reason.alternative_length)
+                                          : std::string_view());
+    put_json_number(out, "piece", v.reason.piece, v.reason.piece > 0);
   } else {
     put_json_reason(out, v);
-    fputs(",\"reason_code\":null,\"figures\":null", out);
+    fputs(",\"reason_code\":null,\"figures\":null,\"alternative\":null,\"piece\":null", out);
   }
   if (style.explain) {
     fputs(",\"trace\":", out);
-    const schema_trace *traced = trace_of(style.traces, v);
-    if (traced == nullptr)
+    if (v.trace == nullptr)
       fputs("null", out);
     else
-      explain_json_trace(out, *traced->program, traced->steps, std::string_view(v.value, v.value_length));
+      explain_json_trace(out, v.trace->source(), v.trace->steps, std::string_view(v.value, v.value_length));
   }
   fputs("}\n", out);
 }

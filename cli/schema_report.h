@@ -6,14 +6,12 @@
 
 #include <dtcheck-schema.h>
 
-struct schema_traces;
-
 struct report_style {
   FILE *out;
   bool json;
-  // With --explain: the trace of each rejected value, from `traces`.
+  // With --explain: the trace of each rejected value, which the check
+  // keeps (DTS_TRACE).
   bool explain = false;
-  schema_traces *traces = nullptr;
 };
 
 // A bad rule as "SOURCE:LINE: what 'subject'", a failure as "dtcheck: ...",

@@ -72,3 +72,14 @@ int64_t reason_reach(const dt_reason &reason, std::string_view seen, size_t offs
 // phrase's length.
 size_t word_reason(char *out, size_t size, const value_reason &decided, const trace &t, const reason_source &source,
                    std::string_view value);
+
+// A value's steps as the schema library hands them to a violation
+// (DTS_TRACE): the nodes, where each stands in the expression, the steps.
+struct dts_trace {
+  dt_context ctx;
+  const char *start[DT_MAX_NODES];
+  const char *finish[DT_MAX_NODES];
+  trace steps;
+
+  reason_source source() const { return reason_source{&ctx, start, finish}; }
+};

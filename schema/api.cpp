@@ -12,6 +12,7 @@
 
 #include "platform/uci/uci.h"
 #include "schema/rules.h"
+#include "schema/value_reason.h"
 #include "schema/walk.h"
 
 #define DTS_EXPORT extern "C" __attribute__((visibility("default")))
@@ -246,7 +247,7 @@ DTS_EXPORT int dts_check(const dts_schema *rules, const char *confdir, const cha
                          size_t *found, dts_message *failure) {
   if (found != nullptr) *found = 0;
   const char *source = confdir != nullptr ? confdir : "";
-  if (rules == nullptr || confdir == nullptr || on_violation == nullptr || (flags & ~DTS_STRICT) != 0 ||
+  if (rules == nullptr || confdir == nullptr || on_violation == nullptr || (flags & ~(DTS_STRICT | DTS_TRACE)) != 0 ||
       (packages == nullptr && package_count != 0))
     return fail(failure, DTS_ERR_ARGUMENT, source, "bad argument");
   if (const char *fault = directory_fault(confdir)) return fail(failure, DTS_ERR_DIRECTORY, confdir, fault);
@@ -261,9 +262,13 @@ DTS_EXPORT int dts_check(const dts_schema *rules, const char *confdir, const cha
     return fail(failure, DTS_ERR_MEMORY, confdir, "out of memory");
   }
   const bool strict = (flags & DTS_STRICT) != 0;
-  const check_request request{rules, store, confdir, asked, count, strict, on_violation, data};
+  value_reasons reasons{};
+  reasons.confdir = confdir;
+  reasons.keep_trace = (flags & DTS_TRACE) != 0;
+  const check_request request{rules, store, confdir, asked, count, strict, on_violation, data, &reasons};
   size_t told = 0;
   status = schema_check(request, &told);
+  trace_free(&reasons.steps);
   uci_free_context(store);
   free(asked);
   if (status == DTS_OK && strict && package_count == 0)

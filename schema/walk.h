@@ -8,6 +8,7 @@
 #include "schema/rules.h"
 
 struct uci_context;
+struct value_reasons;
 
 struct check_request {
   const schema *rules;
@@ -18,6 +19,7 @@ struct check_request {
   bool strict;
   dts_violation_fn sink;
   void *sink_data;
+  value_reasons *reasons;  // words each rejected value's reason (schema/value_reason.h)
 };
 
 // Tells the sink every violation, package by package, within one sorted
