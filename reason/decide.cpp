@@ -289,6 +289,8 @@ int64_t reason_reach(const dt_reason &reason, std::string_view seen, size_t offs
   const int64_t start = static_cast<int64_t>(offset);
   const int64_t end = start + static_cast<int64_t>(seen.size());
   if (row == nullptr) return 3 * start;
+  // A whole number that begins with "-" is one, below what the row allows.
+  if (reason.code == DT_REASON_UINTEGER_START && reason.figures[1] == '-') return 3 * end + 2;
   switch (row->kind) {
     case REACH_AT_BYTE:
       // Figure 1 counts bytes of the whole value from 1; 0 (a number that is
