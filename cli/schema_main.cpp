@@ -12,7 +12,9 @@
 #include <dtcheck-schema.h>
 
 #include "cli/options.h"
+#include "cli/printer.h"
 #include "cli/schema_report.h"
+#include "cli/schema_source.h"
 #include "text/shown.h"
 
 namespace {
@@ -127,6 +129,14 @@ bool settle_options(const tool_options &tool, schema_options *options) {
     return false;
   }
   if (options->confdirs.used == 0 && !options->confdirs.add(default_directory())) return out_of_memory();
+#ifdef DTCHECK_DEVICE_PROFILE
+  // A device checks the one store it runs on; fleets are a build host's.
+  if (options->confdirs.used > 1 || tool.confdir_from != nullptr || tool.jobs != nullptr) {
+    fputs("dtcheck: a fleet of stores (--confdir again, --confdir-from, --jobs) is not in the device build\n",
+          stderr);
+    return false;
+  }
+#endif
   return tool.jobs == nullptr || parse_jobs(tool.jobs, &options->jobs);
 }
 
@@ -135,8 +145,9 @@ void put_message(void *, const dts_message *m) { report_message(stderr, *m); }
 // One directory's check and what it wrote.
 struct directory_run {
   const char *confdir;
-  char *report = nullptr;  // with threads: the report, written when its turn comes
+  char *report = nullptr;  // held back until its turn comes, in a fleet
   size_t report_length = 0;
+  report_style style{nullptr};
   int status = DTS_OK;
   size_t found = 0;
   dts_message failure{};
@@ -148,26 +159,50 @@ struct fleet {
   const schema_options *options;
   directory_run *runs;
   size_t count;
-  size_t next = 0;  // the next directory a worker takes
+  report_run *report;  // null when nothing is printed (-q)
+  size_t next = 0;     // the next directory a worker takes
   pthread_mutex_t lock;
   pthread_cond_t finished;
 };
 
 int stop_at_first(void *, const dts_violation *) { return 1; }
 
-// Checks one directory, its report going to `out`.
+// Checks one directory, its violations going to `out`.
 void check_directory(const fleet &f, directory_run *run, FILE *out) {
   const tool_options &o = *f.options->tool;
-  report_style style{out, o.format == output_format::json};
-  style.explain = o.explain && !o.quiet;
+  run->style = report_style{out, o.format};
+  report_style &style = run->style;
+  style.run = f.report;
+  style.explain = f.report != nullptr && o.explain;
   // The check words every reason; under --explain it keeps the steps too.
-  const unsigned flags = (o.strict ? DTS_STRICT : 0u) | (style.explain ? DTS_TRACE : 0u);
+  const unsigned flags = (o.strict ? DTS_STRICT : 0u) | (o.follow_links ? DTS_FOLLOW_LINKS : 0u) |
+                         (style.explain ? DTS_TRACE : 0u);
   // Quiet, the first violation settles the answer.
   run->status = dts_check(f.rules, run->confdir, o.operands, static_cast<size_t>(o.operand_count), flags,
-                          o.quiet ? stop_at_first : report_violation, &style, &run->found, &run->failure);
-  if (o.quiet && run->status == DTS_STOPPED) run->status = DTS_OK;
+                          f.report == nullptr ? stop_at_first : report_violation, &style, &run->found,
+                          &run->failure);
+  if (f.report == nullptr && run->status == DTS_STOPPED) run->status = DTS_OK;
 }
 
+// Checks one directory of a fleet, its report held in memory.
+void check_held(const fleet &f, directory_run *run) {
+  FILE *out = open_memstream(&run->report, &run->report_length);
+  if (out == nullptr) {
+    run->status = DTS_ERR_MEMORY;
+    run->failure = dts_message{DTS_ERR_MEMORY, run->confdir, 0, -1, "out of memory", nullptr, 0};
+    return;
+  }
+  // Held once: every write then skips taking the stream's lock.
+  flockfile(out);
+  check_directory(f, run, out);
+  funlockfile(out);
+  fclose(out);
+}
+
+#ifdef DTCHECK_DEVICE_PROFILE
+// The device profile checks its one directory on this thread.
+long job_count(const schema_options &, size_t) { return 1; }
+#else
 void *worker(void *data) {
   fleet &f = *static_cast<fleet *>(data);
   for (;;) {
@@ -176,17 +211,7 @@ void *worker(void *data) {
     pthread_mutex_unlock(&f.lock);
     if (at == f.count) return nullptr;
     directory_run *run = &f.runs[at];
-    FILE *out = open_memstream(&run->report, &run->report_length);
-    if (out == nullptr) {
-      run->status = DTS_ERR_MEMORY;
-      run->failure = dts_message{DTS_ERR_MEMORY, run->confdir, 0, -1, "out of memory", nullptr, 0};
-    } else {
-      // Held once: every write then skips taking the stream's lock.
-      flockfile(out);
-      check_directory(f, run, out);
-      funlockfile(out);
-      fclose(out);
-    }
+    check_held(f, run);
     pthread_mutex_lock(&f.lock);
     run->done = true;
     pthread_cond_broadcast(&f.finished);
@@ -201,6 +226,7 @@ long job_count(const schema_options &o, size_t directories) {
   if (static_cast<size_t>(jobs) > directories) jobs = static_cast<long>(directories);
   return jobs;
 }
+#endif
 
 // Tells how the directory's check ended; the exit status it asks for.
 int settle(const directory_run &run) {
@@ -211,24 +237,43 @@ int settle(const directory_run &run) {
 
 int worst(int a, int b) { return a > b ? a : b; }
 
-// Every directory in order; with more than one job, each report is kept
-// until those before it are written.
-int check_all(const dts_schema *rules, const schema_options &o) {
-  const size_t count = o.confdirs.used;
-  auto *runs = static_cast<directory_run *>(calloc(count, sizeof(directory_run)));
-  if (runs == nullptr) return out_of_memory(), EXIT_USAGE;
-  for (size_t i = 0; i < count; ++i) runs[i].confdir = o.confdirs.items[i];
-  fleet f{rules, &o, runs, count, 0, PTHREAD_MUTEX_INITIALIZER, PTHREAD_COND_INITIALIZER};
-  const long jobs = job_count(o, count);
+// A checked directory's held report, between its printer's begin and end.
+int write_held(fleet &f, directory_run *run) {
+  if (f.report != nullptr) printer_of(f.report->format).begin_directory(*f.report, run->style);
+  if (run->report_length > 0) fwrite(run->report, 1, run->report_length, stdout);
+  free(run->report);
+  run->report = nullptr;
+  if (f.report != nullptr) {
+    printer_of(f.report->format).end_directory(*f.report, run->style);
+    f.report->printed += run->style.printed;
+  }
+  fflush(stdout);
+  return settle(*run);
+}
+
+// Every directory in order. A lone one streams; those of a fleet are each
+// held until those before them are written, with one job or many alike, so
+// that the output is the same for every --jobs.
+int check_each(fleet &f, long jobs) {
+  directory_run *runs = f.runs;
+  if (f.count == 1) {
+    if (f.report != nullptr) printer_of(f.report->format).begin_directory(*f.report, runs[0].style);
+    check_directory(f, &runs[0], stdout);
+    if (f.report != nullptr) {
+      printer_of(f.report->format).end_directory(*f.report, runs[0].style);
+      f.report->printed += runs[0].style.printed;
+    }
+    return settle(runs[0]);
+  }
   int status = EXIT_CLEAN;
   if (jobs <= 1) {
-    for (size_t i = 0; i < count; ++i) {
-      check_directory(f, &runs[i], stdout);
-      status = worst(status, settle(runs[i]));
+    for (size_t i = 0; i < f.count; ++i) {
+      check_held(f, &runs[i]);
+      status = worst(status, write_held(f, &runs[i]));
     }
-    free(runs);
     return status;
   }
+#ifndef DTCHECK_DEVICE_PROFILE
   auto *threads = static_cast<pthread_t *>(calloc(static_cast<size_t>(jobs), sizeof(pthread_t)));
   long started = 0;
   if (threads != nullptr)
@@ -237,18 +282,31 @@ int check_all(const dts_schema *rules, const schema_options &o) {
   if (started == 0) {  // no thread to be had: this one does it all
     worker(&f);
   }
-  for (size_t i = 0; i < count; ++i) {
+  for (size_t i = 0; i < f.count; ++i) {
     pthread_mutex_lock(&f.lock);
     while (!runs[i].done) pthread_cond_wait(&f.finished, &f.lock);
     pthread_mutex_unlock(&f.lock);
-    if (runs[i].report_length > 0) fwrite(runs[i].report, 1, runs[i].report_length, stdout);
-    free(runs[i].report);
-    runs[i].report = nullptr;
-    fflush(stdout);
-    status = worst(status, settle(runs[i]));
+    status = worst(status, write_held(f, &runs[i]));
   }
   for (long t = 0; t < started; ++t) pthread_join(threads[t], nullptr);
   free(threads);
+#endif
+  return status;
+}
+
+// The run: its printer's begin and end around every directory.
+int check_all(const dts_schema *rules, const schema_options &o) {
+  const size_t count = o.confdirs.used;
+  auto *runs = static_cast<directory_run *>(calloc(count, sizeof(directory_run)));
+  if (runs == nullptr) return out_of_memory(), EXIT_USAGE;
+  for (size_t i = 0; i < count; ++i) runs[i].confdir = o.confdirs.items[i];
+  const tool_options &tool = *o.tool;
+  report_run report{stdout, tool.format, rules, count};
+  fleet f{rules, &o, runs, count, tool.quiet ? nullptr : &report, 0, PTHREAD_MUTEX_INITIALIZER,
+          PTHREAD_COND_INITIALIZER};
+  if (f.report != nullptr) printer_of(report.format).begin_run(report);
+  const int status = check_each(f, job_count(o, count));
+  if (f.report != nullptr) printer_of(report.format).end_run(report);
   free(runs);
   return status;
 }
@@ -272,7 +330,7 @@ bool packages_known(const dts_schema *rules, char *const *packages, int count) {
 int run(const schema_options &options) {
   const tool_options &tool = *options.tool;
   dts_schema *rules = nullptr;
-  if (dts_load_file(tool.schema_file, &rules, put_message, nullptr) != DTS_OK) return EXIT_USAGE;
+  if (load_schema_source(tool.schema_file, &rules, put_message, nullptr) != DTS_OK) return EXIT_USAGE;
   int status = EXIT_USAGE;
   if (packages_known(rules, tool.operands, tool.operand_count)) status = check_all(rules, options);
   dts_free(rules);

@@ -1,22 +1,48 @@
-// Writing violations: one line of text each, or one JSON object per line.
-// The records come from the schema library; these only format them.
+// Writing violations: the records come from the schema library; a printer
+// per format (printer.h) formats them out of the pieces here.
 #pragma once
 
+#include <stddef.h>
 #include <stdio.h>
+
+#include <string_view>
 
 #include <dtcheck-schema.h>
 
+#include "cli/options.h"
+
+struct report_run;
+
+// One directory's report, handed to every violation of its check.
 struct report_style {
   FILE *out;
-  bool json;
+  output_format format = output_format::text;
   // With --explain: the trace of each rejected value, which the check
   // keeps (DTS_TRACE).
   bool explain = false;
+  const report_run *run = nullptr;  // the run it belongs to; null outside one
+  size_t printed = 0;               // its violations written so far
 };
 
 // A bad rule as "SOURCE:LINE: what 'subject'", a failure as "dtcheck: ...",
 // one line.
 void report_message(FILE *out, const dts_message &m);
 
-// A dts_violation_fn; `data` is a report_style. Never asks to stop.
+// A dts_violation_fn; `data` is a report_style, whose format's printer
+// writes the violation. Never asks to stop.
 int report_violation(void *data, const dts_violation *found);
+
+// How a piece of hostile text is written: put_shown for a terminal,
+// put_raw where the format escapes it afterwards.
+using text_writer = void (*)(FILE *out, std::string_view text);
+void put_raw(FILE *out, std::string_view text);
+
+// The violation after its "FILE:LINE: ", as the text report words it:
+// "network.lan.proto: 'x' is not or('static', 'dhcp'): none of 2 matched".
+void put_violation_text(FILE *out, report_style &style, const dts_violation &v, text_writer put);
+
+// Why a value was rejected, in the record's words (raw); empty when it has none.
+std::string_view reason_words(const dts_violation &v);
+
+// Whether the violation is to be fixed ("error") or only told ("warning").
+const char *violation_level(const dts_violation &v);

@@ -58,7 +58,7 @@ int look_at(void *data, const dts_violation *v) {
 }
 
 void check(const schema &s, bool strict, bool json, bool explain) {
-  checked c{&s, report_style{sink_file, json}, false};
+  checked c{&s, report_style{sink_file, json ? output_format::json : output_format::text}, false};
   c.style.explain = explain;
   size_t found = 0;
   const unsigned flags = (strict ? DTS_STRICT : 0u) | (explain ? DTS_TRACE : 0u);

@@ -101,6 +101,7 @@ const char *dts_package_name(const dts_schema *schema, size_t index); /* null pa
 #define DTS_UNKNOWN_SECTION 6     /* strict: a section no rule names */
 #define DTS_MISSING_SECTION 7     /* a required section (or any of a required type) not there */
 #define DTS_UNKNOWN_FILE 8        /* strict: a file of the directory that no rule names */
+#define DTS_OUTSIDE_LINK 12       /* a symbolic link out of the directory, not followed */
 
 /* The kind's name, e.g. "missing-option"; "?" for no kind. */
 const char *dts_kind_name(int kind);
@@ -198,6 +199,12 @@ typedef int (*dts_violation_fn)(void *data, const dts_violation *violation);
 
 /* Flags of dts_check. */
 #define DTS_STRICT 1u /* also options, sections and files that no rule names */
+/* Follow symbolic links out of the directory too. Without it a package file
+ * (or, strict, any entry) that is a link is followed only while its path
+ * stays beneath the directory; one that leads out is not looked at beyond
+ * the directory and is a DTS_OUTSIDE_LINK violation, for the package and for
+ * every "uci" reference into it. */
+#define DTS_FOLLOW_LINKS 2u
 #define DTS_TRACE 4u  /* keep each rejected value's evaluation steps (dts_violation.trace) */
 
 /* Checks the store in `confdir` against the schema: every package the

@@ -10,6 +10,7 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include "files/beneath.h"
 #include "platform/uci/uci.h"
 #include "schema/rules.h"
 #include "schema/value_reason.h"
@@ -105,44 +106,65 @@ int packages_asked(const dts_schema *s, const char *const *names, size_t count, 
   return DTS_OK;
 }
 
+struct unknown_file {
+  char *name;
+  int kind;  // DTS_UNKNOWN_FILE, or DTS_OUTSIDE_LINK
+};
+
 int by_name(const void *a, const void *b) {
-  return strcmp(*static_cast<char *const *>(a), *static_cast<char *const *>(b));
+  return strcmp(static_cast<const unknown_file *>(a)->name, static_cast<const unknown_file *>(b)->name);
+}
+
+// What a strict check makes of the directory's entry `name`: a directory
+// is passed over (-1); a link, unless links are followed, is looked at only
+// beneath the directory, so that nothing outside is even looked at.
+int entry_kind(int dir, const char *confdir, const char *name, bool follow_links) {
+  struct stat kind;
+  if (fstatat(dir, name, &kind, follow_links ? 0 : AT_SYMLINK_NOFOLLOW) != 0) return DTS_UNKNOWN_FILE;
+  if (S_ISDIR(kind.st_mode)) return -1;
+  if (!S_ISLNK(kind.st_mode)) return DTS_UNKNOWN_FILE;
+  int fd = -1, error = 0;
+  switch (open_beneath(confdir, name, 0, false, &fd, &kind, &error)) {
+    case beneath_result::outside: return DTS_OUTSIDE_LINK;
+    case beneath_result::not_regular: return S_ISDIR(kind.st_mode) ? -1 : DTS_UNKNOWN_FILE;
+    default: return DTS_UNKNOWN_FILE;
+  }
 }
 
 // Strict: the directory's files that name no package of the schema, by
 // name (hidden ones left alone).
-int tell_unknown_files(const dts_schema *s, const char *confdir, dts_violation_fn sink, void *data,
-                       size_t *found) {
+int tell_unknown_files(const dts_schema *s, const char *confdir, bool follow_links, dts_violation_fn sink,
+                       void *data, size_t *found) {
   DIR *dir = opendir(confdir);
   if (dir == nullptr) return DTS_OK;  // checked a moment ago: it went away
-  char **names = nullptr;
+  unknown_file *names = nullptr;
   size_t used = 0, room = 0;
   int status = DTS_OK;
   while (const dirent *entry = readdir(dir)) {
     if (entry->d_name[0] == '.' || key_find(&s->by_package, entry->d_name) >= 0) continue;
-    struct stat kind;
-    if (fstatat(dirfd(dir), entry->d_name, &kind, 0) == 0 && S_ISDIR(kind.st_mode)) continue;
+    const int kind = entry_kind(dirfd(dir), confdir, entry->d_name, follow_links);
+    if (kind < 0) continue;
     if (used == room) {
       room = room == 0 ? 16 : room * 2;
-      auto *grown = static_cast<char **>(realloc(names, room * sizeof(char *)));
+      auto *grown = static_cast<unknown_file *>(realloc(names, room * sizeof(unknown_file)));
       if (grown == nullptr) {
         status = DTS_ERR_MEMORY;
         break;
       }
       names = grown;
     }
-    names[used] = strdup(entry->d_name);
-    if (names[used] == nullptr) {
+    names[used] = unknown_file{strdup(entry->d_name), kind};
+    if (names[used].name == nullptr) {
       status = DTS_ERR_MEMORY;
       break;
     }
     ++used;
   }
   closedir(dir);
-  if (used > 1) qsort(names, used, sizeof(char *), by_name);
+  if (used > 1) qsort(names, used, sizeof(unknown_file), by_name);
   const size_t dir_length = strlen(confdir);
   for (size_t i = 0; i < used && status == DTS_OK; ++i) {
-    const size_t length = strlen(names[i]);
+    const size_t length = strlen(names[i].name);
     char *file = static_cast<char *>(malloc(dir_length + 1 + length + 1));
     if (file == nullptr) {
       status = DTS_ERR_MEMORY;
@@ -150,19 +172,20 @@ int tell_unknown_files(const dts_schema *s, const char *confdir, dts_violation_f
     }
     memcpy(file, confdir, dir_length);
     file[dir_length] = '/';
-    memcpy(file + dir_length + 1, names[i], length + 1);
+    memcpy(file + dir_length + 1, names[i].name, length + 1);
     dts_violation v{};
-    v.kind = DTS_UNKNOWN_FILE;
+    v.kind = names[i].kind;
     v.confdir = confdir;
     v.file = file;
-    v.package = names[i];
+    v.package = names[i].name;
     v.index = -1;
     v.item = -1;
+    if (v.kind == DTS_OUTSIDE_LINK) v.reason.text = UCI_OUTSIDE_LINK_REASON;
     ++*found;
     if (sink(data, &v) != 0) status = DTS_STOPPED;
     free(file);
   }
-  for (size_t i = 0; i < used; ++i) free(names[i]);
+  for (size_t i = 0; i < used; ++i) free(names[i].name);
   free(names);
   return status;
 }
@@ -238,6 +261,7 @@ DTS_EXPORT const char *dts_kind_name(int kind) {
     case DTS_UNKNOWN_SECTION: return "unknown-section";
     case DTS_MISSING_SECTION: return "missing-section";
     case DTS_UNKNOWN_FILE: return "unknown-file";
+    case DTS_OUTSIDE_LINK: return "outside-link";
     default: return "?";
   }
 }
@@ -247,7 +271,8 @@ DTS_EXPORT int dts_check(const dts_schema *rules, const char *confdir, const cha
                          size_t *found, dts_message *failure) {
   if (found != nullptr) *found = 0;
   const char *source = confdir != nullptr ? confdir : "";
-  if (rules == nullptr || confdir == nullptr || on_violation == nullptr || (flags & ~(DTS_STRICT | DTS_TRACE)) != 0 ||
+  if (rules == nullptr || confdir == nullptr || on_violation == nullptr ||
+      (flags & ~(DTS_STRICT | DTS_FOLLOW_LINKS | DTS_TRACE)) != 0 ||
       (packages == nullptr && package_count != 0))
     return fail(failure, DTS_ERR_ARGUMENT, source, "bad argument");
   if (const char *fault = directory_fault(confdir)) return fail(failure, DTS_ERR_DIRECTORY, confdir, fault);
@@ -256,7 +281,9 @@ DTS_EXPORT int dts_check(const dts_schema *rules, const char *confdir, const cha
   int status = packages_asked(rules, packages, package_count, &asked, &count, confdir, failure);
   if (status != DTS_OK) return status;
   uci_context *store = uci_alloc_context();
-  if (store == nullptr || uci_set_confdir(store, confdir) != UCI_OK) {
+  const bool follow_links = (flags & DTS_FOLLOW_LINKS) != 0;
+  if (store == nullptr || uci_set_confdir(store, confdir) != UCI_OK ||
+      uci_set_links(store, follow_links ? UCI_LINKS_FOLLOW : UCI_LINKS_BENEATH) != UCI_OK) {
     uci_free_context(store);
     free(asked);
     return fail(failure, DTS_ERR_MEMORY, confdir, "out of memory");
@@ -272,7 +299,7 @@ DTS_EXPORT int dts_check(const dts_schema *rules, const char *confdir, const cha
   uci_free_context(store);
   free(asked);
   if (status == DTS_OK && strict && package_count == 0)
-    status = tell_unknown_files(rules, confdir, on_violation, data, &told);
+    status = tell_unknown_files(rules, confdir, follow_links, on_violation, data, &told);
   if (found != nullptr) *found = told;
   if (status == DTS_ERR_MEMORY) return fail(failure, status, confdir, "out of memory");
   if (status == DTS_STOPPED) return fail(failure, status, confdir, "stopped");

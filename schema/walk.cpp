@@ -390,6 +390,7 @@ void check_section(walk *w, std::string_view package, const uci_section *section
 int failure_kind(const uci_failure &failure) {
   if (failure.code == UCI_FAILURE_MALFORMED) return DTS_MALFORMED_PACKAGE;
   if (failure.code == UCI_FAILURE_NO_FILE) return DTS_MISSING_PACKAGE;
+  if (failure.code == UCI_FAILURE_OUTSIDE_LINK) return DTS_OUTSIDE_LINK;
   return DTS_UNREADABLE_PACKAGE;
 }
 

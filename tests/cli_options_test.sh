@@ -99,6 +99,22 @@ case_of version-abbreviated 0 "$version_text" "" -- "$tool" --vers --list --sche
 case_of help-beside-unknown 0 "$help_text" "" -- "$tool" --nope -h
 case_of version-after-end-is-operand 1 "none" "" -- "$tool" port -- --version
 
+# A --confdir that is not a directory is a usage error in every mode that
+# reads a store, told in one line before anything is checked or written;
+# UCI_CONFDIR is no option and stays the store's business.
+absent=$scratch/absent
+touch "$scratch/plain"
+case_of confdir-absent-value 2 "" "dtcheck: $absent: no such directory" -- "$tool" --confdir "$absent" port 80
+case_of confdir-absent-after 2 "" "dtcheck: $absent: no such directory" -- "$tool" port 80 --confdir="$absent"
+case_of confdir-absent-uci 2 "" "dtcheck: $absent: no such directory" -- "$tool" --confdir "$absent" "uci('network', '@interface')" lan
+case_of confdir-absent-bulk 2 "" "dtcheck: $absent: no such directory" -- bash -c "echo 80 | '$tool' --confdir '$absent' port"
+case_of confdir-absent-explain 2 "" "dtcheck: $absent: no such directory" -- "$tool" --explain --json --confdir "$absent" port 80
+case_of confdir-plain-file 2 "" "dtcheck: $scratch/plain: not a directory" -- "$tool" --confdir "$scratch/plain" port 80
+case_of confdir-absent-infer 2 "" "dtcheck: $absent: no such directory" -- "$tool" --infer --confdir "$scratch" --confdir "$absent"
+case_of confdir-absent-schema 2 "" "dtcheck: $absent: no such directory" -- bash -c "cd '$fixture' && '$tool' --schema network-device.schema --confdir '$absent' -q"
+case_of confdir-env-absent 1 "none" "" -- env UCI_CONFDIR="$absent" "$tool" "uci('network', '@interface')" lan
+case_of confdir-last-present 0 "number" "" -- "$tool" --confdir "$scratch" port 80
+
 # A usage error is one line, then the way to the help; the whole help is
 # only for --help.
 for args in "--bogus port 80" "--json" "-qx port" "--json=1 port" "--strict port 80" "--list --explain" "--s x"; do

@@ -19,7 +19,7 @@ declare -A may=(
              engine/observer.h engine/reason.h engine/vocabulary.h"
   [schema/]="bytes/ files/ platform/uci/uci.h engine/compiler.h engine/context.h engine/entry.h engine/observer.h
              engine/reason.h reason/ text/shown.h"
-  [cli/]="bytes/ text/ platform/uci/uci.h engine/compiler.h engine/context.h engine/datatypes.h engine/entry.h
+  [cli/]="bytes/ files/ text/ platform/uci/uci.h engine/compiler.h engine/context.h engine/datatypes.h engine/entry.h
           engine/observer.h engine/reason.h engine/vocabulary.h infer/infer.h reason/"
   [infer/]="bytes/ platform/uci/uci.h engine/compiler.h engine/context.h engine/datatypes.h engine/entry.h
             engine/observer.h engine/vocabulary.h schema/key_table.h text/"

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -266,7 +267,8 @@ struct check_run {
 
 check_run check_store(const fixture_tree &tree, std::string_view rules, bool strict = false,
                       bool json = false, const std::vector<std::string> &only = {},
-                      dts_violation_fn sink = report_violation, void *sink_data = nullptr) {
+                      dts_violation_fn sink = report_violation, void *sink_data = nullptr,
+                      unsigned more_flags = 0) {
   schema s;
   const read_outcome read = read_schema(rules, &s);
   EXPECT_TRUE(read.ok) << read.errors;
@@ -274,12 +276,12 @@ check_run check_store(const fixture_tree &tree, std::string_view rules, bool str
   std::vector<const char *> packages;
   for (const std::string &name : only) packages.push_back(name.c_str());
   memory_stream out;
-  report_style style{out.file(), json};
+  report_style style{out.file(), json ? output_format::json : output_format::text};
   const std::string dir = tree.path("c");
   size_t found = 0;
   dts_message failure{};
-  const int status = dts_check(&s, dir.c_str(), packages.data(), packages.size(), strict ? DTS_STRICT : 0,
-                               sink, sink_data != nullptr ? sink_data : &style, &found, &failure);
+  const int status = dts_check(&s, dir.c_str(), packages.data(), packages.size(),
+                               (strict ? DTS_STRICT : 0) | more_flags, sink, sink_data != nullptr ? sink_data : &style, &found, &failure);
   EXPECT_EQ(status, DTS_OK) << (failure.text != nullptr ? failure.text : "");
   schema_release(&s);
   return {replaced(out.text(), dir, "c"), static_cast<int64_t>(found)};
@@ -418,6 +420,96 @@ TEST(SchemaCheck, EachKindOfViolation) {
     int64_t lines = 0;
     for (char ch : std::string_view(c.report)) lines += ch == '\n';
     EXPECT_EQ(run.found, lines);
+  }
+}
+
+struct link_case {
+  const char *name;
+  std::vector<std::pair<const char *, const char *>> links;  // target, then the link in the tree
+  const char *rules;
+  bool strict;
+  const char *report;            // links out not followed
+  const char *report_following;  // DTS_FOLLOW_LINKS
+};
+
+// Outside the checked directory c/ lie out/net (a package with a bad
+// value) and the directory out/; inside, c/sub/net (the same file) and the
+// directory c/sub/empty.
+const link_case link_cases[] = {
+    {"a link to a file outside",
+     {{"../out/net", "c/net"}}, "net.@iface.mtu port\n", false,
+     "c/net: net: a symbolic link out of the directory, not followed\n",
+     "c/net:2: net.lan.mtu: 'x' is not port: not a whole number (stops at byte 1)\n"},
+    {"a link to a file outside by its absolute path",
+     {{"@/out/net", "c/net"}}, "net.@iface.mtu port\n", false,
+     "c/net: net: a symbolic link out of the directory, not followed\n",
+     "c/net:2: net.lan.mtu: 'x' is not port: not a whole number (stops at byte 1)\n"},
+    {"a link to a directory outside",
+     {{"../out", "c/net"}}, "net.@iface.mtu port\n", false,
+     "c/net: net: a symbolic link out of the directory, not followed\n",
+     "c/net: net: package file unreadable: not a regular file\n"},
+    {"a link inside the directory, also through another link and by the directory's absolute path",
+     {{"sub/net", "c/net"}, {"sub", "c/in"}, {"in/../in/net", "c/fw"}, {"@/c/sub/./net", "c/sub/abs"},
+      {"sub/abs", "c/dhcp"}},
+     "net.@iface.mtu port\nfw.@iface.mtu port\ndhcp.@iface.mtu port\n", false,
+     "c/net:2: net.lan.mtu: 'x' is not port: not a whole number (stops at byte 1)\nc/fw:2: fw.lan.mtu: 'x' is not port: not a whole number (stops at byte 1)\n"
+     "c/dhcp:2: dhcp.lan.mtu: 'x' is not port: not a whole number (stops at byte 1)\n",
+     "c/net:2: net.lan.mtu: 'x' is not port: not a whole number (stops at byte 1)\nc/fw:2: fw.lan.mtu: 'x' is not port: not a whole number (stops at byte 1)\n"
+     "c/dhcp:2: dhcp.lan.mtu: 'x' is not port: not a whole number (stops at byte 1)\n"},
+    {"a link inside to a link that leads out, and a path that steps out and back",
+     {{"../../out/net", "c/sub/outer"}, {"sub/outer", "c/net"}, {"sub/../../c/sub/net", "c/fw"}},
+     "net.@iface.mtu port\nfw.@iface.mtu port\n", false,
+     "c/net: net: a symbolic link out of the directory, not followed\n"
+     "c/fw: fw: a symbolic link out of the directory, not followed\n",
+     "c/net:2: net.lan.mtu: 'x' is not port: not a whole number (stops at byte 1)\nc/fw:2: fw.lan.mtu: 'x' is not port: not a whole number (stops at byte 1)\n"},
+    {"a dangling link, inside and out",
+     {{"nowhere", "c/net"}, {"/nonexistent/net", "c/fw"}}, "net.@iface.mtu port\nfw.@iface.mtu port\n", false,
+     "c/net: net: package file missing\nc/fw: fw: a symbolic link out of the directory, not followed\n",
+     "c/net: net: package file missing\nc/fw: fw: package file missing\n"},
+    {"a reference into a package that is a link out",
+     {{"../out/net", "c/net"}}, "fw.@zone.network uci('net', '@iface')\n", false,
+     "c/fw:2: fw.@zone[0].network: 'lan' is not uci('net', '@iface'): package 'net' could not be read (c/net: a symbolic "
+     "link out of the directory, not followed)\n", ""},
+    {"strict: entries that link out are told, a link to a directory inside is passed over",
+     {{"../out/net", "c/extra"}, {"../out", "c/outdir"}, {"sub/empty", "c/indir"}, {"sub/net", "c/copy"}},
+     "fw.@zone.network string\n", true,
+     "c/copy: copy: file not in the schema\n"
+     "c/extra: extra: a symbolic link out of the directory, not followed\n"
+     "c/loop: loop: file not in the schema\n"
+     "c/outdir: outdir: a symbolic link out of the directory, not followed\n",
+     "c/copy: copy: file not in the schema\n"
+     "c/extra: extra: file not in the schema\n"
+     "c/loop: loop: file not in the schema\n"},
+};
+
+std::string resolved(const std::string &path) {
+  char *real = realpath(path.c_str(), nullptr);
+  std::string out = real != nullptr ? real : "";
+  free(real);
+  return out;
+}
+
+TEST(SchemaCheck, LinksOutOfTheDirectory) {
+  const std::string package = "config iface 'lan'\n\toption mtu 'x'\n";
+  for (const link_case &c : link_cases) {
+    SCOPED_TRACE(c.name);
+    fixture_tree tree;
+    tree.dir("c");
+    tree.dir("c/sub");
+    tree.dir("c/sub/empty");
+    tree.dir("out");
+    tree.write("out/net", package);
+    tree.write("c/sub/net", package);
+    tree.write("c/fw", "config zone\n\toption network 'lan'\n");
+    tree.link("loop", "c/loop");
+    for (const auto &[target, at] : c.links) {
+      unlink(tree.path(at).c_str());  // a link in place of the file the tree had there
+      // "@" stands for the tree's root as the system resolves it.
+      tree.link(target[0] == '@' ? resolved(tree.root()) + (target + 1) : std::string(target), at);
+    }
+    EXPECT_EQ(check_store(tree, c.rules, c.strict).report, c.report);
+    EXPECT_EQ(check_store(tree, c.rules, c.strict, false, {}, report_violation, nullptr, DTS_FOLLOW_LINKS).report,
+              c.report_following);
   }
 }
 
@@ -641,7 +733,7 @@ TEST(SchemaCheck, ThreadsReportOldOrNewFiles) {
         for (int package = 0; package < 2; ++package) {
           const char *name = package == 0 ? "replaced" : "rewritten";
           memory_stream out;
-          report_style style{out.file(), false};
+          report_style style{out.file(), output_format::text};
           dts_check(&s, dir.c_str(), &name, 1, 0, report_violation, &style, nullptr, nullptr);
           seen[t].insert(std::to_string(package) + replaced(out.text(), dir, "c"));
         }
@@ -778,7 +870,7 @@ TEST(SchemaLibrary, CheckFailuresAreRecords) {
   const char *unknown[] = {"p", "q"};
   EXPECT_EQ(dts_check(rules, dir.c_str(), unknown, 2, 0, stop_now, &calls, nullptr, &failure), DTS_ERR_ARGUMENT);
   EXPECT_EQ(std::string(failure.subject, failure.subject_length), "q");
-  EXPECT_EQ(dts_check(rules, dir.c_str(), nullptr, 0, 2, stop_now, &calls, nullptr, &failure), DTS_ERR_ARGUMENT);
+  EXPECT_EQ(dts_check(rules, dir.c_str(), nullptr, 0, 1u << 31, stop_now, &calls, nullptr, &failure), DTS_ERR_ARGUMENT);
   EXPECT_EQ(dts_check(rules, nullptr, nullptr, 0, 0, stop_now, &calls, nullptr, &failure), DTS_ERR_ARGUMENT);
   EXPECT_EQ(calls, 0);
   size_t found = 9;

@@ -13,6 +13,8 @@ from ._check import to_bytes
 
 # The library's status codes.
 _OK, _MEMORY, _ARGUMENT, _FILE, _RULES, _EMPTY, _DIRECTORY, _STOPPED = range(8)
+# Flags of dts_check.
+_STRICT, _FOLLOW_LINKS = 1, 2
 
 
 def _text(raw):
@@ -31,6 +33,7 @@ class Kind(enum.IntEnum):
     UNKNOWN_SECTION = 6
     MISSING_SECTION = 7
     UNKNOWN_FILE = 8
+    OUTSIDE_LINK = 12
 
     def __str__(self):
         return self.name.lower().replace("_", "-")
@@ -279,11 +282,13 @@ class Schema:
         handle = self._live()
         return [_text(self._library.dts_package_name(handle, i)) for i in range(self._library.dts_package_count(handle))]
 
-    def check(self, confdir, packages=None, strict=False) -> List[Violation]:
+    def check(self, confdir, packages=None, strict=False, follow_links=False) -> List[Violation]:
         """Every violation in the store directory `confdir`, in the
         library's order: package by package (the schema's, or that of
         `packages`), within one by line. `strict` also reports options,
-        sections and files that no rule names. FileNotFoundError or
+        sections and files that no rule names. A symbolic link out of the
+        directory is not followed (an OUTSIDE_LINK violation) unless
+        `follow_links`. FileNotFoundError or
         NotADirectoryError for a directory that is not one; ValueError for
         a package that no rule names."""
         handle = self._live()
@@ -309,7 +314,8 @@ class Schema:
 
         callback = _native.VIOLATION_FN(on_violation)
         failure = _native.Message()
-        status = self._library.dts_check(handle, directory, names, count, 1 if strict else 0, callback, None, None,
+        flags = (_STRICT if strict else 0) | (_FOLLOW_LINKS if follow_links else 0)
+        status = self._library.dts_check(handle, directory, names, count, flags, callback, None, None,
                                          ctypes.byref(failure))
         if fault:
             raise fault[0]

@@ -188,3 +188,17 @@ def test_a_closed_schema_checks_nothing():
     with pytest.raises(ValueError, match="closed"):
         schema.check(CONFIG)
     schema.close()  # again: nothing happens
+
+
+def test_links_out_of_the_directory_are_not_followed(tmp_path):
+    (tmp_path / "outside").mkdir()
+    (tmp_path / "outside" / "pkg").write_bytes(b"config s 'one'\n\toption v 'secret'\n")
+    root = tmp_path / "tree"
+    root.mkdir()
+    (root / "pkg").symlink_to("../outside/pkg")
+    schema = dtcheck.Schema.parse("pkg.@s.v port\n")
+    (v,) = schema.check(root)
+    assert (v.kind, str(v.kind), v.package, v.line) == (dtcheck.Kind.OUTSIDE_LINK, "outside-link", "pkg", None)
+    assert v.reason.text == "a symbolic link out of the directory, not followed"
+    (v,) = schema.check(root, follow_links=True)
+    assert (v.kind, v.value) == (dtcheck.Kind.VALUE, b"secret")
