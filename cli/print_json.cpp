@@ -53,6 +53,11 @@ void print_violation(report_style &style, const dts_violation &v) {
   put_json_text(out, "value", v.value != nullptr ? std::string_view(v.value, v.value_length) : std::string_view());
   put_json_text(out, "expression", text_of(v.expression));
   put_json_number(out, "rule_line", v.rule_line, v.rule_line > 0);
+  put_json_text(out, "rule_file", text_of(v.rule_file));
+  fprintf(out, ",\"severity\":\"%s\"", violation_level(v));
+  put_json_text(out, "condition", text_of(v.condition));
+  put_json_text(out, "message", text_of(v.message));
+  put_json_text(out, "suggestion", text_of(v.suggestion));
   if (v.kind == DTS_VALUE && v.reason.name != nullptr) {
     // The record's words, code, figures, alternative and piece.
     put_json_text(out, "reason", reason_words(v));

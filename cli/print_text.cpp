@@ -13,7 +13,7 @@ void print_violation(report_style &style, const dts_violation &v) {
   FILE *out = style.out;
   put_shown(out, v.file);
   if (v.line > 0) fprintf(out, ":%d", v.line);
-  fputs(": ", out);
+  fputs(v.severity == DTS_WARNING ? ": warning: " : ": ", out);
   put_violation_text(out, style, v, put_shown);
   fputc('\n', out);
   if (style.explain && v.trace != nullptr)

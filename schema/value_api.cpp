@@ -29,7 +29,13 @@ DTS_EXPORT int dts_check_value(const char *expression, const char *value, const 
                                dts_reason *reason, char *buffer, size_t size, dts_message *failure) {
   if (expression == nullptr || value == nullptr || result == nullptr || reason == nullptr ||
       (buffer == nullptr && size != 0)) {
-    if (failure != nullptr) *failure = dts_message{DTS_ERR_ARGUMENT, "", 0, -1, "bad argument", nullptr, 0};
+    if (failure != nullptr) {
+      *failure = dts_message{};
+      failure->status = DTS_ERR_ARGUMENT;
+      failure->source = "";
+      failure->column = -1;
+      failure->text = "bad argument";
+    }
     return DTS_ERR_ARGUMENT;
   }
   *reason = dts_reason{};
@@ -40,8 +46,12 @@ DTS_EXPORT int dts_check_value(const char *expression, const char *value, const 
   if (!dt_prepare(&program, expression, &notes)) {
     if (failure != nullptr) {
       const char *at = notes.stopped != nullptr ? notes.stopped : expression;
-      *failure = dts_message{DTS_ERR_RULES, expression, 0, static_cast<int>(at - expression),
-                             notes.message != nullptr ? notes.message : "malformed expression", nullptr, 0};
+      *failure = dts_message{};
+      failure->status = DTS_ERR_RULES;
+      failure->source = expression;
+      failure->column = static_cast<int>(at - expression);
+      failure->text = notes.message != nullptr ? notes.message : "malformed expression";
+      failure->compiler_text = notes.message;
     }
     return DTS_ERR_RULES;
   }
@@ -50,7 +60,13 @@ DTS_EXPORT int dts_check_value(const char *expression, const char *value, const 
     store = uci_alloc_context();
     if (store == nullptr || uci_set_confdir(store, confdir) != UCI_OK) {
       uci_free_context(store);
-      if (failure != nullptr) *failure = dts_message{DTS_ERR_MEMORY, confdir, 0, -1, "out of memory", nullptr, 0};
+      if (failure != nullptr) {
+        *failure = dts_message{};
+        failure->status = DTS_ERR_MEMORY;
+        failure->source = confdir;
+        failure->column = -1;
+        failure->text = "out of memory";
+      }
       return DTS_ERR_MEMORY;
     }
   }

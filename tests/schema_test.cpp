@@ -98,8 +98,9 @@ TEST(SchemaRules, GoodLines) {
       &s);
   EXPECT_FALSE(read.ok);
   EXPECT_EQ(read.errors,
-            "s:9: Syntax error, unrecognized function\ns:10: Syntax error, unrecognized function\n"
-            "s:11: Syntax error, unrecognized function\n");
+            "s:9: unrecognized function 'requiredness' (dtcheck --list names them all)\n"
+            "s:10: unrecognized function 'requiredstring' (dtcheck --list names them all)\n"
+            "s:11: unrecognized function 'required' (dtcheck --list names them all)\n");
 
   const read_outcome good = read_schema(
       "network.@interface.proto  required  or('static', 'dhcp')\n"
@@ -178,10 +179,10 @@ TEST(SchemaRules, EveryBadLineReported) {
             "s:9: bad section type '@'\n"
             "s:10: expected PACKAGE.SECTION.OPTION, not 'network.@a.b.c'\n"
             "s:11: bad option name 'pro-to'\n"
-            "s:12: Syntax error, unrecognized function\n"
-            "s:13: Syntax error, unterminated string\n"
-            "s:14: the expression has no element\n"
-            "s:15: Syntax error, expression too long\n"
+            "s:12: unrecognized function 'bogus' (dtcheck --list names them all)\n"
+            "s:13: unterminated string: the quote here is not closed within its element\n"
+            "s:14: this element's '(' is never closed: 'or(port'\n"
+            "s:15: expression too long: 31 nodes; at most 30 (each name, number and quoted text is one)\n"
             "s:17: bad option name '\\x1b[2J'\n"
             "s:18: NUL byte\n");
   EXPECT_EQ(s.rules, nullptr);
@@ -328,7 +329,7 @@ const violation_case violation_cases[] = {
      false,
      "c/net:1: net.lan.ipaddr: required option missing\n"
      "c/net:3: net.@iface[1].proto: required option missing\n"
-     "c/net: net.wan.proto: required option missing\n"},
+     "c/net: net.wan: required section missing\n"},
     {"sections of a type again after another type: their positions and required options",
      {{"net", "config iface 'a'\n\toption p 0\n\toption q x\nconfig route\nconfig iface\n\toption q 1\n"
               "config route\n\toption t 1\n"}},
@@ -559,14 +560,18 @@ TEST(SchemaCheck, JsonFields) {
   EXPECT_EQ(check_store(tree, "p.@t.v required 'ok'\np.@t.w required 'ok'\nq.s.o string\n", false, true).report,
             "{\"kind\":\"missing-option\",\"file\":\"c/p\",\"line\":1,\"package\":\"p\",\"section\":null,"
             "\"type\":\"t\",\"index\":0,\"option\":\"w\",\"item\":null,\"value\":null,\"expression\":\"'ok'\","
-            "\"rule_line\":2,\"reason\":null,\"reason_code\":null,\"figures\":null,\"alternative\":null,\"piece\":null}\n"
+            "\"rule_line\":2,\"rule_file\":\"s\",\"severity\":\"error\",\"condition\":null,\"message\":null,"
+            "\"suggestion\":null,\"reason\":null,\"reason_code\":null,\"figures\":null,\"alternative\":null,"
+            "\"piece\":null}\n"
             "{\"kind\":\"value\",\"file\":\"c/p\",\"line\":3,\"package\":\"p\",\"section\":null,\"type\":\"t\","
             "\"index\":0,\"option\":\"v\",\"item\":1,\"value\":\"b\\\"ad\",\"expression\":\"'ok'\",\"rule_line\":1,"
+            "\"rule_file\":\"s\",\"severity\":\"error\",\"condition\":null,\"message\":null,\"suggestion\":null,"
             "\"reason\":\"differs at byte 1\",\"reason_code\":\"not-the-text\",\"figures\":[1],\"alternative\":null,"
             "\"piece\":null}\n"
             "{\"kind\":\"missing-package\",\"file\":\"c/q\",\"line\":null,\"package\":\"q\",\"section\":null,"
             "\"type\":null,\"index\":null,\"option\":null,\"item\":null,\"value\":null,\"expression\":null,"
-            "\"rule_line\":null,\"reason\":\"no such file\",\"reason_code\":null,\"figures\":null,\"alternative\":null,"
+            "\"rule_line\":null,\"rule_file\":null,\"severity\":\"error\",\"condition\":null,\"message\":null,"
+            "\"suggestion\":null,\"reason\":\"no such file\",\"reason_code\":null,\"figures\":null,\"alternative\":null,"
             "\"piece\":null}\n");
 }
 
@@ -635,7 +640,7 @@ TEST(SchemaHostile, HugeLinesNulBytesAndManyRules) {
     nul_every_line += path + " str" + std::string(1, '\0') + "ing\n";
   }
   const hostile cases[] = {
-      {"a 1 MiB expression", "p.s.o " + mib + "\n", false, 0, "s:1: Syntax error, unrecognized function\n"},
+      {"a 1 MiB expression", "p.s.o " + mib + "\n", false, 0, "s:1: unrecognized function 'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...' (dtcheck --list names them all)\n"},
       {"a 1 MiB literal", "p.s.o '" + mib + "'\n", true, 1, nullptr},
       {"a 1 MiB name", "p.s." + mib + " string\n", true, 1, nullptr},
       {"a 1 MiB line of blanks", "\n" + std::string(1 << 20, ' ') + "\np.s.o string\n", true, 1, nullptr},
@@ -645,7 +650,7 @@ TEST(SchemaHostile, HugeLinesNulBytesAndManyRules) {
       {"distinct rules", distinct, true, count, nullptr},
       {"31 nodes on every line", widest, true, count, nullptr},
       {"one 31-node expression on every line", same, true, count, nullptr},
-      {"a bad rule on every line", bad_every_line, false, 0, "s:1: Syntax error, unrecognized function\n"},
+      {"a bad rule on every line", bad_every_line, false, 0, "s:1: unrecognized function 'nosuchtype'"},
       {"a NUL byte on every line", nul_every_line, false, 0, "s:1: NUL byte\n"},
   };
   for (const hostile &c : cases) {
@@ -795,12 +800,12 @@ TEST(SchemaLibrary, EveryBadRuleAsARecord) {
     const char *text, *subject;
   };
   const expected rows[] = {
-      {2, 17, "Syntax error, unrecognized function", "<none>"},
+      {2, 17, "unrecognized function 'bogus' (dtcheck --list names them all)", "<none>"},
       {3, 2, "bad section name", "l-an"},
-      {4, 8, "Syntax error, unterminated string", "<none>"},
+      {4, 8, "unterminated string: the quote here is not closed within its element", "<none>"},
       {5, 0, "expected PACKAGE.SECTION.OPTION, not", "p.s"},
       {6, 14, "expected an expression after", "p.s.e"},
-      {7, 6, "the expression has no element", "<none>"},
+      {7, 6, "this element's '(' is never closed:", "or(port"},
       {8, 9, "NUL byte", "<none>"},
   };
   ASSERT_EQ(told.size(), std::size(rows));

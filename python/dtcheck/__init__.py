@@ -14,7 +14,7 @@ libraries libdtcheck.so and libdtcheck-schema.so through ctypes.
 from ._check import ExpressionError, Result, check
 from ._explain import Explanation, explain
 from ._library import LibraryError, use_libraries
-from ._schema import Kind, Reason, Rule, RuleError, Schema, SchemaError, Violation
+from ._schema import Kind, Reason, Rule, RuleError, Schema, SchemaError, Severity, Violation
 
 
 
@@ -31,5 +31,5 @@ def __getattr__(name):
 
 __all__ = [
     "ExpressionError", "Explanation", "Kind", "LibraryError", "Reason", "Result", "Rule", "RuleError", "Schema",
-    "SchemaError", "Violation", "check", "explain", "use_libraries",
+    "SchemaError", "Severity", "Violation", "check", "explain", "use_libraries",
 ]

@@ -30,7 +30,8 @@ def as_record(v):
         "kind": str(v.kind), "file": v.file, "line": v.line, "package": v.package, "section": v.section,
         "type": v.type, "index": v.index, "option": v.option, "item": v.item,
         "value": None if v.value is None else v.value.decode(), "expression": v.expression,
-        "rule_line": v.rule_line,
+        "rule_line": v.rule_line, "rule_file": v.rule_file, "severity": str(v.severity),
+        "condition": v.condition, "message": v.message, "suggestion": v.suggestion,
     }
 
 
@@ -121,9 +122,9 @@ def test_every_bad_rule_is_told():
     errors = raised.value.errors
     assert [e.line for e in errors] == [3, 4, 5, 6]
     assert all(e.source == "rules.schema" for e in errors)
-    assert errors[0].message == "Syntax error, unrecognized function"
-    assert errors[3].message == "Syntax error, unterminated string"
-    assert "rules.schema:3: Syntax error, unrecognized function" in str(raised.value)
+    assert errors[0].message == "unrecognized function 'foo' (dtcheck --list names them all)"
+    assert errors[3].message == "unterminated string: the quote here is not closed within its element"
+    assert "rules.schema:3: unrecognized function 'foo'" in str(raised.value)
     assert isinstance(raised.value, ValueError)
 
 
