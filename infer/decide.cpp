@@ -67,13 +67,8 @@ int32_t fitting_distinct(const facts &x, int32_t row) {
   return n;
 }
 
-bool named_for_a_port(std::string_view option) {
-  for (size_t i = 0; i + 4 <= option.size(); ++i) {
-    const char *p = option.data() + i;
-    if ((p[0] | 0x20) == 'p' && (p[1] | 0x20) == 'o' && (p[2] | 0x20) == 'r' && (p[3] | 0x20) == 't') return true;
-  }
-  return false;
-}
+bool named_with(std::string_view option, const char *part);
+bool named_for_a_port(std::string_view option) { return named_with(option, "port"); }
 
 // The evidence a row needs beyond fitting (type_order_row::needs).
 bool evidence_holds(const facts &x, int32_t row) {
@@ -97,14 +92,15 @@ bool evidence_holds(const facts &x, int32_t row) {
       return long_ones >= threshold(T_HEX_DISTINCT);
     }
     case NEEDS_NAMES: {
-      // A name begins with a letter and holds a small one: not a code (DE,
-      // HT20) nor a number with a unit (12h), which fit by chance.
+      // A name holds a small letter and begins with a letter (or is dotted,
+      // 0.pool.example): not a code (DE, HT20) nor a number with a unit
+      // (12h), which fit by chance.
       int32_t names = 0;
       for (int32_t i = 0; i < x.v.count; ++i) {
         const seen_text &t = text_at(x.in, x.v, i);
-        bool small = false;
-        for (char c : t.text) small = small || is_lower(c);
-        if (fits(t, row) && small && (is_upper(t.text[0]) || is_lower(t.text[0]))) ++names;
+        bool small = false, dot = false;
+        for (char c : t.text) small = small || is_lower(c), dot = dot || c == '.';
+        if (fits(t, row) && small && (dot || is_upper(t.text[0]) || is_lower(t.text[0]))) ++names;
       }
       return names >= threshold(T_NAME_DISTINCT);
     }
@@ -285,6 +281,18 @@ bool is_key(const inference &in, const option_key &o) {
   return o.lists == 0 && !o.repeated && o.sections == t.sections && t.several;
 }
 
+// Whether `a` and `b` differ in their digits only (lan1 and lan2,
+// 0.pool.example and 1.pool.example), past a small letter: numbered names.
+bool numbered_alike(std::string_view a, std::string_view b) {
+  if (a.size() != b.size() || a == b) return false;
+  bool small = false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    small = small || is_lower(a[i]);
+    if (a[i] != b[i] && !(is_digit(a[i]) && is_digit(b[i]))) return false;
+  }
+  return small;
+}
+
 // The same few words across many trees: at most sqrt(values) of them, each
 // in T_WORD_TREES trees; words of one tree are outliers while they are few.
 bool vocabulary(const facts &x, facet_decision *d) {
@@ -303,10 +311,32 @@ bool vocabulary(const facts &x, facet_decision *d) {
     }
   }
   if (w.word_count == 0 || rare > x.allowed) return false;
+  // Three words numbered alike are names of a numbered family, which has
+  // more members than the trees show.
+  for (int32_t i = 0; i < w.word_count; ++i) {
+    int32_t alike = 0;
+    for (int32_t j = 0; j < w.word_count; ++j)
+      if (numbered_alike(x.in.texts[w.words[i]].text, x.in.texts[w.words[j]].text)) ++alike;
+    if (alike >= 2) return false;
+  }
   w.outliers = rare;
   *d = w;
   return true;
 }
+
+bool named_with(std::string_view option, const char *part) {
+  const size_t n = strlen(part);
+  for (size_t i = 0; i + n <= option.size(); ++i) {
+    size_t k = 0;
+    while (k < n && (option[i + k] | 0x20) == part[k]) ++k;
+    if (k == n) return true;
+  }
+  return false;
+}
+
+// A floor of length is a rule of secrets, which an option's name tells:
+// the lengths of other private values (a user's name, a host) are chance.
+bool named_for_a_secret(std::string_view option) { return named_with(option, "key") || named_with(option, "pass"); }
 
 // Values each device has of its own (a passphrase): nearly all distinct
 // values are seen in one tree only.
@@ -330,22 +360,32 @@ bool lengths(const facts &x, facet_decision *d) {
     if (t.text.size() > 256) fine = false;
     else by_length[t.text.size()] += t.count, ++by_length[257 + t.text.size()];
   }
+  // A length is left out only across a gap: the next length in is 2 or
+  // more bytes away (values of 8 and 9 bytes beside many of 10 are a floor
+  // of 8, not outliers).
+  const auto next_in = [&](int64_t from, int64_t step) {
+    for (int64_t at = from + step; at >= 0 && at <= 256; at += step)
+      if (by_length[at] > 0) return at;
+    return from;
+  };
   int64_t low_out = 0, high_out = 0, least = 0, most = 256;
   for (; fine && least <= 256; ++least) {
     if (by_length[least] == 0) continue;
-    if (by_length[257 + least] >= 2 || low_out + by_length[least] > x.allowed) break;
+    const int64_t next = next_in(least, 1);
+    if (by_length[257 + least] >= 2 || low_out + by_length[least] > x.allowed || next < least + 2) break;
     low_out += by_length[least];
   }
   for (; fine && most >= 0; --most) {
     if (by_length[most] == 0) continue;
-    if (by_length[257 + most] >= 2 || high_out + by_length[most] > x.allowed) break;
+    const int64_t next = next_in(most, -1);
+    if (by_length[257 + most] >= 2 || high_out + by_length[most] > x.allowed || next > most - 2) break;
     high_out += by_length[most];
   }
   free(by_length);
   if (!fine || least > most) return false;
-  if (most <= least + least / 4) {
+  if (most <= least + 2 && private_values(x)) {
     *d = decision(DECIDED_LENGTH, low_out + high_out, "length distinct");
-  } else if (least >= 8 && x.v.count >= threshold(T_FLOOR_DISTINCT) && private_values(x)) {
+  } else if (least >= 8 && x.v.count >= threshold(T_FLOOR_DISTINCT) && private_values(x) && named_for_a_secret(x.o.option)) {
     *d = decision(DECIDED_LENGTH, low_out, "length distinct");
     most = 0;
   } else {

@@ -6,8 +6,8 @@ constexpr threshold_row thresholds[T_COUNT] = {
     {"outlier least", 20, "below 20 values one misfit is 5 % or more: evidence, not an outlier"},
     {"required missing", 50, "1 section in 50 may lack a required option (reported); below 50 sections none may"},
     {"name distinct", 6,
-     "uciname, hostname, host and network take most words: 6 distinct values that begin with a letter and hold a small "
-     "one say names; fewer, codes (DE) and numbers with units (12h) fit by chance"},
+     "uciname, hostname, host and network take most words: 6 distinct values that hold a small letter and begin with a "
+     "letter or are dotted say names; fewer, codes (DE) and numbers with units (12h) fit by chance"},
     {"bool trees", 5, "one word alone (a flag always 1) is a bool once seen in 5 trees; a lone 1 is as much a number"},
     {"hex distinct", 8, "a few hexadecimal-looking words (DE, cafe) are words: 8 distinct values say hexadecimal data"},
     {"hex length", 8, "and each of 8 digits or more: short ones are words or numbers"},
@@ -18,10 +18,11 @@ constexpr threshold_row thresholds[T_COUNT] = {
     {"mixed words", 3, "numbers and up to 3 recurring words (auto) give or(type, 'word')"},
     {"shape distinct", 5, "a regex of a shape (two upper-case letters) needs 5 distinct values that share it"},
     {"length distinct", 8,
-     "string(min, max) needs 8 distinct values whose lengths cluster (max at most min + min/4): fewer leave them to chance"},
+     "string(min, max) needs 8 distinct values, 4 in 5 of them private to one tree, whose lengths cluster (max at most "
+     "min + 2, a key of fixed length): fewer leave them to chance"},
     {"floor distinct", 20,
-     "string(min) of 8 bytes or more needs 20 distinct values, 4 in 5 of them private to one tree (a passphrase); shared "
-     "names have no floor"},
+     "string(min) of 8 bytes or more needs 20 distinct values, 4 in 5 of them private to one tree, of an option named for "
+     "a key or a password: other lengths are chance"},
     {"reference texts", 3, "a reference needs 3 values that name sections"},
     {"reference distinct", 2, "and 2 distinct of them: one name everywhere is as much a constant"},
 };
