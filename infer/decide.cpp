@@ -281,21 +281,83 @@ bool is_key(const inference &in, const option_key &o) {
   return o.lists == 0 && !o.repeated && o.sections == t.sections && t.several;
 }
 
-// Whether `a` and `b` differ in their digits only (lan1 and lan2,
-// 0.pool.example and 1.pool.example), past a small letter: numbered names.
+// Whether `a` and `b` differ in their digits only and share a stem of 3
+// small letters (lan1 and lan2, 0.pool.example and 1.pool.example, not 2g
+// and 5g): numbered names.
 bool numbered_alike(std::string_view a, std::string_view b) {
   if (a.size() != b.size() || a == b) return false;
-  bool small = false;
+  int32_t small = 0;
   for (size_t i = 0; i < a.size(); ++i) {
-    small = small || is_lower(a[i]);
+    if (is_lower(a[i])) ++small;
     if (a[i] != b[i] && !(is_digit(a[i]) && is_digit(b[i]))) return false;
   }
-  return small;
+  return small >= 3;
+}
+
+// Edits from `a` to `b` (insert, delete, change, swap two neighbours),
+// letter case aside; both are words of at most 32 bytes.
+int32_t edits(std::string_view a, std::string_view b) {
+  int32_t rows[3][34];
+  const auto lower = [](char c) { return is_upper(c) ? static_cast<char>(c - 'A' + 'a') : c; };
+  for (size_t j = 0; j <= b.size(); ++j) rows[0][j] = static_cast<int32_t>(j);
+  for (size_t i = 1; i <= a.size(); ++i) {
+    int32_t *row = rows[i % 3], *up = rows[(i + 2) % 3], *up2 = rows[(i + 1) % 3];
+    row[0] = static_cast<int32_t>(i);
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const bool same = lower(a[i - 1]) == lower(b[j - 1]);
+      int32_t best = up[j - 1] + (same ? 0 : 1);
+      if (up[j] + 1 < best) best = up[j] + 1;
+      if (row[j - 1] + 1 < best) best = row[j - 1] + 1;
+      if (i > 1 && j > 1 && lower(a[i - 1]) == lower(b[j - 2]) && lower(a[i - 2]) == lower(b[j - 1]) && up2[j - 2] + 1 < best)
+        best = up2[j - 2] + 1;
+      row[j] = best;
+    }
+  }
+  return rows[a.size() % 3][b.size()];
+}
+
+// A word of one tree near a word of the vocabulary is its misspelling: 1
+// edit from a word of up to 4 bytes, 2 from a longer one (ACCPET, Accept).
+bool misspells(const facts &x, const facet_decision &w, std::string_view rare) {
+  for (int32_t i = 0; i < w.word_count; ++i) {
+    const std::string_view word = x.in.texts[w.words[i]].text;
+    if (edits(rare, word) <= (word.size() <= 4 ? 1 : 2)) return true;
+  }
+  return false;
 }
 
 // The same few words across many trees: at most sqrt(values) of them, each
-// in T_WORD_TREES trees; words of one tree are outliers while they are few.
-bool vocabulary(const facts &x, facet_decision *d) {
+// in T_WORD_TREES trees, or of one tree but no misspelling of the others
+// (which are outliers while they are few).
+bool vocabulary(const facts &x, facet_decision *d, bool shared = true);
+
+// The words of a vocabulary are often those of several options of a
+// package (ACCEPT, REJECT and DROP of policies and targets): an
+// enumeration takes the largest vocabulary of another option of its
+// package that holds all its words.
+void widen_to_shared(const facts &x, facet_decision *w) {
+  facet_decision best = *w;
+  for (int32_t k = 0; k < x.in.option_count; ++k) {
+    const option_key &other = x.in.options[k];
+    if (&other == &x.o || other.lists > 0 || names_sections(other.whole) || other.package.size() != x.o.package.size() ||
+        memcmp(other.package.data(), x.o.package.data(), other.package.size()) != 0)
+      continue;
+    const facts y{x.in, other, other.whole, texts_of(x.in, other.whole), outliers_allowed(other.whole.texts)};
+    facet_decision v{};
+    if (!vocabulary(y, &v, false) || v.word_count <= best.word_count) continue;
+    int32_t held = 0;
+    for (int32_t i = 0; i < w->word_count; ++i)
+      for (int32_t j = 0; j < v.word_count; ++j)
+        if (x.in.texts[w->words[i]].text == x.in.texts[v.words[j]].text) ++held;
+    if (held < w->word_count) continue;
+    memcpy(best.words, v.words, sizeof v.words);
+    best.word_count = v.word_count;
+    best.decided = "vocabulary shared";
+  }
+  *w = best;
+}
+
+bool vocabulary(const facts &x, facet_decision *d, bool shared) {
   if (x.o.trees < threshold(T_VOCABULARY_TREES) || (&x.f == &x.o.whole && is_key(x.in, x.o))) return false;
   facet_decision w = decision(DECIDED_WORDS, 0, "vocabulary most");
   const int64_t most = vocabulary_most(x.f.texts);
@@ -306,12 +368,26 @@ bool vocabulary(const facts &x, facet_decision *d) {
     if (t.trees >= threshold(T_WORD_TREES)) {
       if (w.word_count == most || w.word_count == decision_words_most) return false;
       w.words[w.word_count++] = x.v.at[i];
-    } else {
-      rare += t.count;
     }
   }
-  if (w.word_count == 0 || rare > x.allowed) return false;
-  // Three words numbered alike are names of a numbered family, which has
+  if (w.word_count == 0) return false;
+  // Words of one tree, after the recurring ones are known; in byte order.
+  int32_t words[decision_words_most], count = 0;
+  for (int32_t i = 0, k = 0; i < x.v.count; ++i) {
+    const seen_text &t = text_at(x.in, x.v, i);
+    if (t.trees >= threshold(T_WORD_TREES)) {
+      words[count++] = w.words[k++];
+    } else if (misspells(x, w, t.text)) {
+      rare += t.count;
+    } else {
+      if (count == most || count == decision_words_most) return false;
+      words[count++] = x.v.at[i];
+    }
+  }
+  if (rare > x.allowed) return false;
+  memcpy(w.words, words, sizeof words);
+  w.word_count = count;
+// Three words numbered alike are names of a numbered family, which has
   // more members than the trees show.
   for (int32_t i = 0; i < w.word_count; ++i) {
     int32_t alike = 0;
@@ -320,6 +396,7 @@ bool vocabulary(const facts &x, facet_decision *d) {
     if (alike >= 2) return false;
   }
   w.outliers = rare;
+  if (shared) widen_to_shared(x, &w);
   *d = w;
   return true;
 }

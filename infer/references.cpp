@@ -187,15 +187,15 @@ bool find_references(inference *in) {
   return fine;
 }
 
-namespace {
-
-bool refers(const facet &f) {
+bool names_sections(const facet &f) {
   const int64_t allowed = outliers_allowed(f.reference_texts);
   for (int32_t i = 0; i < f.target_count; ++i) {
     if (f.targets[i].hits >= threshold(T_REFERENCE_TEXTS) && f.targets[i].hits + allowed >= f.reference_texts) return true;
   }
   return false;
 }
+
+namespace {
 
 // Whether the values of target `target` are mostly values of another
 // option of its type that names nothing: a policy vocabulary (a zone's
@@ -206,7 +206,7 @@ bool is_policy(const inference &in, int32_t target) {
   const facet_view values = texts_of(in, key.whole);
   for (int32_t k = 0; k < in.option_count; ++k) {
     const option_key &other = in.options[k];
-    if (&other == &key || other.type_key != key.type_key || refers(other.whole) || refers(other.pieces))
+    if (&other == &key || other.type_key != key.type_key || names_sections(other.whole) || names_sections(other.pieces))
       continue;
     int32_t shared = 0;
     for (int32_t i = 0; i < values.count; ++i)

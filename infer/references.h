@@ -16,3 +16,7 @@ bool find_references(inference *in);
 // then a section's name before an option's value, the target with more
 // names, the first by package, type and option; -1 for none.
 int32_t best_target(const inference &in, const option_key &o, const facet &f, int64_t *misses);
+
+// Whether nearly every value of `f` names a section of another type, or a
+// key's value, in its own tree.
+bool names_sections(const facet &f);

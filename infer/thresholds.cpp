@@ -4,7 +4,9 @@ constexpr threshold_row thresholds[T_COUNT] = {
     {"outlier share", 20,
      "1 value in 20 may misfit: a fleet holds a few broken devices, and one bad value must not loosen the rule for all"},
     {"outlier least", 20, "below 20 values one misfit is 5 % or more: evidence, not an outlier"},
-    {"required missing", 50, "1 section in 50 may lack a required option (reported); below 50 sections none may"},
+    {"required missing", 100,
+     "1 section in 100 may lack a required option (reported); below 100 sections none may: an option that some "
+     "sections lack by design (a key where there is no encryption) is not required"},
     {"name distinct", 6,
      "uciname, hostname, host and network take most words: 6 distinct values that hold a small letter and begin with a "
      "letter or are dotted say names; fewer, codes (DE) and numbers with units (12h) fit by chance"},
@@ -12,7 +14,9 @@ constexpr threshold_row thresholds[T_COUNT] = {
     {"hex distinct", 8, "a few hexadecimal-looking words (DE, cafe) are words: 8 distinct values say hexadecimal data"},
     {"hex length", 8, "and each of 8 digits or more: short ones are words or numbers"},
     {"vocabulary trees", 3, "a vocabulary recurs across trees: one or two trees cannot tell it from names"},
-    {"word trees", 2, "each word of an enumeration is seen in 2 trees; a word of 1 tree only is an outlier or free text"},
+    {"word trees", 2,
+     "a word of an enumeration is seen in 2 trees; a word of 1 tree only is an outlier when it misspells one of them "
+     "(1 edit from a word of up to 4 bytes, 2 from a longer one), else a rare word of the vocabulary"},
     {"vocabulary most", 24,
      "an enumeration holds at most sqrt(values) words (a vocabulary repeats, names do not), and never more than 24"},
     {"mixed words", 3, "numbers and up to 3 recurring words (auto) give or(type, 'word')"},
