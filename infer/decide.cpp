@@ -222,7 +222,7 @@ bool code_or_unit(const facts &x, const char *classes, bool *fixed) {
 }
 
 bool shaped(const facts &x, facet_decision *d) {
-  if (x.v.count < threshold(T_SHAPE_DISTINCT)) return false;
+  if (x.v.count < threshold(T_SHAPE_DISTINCT) || x.o.trees < threshold(T_VOCABULARY_TREES)) return false;
   // The shape of one of the most frequent texts.
   int32_t order[4] = {-1, -1, -1, -1};
   for (int32_t i = 0; i < x.v.count; ++i) {
@@ -428,7 +428,7 @@ bool private_values(const facts &x) {
 // floor of 8 bytes or more (a passphrase) string(min). A length held by
 // one value alone at either end is an outlier while they are few.
 bool lengths(const facts &x, facet_decision *d) {
-  if (x.v.count < threshold(T_LENGTH_DISTINCT)) return false;
+  if (x.v.count < threshold(T_LENGTH_DISTINCT) || x.o.trees < threshold(T_VOCABULARY_TREES)) return false;
   int64_t *by_length = static_cast<int64_t *>(calloc(2 * 257, sizeof(int64_t)));  // values, distinct
   if (by_length == nullptr) return false;
   bool fine = true;

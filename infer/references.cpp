@@ -170,7 +170,10 @@ bool find_references(inference *in) {
     option_key &o = in->options[k];
     // A list's items are written as list(T) over pieces; a plain option's
     // whole values as they stand, and its pieces when it holds several.
-    o.whole.wants_references = o.lists == 0 && wants(o.whole);
+    // An option called "name" names its own section (a device's name is
+    // some interface's device because the interface uses it, not the
+    // other way round).
+    o.whole.wants_references = o.lists == 0 && wants(o.whole) && compare_texts(o.option, "name") != 0;
     o.pieces.wants_references = (o.lists > 0 || o.multi_piece) && wants(o.pieces);
     any = any || o.whole.wants_references || o.pieces.wants_references;
   }
@@ -222,14 +225,9 @@ int32_t best_target(const inference &in, const option_key &o, const facet &f, in
   if (!f.wants_references || f.distinct < threshold(T_REFERENCE_DISTINCT)) return -1;
   const int64_t allowed = outliers_allowed(f.reference_texts);
   int32_t best = -1;
-  // A key names its own sections: it may name sections of another type
-  // (a pool's interface), not another key's values (a device's name is
-  // also an interface's device only because both name the same thing).
-  const bool key = &f == &o.whole && is_key_option(in, o);
   for (int32_t i = 0; i < f.target_count; ++i) {
     const target_hits &t = f.targets[i];
     if (t.hits < threshold(T_REFERENCE_TEXTS) || t.hits + allowed < f.reference_texts) continue;
-    if (key && target_is_option(in, t.target)) continue;
     if (best >= 0 && compare_targets(in, o.package, t.target, f.targets[best].target) >= 0) continue;
     if (is_policy(in, t.target)) continue;
     best = i;

@@ -13,7 +13,8 @@ constexpr threshold_row thresholds[T_COUNT] = {
     {"bool trees", 5, "one word alone (a flag always 1) is a bool once seen in 5 trees; a lone 1 is as much a number"},
     {"hex distinct", 8, "a few hexadecimal-looking words (DE, cafe) are words: 8 distinct values say hexadecimal data"},
     {"hex length", 8, "and each of 8 digits or more: short ones are words or numbers"},
-    {"vocabulary trees", 3, "a vocabulary recurs across trees: one or two trees cannot tell it from names"},
+    {"vocabulary trees", 3,
+     "a vocabulary, a shape or bounds of length recur across trees: one or two trees cannot tell them from chance"},
     {"word trees", 2,
      "a word of an enumeration is seen in 2 trees; a word of 1 tree only is an outlier when it misspells one of them "
      "(1 edit from a word of up to 4 bytes, 2 from a longer one), else a rare word of the vocabulary"},
