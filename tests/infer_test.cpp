@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,9 @@
 #include "infer/type_order.h"
 #include "platform/uci/uci.h"
 #include "tests/device_trees.h"
+#include "tests/review_table.h"
 #include "tests/scratch.h"
+#include "tests/splitmix.h"
 
 namespace {
 
@@ -31,7 +34,7 @@ struct inferred {
 };
 
 inferred run_infer(const std::vector<std::string> &dirs, int64_t min_sections = infer_default_min_sections,
-                   const std::vector<std::string> &packages = {}) {
+                   const std::vector<std::string> &packages = {}, bool json = false, int64_t *outliers = nullptr) {
   std::vector<const char *> d, p;
   for (const std::string &dir : dirs) d.push_back(dir.c_str());
   for (const std::string &name : packages) p.push_back(name.c_str());
@@ -39,8 +42,10 @@ inferred run_infer(const std::vector<std::string> &dirs, int64_t min_sections = 
   size_t out_length = 0, error_length = 0;
   FILE *out = open_memstream(&out_text, &out_length);
   FILE *errors = open_memstream(&error_text, &error_length);
-  const infer_request request{d.data(), static_cast<int32_t>(d.size()), p.data(), static_cast<int32_t>(p.size()),
-                              min_sections, out, errors};
+  infer_request request{d.data(), static_cast<int32_t>(d.size()), p.data(), static_cast<int32_t>(p.size()),
+                        min_sections, out, errors};
+  request.json = json;
+  request.outliers = outliers;
   const infer_status status = infer_schema(request);
   fclose(out);
   fclose(errors);
@@ -396,6 +401,71 @@ TEST(InferShape, SharedShapesBecomeRegexOrLength) {
   EXPECT_NE(got.errors.find("'de' is not regex('^[A-Z][A-Z]$')"), std::string::npos) << got.errors;
 }
 
+// Ten trees of three static leases, one MAC of five groups among them: the
+// rule stays macaddr, and the bad value is reported, counted in the comment,
+// and the only violation of the fleet against its schema.
+TEST(InferOutlier, KeptOutOfTheRuleAndReported) {
+  scratch_dir root;
+  std::vector<std::string> dirs;
+  for (int t = 0; t < 10; ++t) {
+    std::string text;
+    for (int h = 0; h < 3; ++h) {
+      char mac[32];
+      snprintf(mac, sizeof mac, "02:00:00:00:%02x:%02x", t, h);
+      text += std::string("config host\n\toption mac '") + (t == 6 && h == 1 ? "02:00:00:00:06" : mac) + "'\n";
+    }
+    write_tree(root, "d" + std::to_string(t), {{"dhcp", text}});
+    dirs.push_back(root.at("d" + std::to_string(t)));
+  }
+  int64_t outliers = -1;
+  const inferred got = run_infer(dirs, infer_default_min_sections, {}, false, &outliers);
+  EXPECT_EQ(got.status, INFER_DONE);
+  EXPECT_EQ(expression_of(got.schema, "dhcp.@host.mac"), "macaddr");
+  EXPECT_NE(evidence_of(got.schema, "dhcp.@host.mac").find("; outliers: 1 of 30 in 1 of 10 trees; decided: outlier share"),
+            std::string::npos)
+      << evidence_of(got.schema, "dhcp.@host.mac");
+  EXPECT_EQ(got.errors, "dtcheck: outlier: " + dirs[6] +
+                            "/dhcp:4: dhcp.@host[1].mac: '02:00:00:00:06' is not macaddr: 1 of 30 values in 1 of 10 trees\n");
+  EXPECT_EQ(outliers, 1);
+  for (size_t t = 0; t < dirs.size(); ++t) EXPECT_EQ(violations(got.schema, dirs[t]), t == 6 ? 1 : 0) << t;
+  // As JSON, one object a line.
+  const inferred json = run_infer(dirs, infer_default_min_sections, {}, true);
+  EXPECT_EQ(json.schema, got.schema);
+  EXPECT_EQ(json.errors, "{\"file\":\"" + dirs[6] +
+                             "/dhcp\",\"line\":4,\"package\":\"dhcp\",\"section\":null,\"type\":\"host\",\"index\":1,"
+                             "\"option\":\"mac\",\"value\":\"02:00:00:00:06\",\"rule\":\"macaddr\",\"outliers\":1,"
+                             "\"values\":30,\"outlier_trees\":1,\"trees\":10}\n");
+  // Below 20 values one misfit is evidence: the rule takes it.
+  const inferred few = run_infer({dirs.begin(), dirs.begin() + 6});
+  const inferred with_bad = run_infer({dirs.begin() + 1, dirs.begin() + 7});
+  EXPECT_EQ(expression_of(few.schema, "dhcp.@host.mac"), "macaddr");
+  EXPECT_EQ(expression_of(with_bad.schema, "dhcp.@host.mac"), "string");
+  EXPECT_EQ(with_bad.errors, "");
+}
+
+// A required option that 1 section in 100 lacks stays required, and the
+// section without it is reported; below 100 sections none may lack it.
+TEST(InferOutlier, AMissingRequiredOption) {
+  scratch_dir root;
+  std::vector<std::string> dirs;
+  for (int t = 0; t < 50; ++t) {
+    std::string text = "config interface 'lan'\n\toption proto 'static'\nconfig interface 'wan'\n";
+    if (t != 17) text += "\toption proto 'dhcp'\n";
+    write_tree(root, "d" + std::to_string(t), {{"network", text}});
+    dirs.push_back(root.at("d" + std::to_string(t)));
+  }
+  const inferred got = run_infer(dirs);
+  EXPECT_TRUE(is_required(got.schema, "network.@interface.proto")) << got.schema;
+  EXPECT_NE(evidence_of(got.schema, "network.@interface.proto").find("missing from 1 of 100 sections"),
+            std::string::npos);
+  EXPECT_NE(got.errors.find(dirs[17] + "/network:3: network.wan.proto missing; required by or('dhcp', 'static'): "
+                                       "missing from 1 of 100 sections\n"),
+            std::string::npos)
+      << got.errors;
+  const inferred fewer = run_infer({dirs.begin(), dirs.begin() + 49});
+  EXPECT_FALSE(is_required(fewer.schema, "network.@interface.proto"));
+}
+
 // A network package of two trees whose interfaces differ.
 void write_networks(const scratch_dir &root) {
   write_tree(root, "a", {{"network", "config interface 'lan'\nconfig interface 'wan'\nconfig interface 'guest'\n"}});
@@ -461,7 +531,67 @@ TEST(InferReference, AnOptionOfOneSectionPerTreeNamesNothing) {
   EXPECT_EQ(expression_of(got.schema, "firewall.@rule.target").find("uci("), std::string::npos) << got.schema;
 }
 
-// A rule's zone is named by the firewall's own zones before the network's
+// A policy word that a key happens to hold (a zone's forward, in trees
+// where every zone forwards differently) is no reference: the key's values
+// are mostly those of another option of its type (the input policy) that
+// names nothing. A zone's name is, and a name of no zone is its outlier.
+TEST(InferReference, APolicyWordIsNoReference) {
+  scratch_dir root;
+  std::vector<std::string> dirs;
+  for (int t = 0; t < 8; ++t) {
+    std::string text = "config defaults\n\toption input '" + std::string(t % 3 == 0 ? "ACCEPT" : "REJECT") + "'\n"
+                       "config zone\n\toption name 'lan'\n\toption input 'ACCEPT'\n\toption forward 'ACCEPT'\n"
+                       "config zone\n\toption name 'wan'\n\toption input 'REJECT'\n\toption forward 'REJECT'\n";
+    for (int f = 0; f < 3; ++f)
+      text += std::string("config forwarding\n\toption src '") + (f == 1 ? "wan" : "lan") + "'\n\toption dest '" +
+              (t == 5 && f == 2 ? "wlan" : f == 1 ? "lan" : "wan") + "'\n";
+    write_tree(root, "d" + std::to_string(t), {{"firewall", text}});
+    dirs.push_back(root.at("d" + std::to_string(t)));
+  }
+  const inferred got = run_infer(dirs);
+  EXPECT_EQ(expression_of(got.schema, "firewall.@defaults.input").find("uci("), std::string::npos) << got.schema;
+  EXPECT_EQ(expression_of(got.schema, "firewall.@forwarding.src"), "uci('firewall', '@zone', 'name')");
+  EXPECT_EQ(expression_of(got.schema, "firewall.@forwarding.dest"), "uci('firewall', '@zone', 'name')");
+  EXPECT_NE(got.errors.find("'wlan' is not uci('firewall', '@zone', 'name'): 1 of 24 values in 1 of 8 trees"),
+            std::string::npos)
+      << got.errors;
+  // Without the input policy beside it, the forward policy is a key whose
+  // values the defaults' input names.
+  scratch_dir bare;
+  std::vector<std::string> plain;
+  for (int t = 0; t < 8; ++t) {
+    write_tree(bare, "d" + std::to_string(t),
+               {{"firewall", "config defaults\n\toption input '" + std::string(t % 3 == 0 ? "ACCEPT" : "REJECT") +
+                                 "'\nconfig zone\n\toption forward 'ACCEPT'\nconfig zone\n\toption forward 'REJECT'\n"}});
+    plain.push_back(bare.at("d" + std::to_string(t)));
+  }
+  EXPECT_EQ(expression_of(run_infer(plain).schema, "firewall.@defaults.input"), "uci('firewall', '@zone', 'forward')");
+}
+
+// References need several values, of more than one name.
+TEST(InferReference, SeveralDistinctValues) {
+  struct evidence_case {
+    std::vector<std::string> a, b;  // wifi-iface networks of two trees
+    bool reference;
+  } cases[] = {
+      {{"lan", "guest"}, {"lan"}, true},
+      {{"lan"}, {"lan"}, false},                  // two values
+      {{"lan", "lan"}, {"lan", "lan"}, false},    // one name
+      {{"lan", "guest"}, {"lan", "iot"}, true},
+      {{"lan", "guest"}, {"lan", "guest"}, false},  // b holds no guest
+  };
+  for (const evidence_case &c : cases) {
+    scratch_dir root;
+    write_networks(root);
+    root.write("a/wireless", sections_of("wifi-iface", "network", c.a));
+    root.write("b/wireless", sections_of("wifi-iface", "network", c.b));
+    const inferred got = run_infer({root.at("a"), root.at("b")});
+    EXPECT_EQ(expression_of(got.schema, "wireless.@wifi-iface.network") == "uci('network', '@interface')", c.reference)
+        << c.a.size() << " " << c.b.size() << ": " << expression_of(got.schema, "wireless.@wifi-iface.network");
+  }
+}
+
+
 // interfaces of the same names; an option whose value repeats within a
 // tree is no target, even in the option's own package.
 TEST(InferReference, TheOwnPackageFirst) {
@@ -608,6 +738,37 @@ TEST(InferDeterminism, TheSameSchemaWhateverTheOrderOfTreesAndFiles) {
   EXPECT_EQ(a.schema, c.schema);
 }
 
+// A faulty fleet in any order: the same schema, outliers counted alike,
+// and the same outliers reported (in the order of the trees given).
+TEST(InferDeterminism, AFaultyFleetInAnyOrder) {
+  scratch_dir root;
+  std::vector<std::string> forward;
+  const std::vector<fleet_device> fleet = make_fleet(40, 5, true);
+  for (size_t i = 0; i < fleet.size(); ++i) {
+    root.mkdir("t" + std::to_string(i));
+    fleet[i].tree.write(root.at("t" + std::to_string(i)));
+    forward.push_back(root.at("t" + std::to_string(i)));
+  }
+  std::vector<std::string> shuffled = forward;
+  splitmix order{11};
+  for (size_t i = shuffled.size() - 1; i > 0; --i)
+    std::swap(shuffled[i], shuffled[order.below(static_cast<uint32_t>(i + 1))]);
+  const inferred a = run_infer(forward), b = run_infer(shuffled);
+  EXPECT_EQ(a.schema, b.schema);
+  EXPECT_NE(a.schema.find("; outliers: "), std::string::npos);
+  const auto lines = [](const std::string &text) {
+    std::vector<std::string> out;
+    for (size_t at = 0, end; at < text.size(); at = end + 1) {
+      end = text.find('\n', at);
+      out.push_back(text.substr(at, end - at));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  EXPECT_EQ(lines(a.errors), lines(b.errors));
+  EXPECT_FALSE(a.errors.empty());
+}
+
 // The output is sorted by package, section type and option.
 TEST(InferDeterminism, RulesAreSortedByPackageTypeAndOption) {
   scratch_dir root;
@@ -740,6 +901,54 @@ TEST(InferFixtures, TheCommittedTreesAreTheGeneratorsOwn) {
       EXPECT_EQ(text, t.text(p)) << path;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The reviewer's table (tests/fixtures/infer/review.tsv) on the schema of
+// 200 generated devices, 10 of them broken: most rules good, the planted
+// faults reported as outliers, few others. The benchmark gives the figures.
+TEST(InferQuality, AFleetOf200AgainstTheReviewersTable) {
+  const std::map<std::string, review_row> review = read_review(std::string(DTCHECK_FIXTURES) + "/infer/review.tsv");
+  ASSERT_GT(review.size(), 150u);
+  scratch_dir root;
+  std::vector<std::string> dirs;
+  const std::vector<fleet_device> fleet = make_fleet(200, 1, true);
+  size_t planted = 0;
+  for (size_t i = 0; i < fleet.size(); ++i) {
+    root.mkdir("t" + std::to_string(i));
+    fleet[i].tree.write(root.at("t" + std::to_string(i)));
+    dirs.push_back(root.at("t" + std::to_string(i)));
+    planted += fleet[i].faults.size();
+  }
+  const inferred got = run_infer(dirs);
+  int judged = 0, good = 0;
+  for (const auto &[path, rule] : rules_of_text(got.schema)) {
+    ASSERT_EQ(review.count(path), 1u) << path << " is not in the review table";
+    ++judged;
+    if (judge_rule(review.at(path), rule) == REVIEW_GOOD) ++good;
+  }
+  EXPECT_GE(judged, 180);
+  EXPECT_GE(good * 100, judged * 80) << good << " of " << judged;
+  // Each planted fault's value is among the outliers, but the SSID's,
+  // which no length bound the trees give takes.
+  size_t named = 0, lines = 0;
+  for (size_t i = 0; i < fleet.size(); ++i)
+    for (const planted_fault &f : fleet[i].faults) {
+      const std::string where = "dtcheck: outlier: " + dirs[i] + "/" + (f.package.empty() ? "" : f.package + ":");
+      const std::string what = f.missing ? "." + f.option + " missing" : "'" + f.value + "' is not";
+      bool found = false;
+      for (size_t at = 0; !found && (at = got.errors.find(where, at)) != std::string::npos; ++at)
+        found = got.errors.substr(at, got.errors.find('\n', at) - at).find(what) != std::string::npos;
+      if (found) ++named;
+    }
+  for (size_t at = 0; (at = got.errors.find('\n', at)) != std::string::npos; ++at) ++lines;
+  EXPECT_GE(named * 100, planted * 80) << named << " of " << planted << "\n" << got.errors;
+  // Each fault is one line or a few (a renamed section's old name in each
+  // place that used it); others are false alarms: at most 1 per 20 devices.
+  EXPECT_LE(lines, planted * 2 + fleet.size() / 20) << got.errors;
 }
 
 }  // namespace
