@@ -4,8 +4,11 @@
 // the walk, every value against its prepared rule) against a bare dt_parse
 // of the same expression and value pairs, timed back to back.
 //
-//   schema_bench [--rounds N] [--small N] [--large N]
+//   schema_bench [--rounds N] [--small N] [--large N] [--bad PERCENT]
 //   schema_bench --write-fleet DIR COUNT VALUES
+//
+// --bad makes exactly that share of the values ones their rule rejects
+// (dt_parse tells which); without it the corpus's own mix holds about 30 %.
 //
 // The second form writes COUNT trees of VALUES values each, the schema and
 // the list of the trees' directories into DIR, for bench/fleet.sh.
@@ -70,16 +73,27 @@ struct tree {
   std::vector<std::string> values;
 };
 
-tree make_tree(size_t values, uint64_t seed) {
+// A value of the kind, written single-quoted, which holds every byte but
+// these.
+std::string make_value(const rule_kind &k, bench_rng &rng) {
+  std::string value = k.make(rng);
+  for (char &c : value)
+    if (c == '\'' || c == '\n' || c == '\0') c = '_';
+  return value;
+}
+
+// bad_percent < 0: the corpus's own mix.
+tree make_tree(size_t values, uint64_t seed, int bad_percent = -1) {
   tree out;
   bench_rng rng{seed};
   for (size_t i = 0; i < values; ++i) {
     if (i % kind_count == 0) out.text += "config kind\n";
     const rule_kind &k = kinds[i % kind_count];
-    std::string value = k.make(rng);
-    // A value is written single-quoted, which holds every byte but these.
-    for (char &c : value)
-      if (c == '\'' || c == '\n' || c == '\0') c = '_';
+    std::string value = make_value(k, rng);
+    if (bad_percent >= 0) {
+      const bool bad = rng.chance(static_cast<uint32_t>(bad_percent));
+      while ((dt_parse(k.expression, value.c_str()) == DTR_NONE) != bad) value = make_value(k, rng);
+    }
     out.text += "\toption o" + std::to_string(i % kind_count) + " '" + value + "'\n";
     out.expressions.push_back(k.expression);
     out.values.push_back(value);
@@ -113,7 +127,7 @@ timing time_once(const schema &rules, const tree &t, const char *dir, bool schem
       if (store == nullptr || uci_set_confdir(store, dir) != UCI_OK) abort();
       int32_t package = 0;
       long again = 0;
-      const check_request read_first{&rules, store, dir, &package, 1, false, count_violation, &again};
+      const check_request read_first{&rules, store, dir, &package, 1, false, nullptr, count_violation, &again};
       if (schema_check(read_first, nullptr) != DTS_OK) abort();
       again = 0;
       const double walk_start = now_ns();
@@ -193,13 +207,15 @@ int main(int argc, char **argv) {
     return write_fleet(argv[2], strtoul(argv[3], nullptr, 10), strtoul(argv[4], nullptr, 10));
   int rounds = 41;
   size_t small = 1000, large = 100000;
+  int bad = -1;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (strcmp(argv[i], "--rounds") == 0) rounds = atoi(argv[i + 1]);
+    else if (strcmp(argv[i], "--bad") == 0) bad = atoi(argv[i + 1]);
     else if (strcmp(argv[i], "--small") == 0) small = strtoul(argv[i + 1], nullptr, 10);
     else if (strcmp(argv[i], "--large") == 0) large = strtoul(argv[i + 1], nullptr, 10);
   }
-  if (rounds < 1 || small == 0 || large == 0) {
-    fputs("usage: schema_bench [--rounds N] [--small N] [--large N]\n", stderr);
+  if (rounds < 1 || small == 0 || large == 0 || bad > 100) {
+    fputs("usage: schema_bench [--rounds N] [--small N] [--large N] [--bad PERCENT]\n", stderr);
     return 2;
   }
   const std::string text = schema_text();
@@ -207,8 +223,8 @@ int main(int argc, char **argv) {
   if (schema_read_text("bench.schema", text.data(), text.size(), &rules, nullptr, nullptr) != DTS_OK) return 1;
   // Both sizes in every round, back to back, so that their ratio is taken
   // under the same load.
-  sized small_tree{make_tree(small, 0x5eed0000 + small), {}, {}, {}, {}, {}, {}};
-  sized large_tree{make_tree(large, 0x5eed0000 + large), {}, {}, {}, {}, {}, {}};
+  sized small_tree{make_tree(small, 0x5eed0000 + small, bad), {}, {}, {}, {}, {}, {}};
+  sized large_tree{make_tree(large, 0x5eed0000 + large, bad), {}, {}, {}, {}, {}, {}};
   small_tree.dir.write("bench", small_tree.t.text);
   large_tree.dir.write("bench", large_tree.t.text);
   std::vector<double> flat;

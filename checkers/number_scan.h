@@ -2,6 +2,7 @@
 // and what strtol and strtoul read there, without a locale or errno.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "engine/chars.h"
@@ -78,6 +79,40 @@ constexpr bool skip_space_and_sign(const char **at) {
   }
   if (at == digits) return {prefixed ? digits - 1 : text, 0, negative, false};
   return {at, overflow ? UINT64_MAX : magnitude, negative, overflow};
+}
+
+// The commonest whole number: 1 to 18 decimal digits, the first not "0",
+// and nothing else. strtol in base 0 reads such a text as decimal (no
+// prefix, no sign, no white space) and cannot overflow on it, so its value is
+// the digits'. False for every other text, which the full scan reads.
+constexpr size_t DT_PLAIN_DECIMAL_DIGITS = 18;
+
+inline bool dt_read_plain_decimal(const char *text, int64_t *out) {
+  unsigned digit = static_cast<unsigned char>(text[0]) - unsigned{'1'};
+  if (digit > 8) return false;
+  uint64_t value = digit + 1;  // wraps harmlessly past 18 digits, which are refused
+  const char *at = text + 1;
+  for (; (digit = static_cast<unsigned char>(*at) - unsigned{'0'}) < 10; ++at) value = value * 10 + digit;
+  if (*at != '\0' || static_cast<size_t>(at - text) > DT_PLAIN_DECIMAL_DIGITS) return false;
+  *out = static_cast<int64_t>(value);
+  return true;
+}
+
+// dt_scan_integer(text, 10), quicker on the common text that starts with a
+// decimal digit: no white space, sign or prefix is read there, and 19 digits
+// stay below 2^64, so such a reading needs no overflow test. Longer runs of
+// digits, and every other text, take the full scan.
+constexpr size_t DT_DECIMAL_DIGITS_EXACT = 19;
+
+[[gnu::always_inline]] inline dt_integer_text dt_scan_decimal(const char *text) {
+  uint64_t magnitude = 0;
+  const char *at = text;
+  for (unsigned digit; (digit = static_cast<unsigned char>(*at) - unsigned{'0'}) < 10; ++at) {
+    magnitude = magnitude * 10 + digit;  // wraps harmlessly past 19 digits, which the full scan reads
+  }
+  const size_t digits = static_cast<size_t>(at - text);
+  if (digits - 1 < DT_DECIMAL_DIGITS_EXACT) return {at, magnitude, false, false};
+  return dt_scan_integer(text, 10);
 }
 
 // strtol's result: the signed value, saturated at the 64-bit limits.

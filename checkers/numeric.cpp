@@ -19,6 +19,7 @@ int32_t base_argument(const dt_context *ctx, int32_t argc) {
 // text.
 template <class R>
 bool read_whole_long(const char *value, int64_t *out, const R &r) {
+  if (dt_read_plain_decimal(value, out)) return true;
   const dt_integer_text number = dt_scan_integer(value, 0);
   if (!dt_is_whole(value, number.end)) return r.no_at(DT_REASON_NOT_WHOLE, number.end);
   *out = dt_as_long(number);

@@ -25,7 +25,7 @@ bool port_told(const dt_integer_text &number, const R &r) {
 template <class R>
 bool judge_port(dt_context *ctx, int32_t, const R &r) {
   const char *value = ctx->value;
-  const dt_integer_text port = dt_scan_integer(value, 10);
+  const dt_integer_text port = dt_scan_decimal(value);
   // The verdict alone as one test, which compiles tighter than the branches.
   if constexpr (!R::telling) return dt_is_whole(value, port.end) && is_port(port);
   return dt_is_whole(value, port.end) ? port_told(port, r) : r.no_at(DT_REASON_NOT_WHOLE, port.end);
@@ -36,11 +36,11 @@ bool judge_port(dt_context *ctx, int32_t, const R &r) {
 template <class R>
 bool judge_portrange(dt_context *ctx, int32_t, const R &r) {
   const char *value = ctx->value;
-  const dt_integer_text first = dt_scan_integer(value, 10);
+  const dt_integer_text first = dt_scan_decimal(value);
   if (first.end == value) return r.no_at(DT_REASON_NOT_WHOLE, value);
   if (*first.end != '-') return r.no_at(DT_REASON_NO_DASH, first.end);
   const char *rest = first.end + 1;
-  const dt_integer_text second = dt_scan_integer(rest, 10);
+  const dt_integer_text second = dt_scan_decimal(rest);
   if (!dt_is_whole(rest, second.end)) return r.no_at(DT_REASON_NOT_WHOLE, second.end);
   if (!port_told(first, r) || !port_told(second, r)) return false;
   return first.magnitude <= second.magnitude ||

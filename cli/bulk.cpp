@@ -6,6 +6,8 @@
 
 #include <dtcheck.h>
 
+#include "platform/uci/uci.h"
+
 const char *result_name(int code) {
   switch (code) {
     case DTR_BOOL: return "bool";
@@ -48,6 +50,11 @@ struct out_buffer {
 
 bulk_totals check_lines(dt_program *program, FILE *in, FILE *out, bool quiet) {
   bulk_totals totals;
+  // One store context for the stream, so that a package is read at the
+  // first value that refers to it, not again for every value: references
+  // into a large package cost a lookup each. Without a context each value
+  // gets its own, as dt_parse would.
+  uci_context *store = program->calls_store ? uci_alloc_context() : nullptr;
   out_buffer output{out};
   // One growing buffer for the whole stream: a line longer than a block is
   // kept whole, and no line costs an allocation of its own.
@@ -85,7 +92,7 @@ bulk_totals check_lines(dt_program *program, FILE *in, FILE *out, bool quiet) {
         newline = line + (filled - start);  // the last line, without a newline
       }
       *newline = '\0';
-      const int code_found = dt_run(program, line);
+      const int code_found = store != nullptr ? dt_run_in(program, line, store) : dt_run(program, line);
       if (code_found == DTR_NONE) totals.any_none = true;
       if (!quiet) output.put(code_found);
       start = static_cast<size_t>(newline - buffer) + 1;
@@ -95,6 +102,7 @@ bulk_totals check_lines(dt_program *program, FILE *in, FILE *out, bool quiet) {
     filled -= start;
   }
   free(buffer);
+  uci_free_context(store);
   output.flush();
   return totals;
 }

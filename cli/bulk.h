@@ -11,7 +11,9 @@ struct bulk_totals {
 };
 
 // Checks every line of `in` against the prepared expression and writes one
-// result name per line to `out` unless `quiet`.
+// result name per line to `out` unless `quiet`. The lines share one store
+// context: each package is read when a line first refers to it and kept to
+// the end, so a change to the store during the run is not seen.
 bulk_totals check_lines(dt_program *program, FILE *in, FILE *out, bool quiet);
 
 // The name a result code is printed as.

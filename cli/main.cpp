@@ -5,6 +5,7 @@
 
 #include "cli/bulk.h"
 #include "cli/diagnostics.h"
+#include "cli/expression_defects.h"
 #include "cli/list.h"
 #include "cli/options.h"
 #include "engine/context.h"
@@ -13,6 +14,7 @@
 #include "cli/report.h"
 #include "cli/infer_main.h"
 #include "cli/schema_main.h"
+#include "cli/store_directory.h"
 
 namespace {
 
@@ -41,15 +43,18 @@ int run(tool_options &options) {
     case tool_mode::list:
       return list_main(options);
     case tool_mode::infer:
-      return infer_main(options);
+      // A tree that is not there is a usage error, before any is read.
+      return store_directories_usable(options) ? infer_main(options) : EXIT_USAGE;
     case tool_mode::schema:
     case tool_mode::check:
       break;
   }
+  // --schema tells each directory that is not there and checks the others.
+  if (options.mode == tool_mode::check && !store_directories_usable(options)) return EXIT_USAGE;
   if (options.confdir != nullptr) setenv("UCI_CONFDIR", options.confdir, 1);
   if (options.mode == tool_mode::schema) return schema_main(options);
   if (options.operand_count == 0) {
-    print_usage(stderr);
+    fputs("Usage: dtcheck [options] EXPRESSION [VALUE...]\ndtcheck: try 'dtcheck --help'\n", stderr);
     return EXIT_USAGE;
   }
   report_mode mode;
@@ -72,7 +77,8 @@ int run(tool_options &options) {
     tell_syntax_fault(stderr, code, explained.notes);
     return finish_output(EXIT_USAGE);
   }
-  warn_left_element(stderr, code, explained.notes);
+  // Faults the engine takes without a word: told, the answers unchanged.
+  const bool faulty = tell_expression_defects(stderr, code, explained) > 0;
   const bool reporting = mode.explain || mode.json;
 
   bool any_none = false;
@@ -103,6 +109,7 @@ int run(tool_options &options) {
     fputs("dtcheck: input or output error\n", stderr);
     return EXIT_USAGE;
   }
+  if (faulty && options.strict_expression) return EXIT_USAGE;
   return any_none ? EXIT_SOME_NONE : EXIT_MATCHED;
 }
 
@@ -113,5 +120,6 @@ int main(int argc, char **argv) {
   const int status = read_options(argc, argv, &options) ? run(options) : EXIT_USAGE;
   // The --confdir list that read_options allocated, on every path out.
   free(options.confdirs);
+  free(options.schema_files);
   return status;
 }

@@ -1,11 +1,14 @@
 #include "cli/options.h"
 
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include "text/shown.h"
 
 namespace {
+
+constexpr const char USAGE_HINT[] = "dtcheck: try 'dtcheck --help'\n";
 
 void add_confdir(tool_options *o, const char *dir) {
   o->confdir = dir;
@@ -20,6 +23,21 @@ void add_confdir(tool_options *o, const char *dir) {
     o->confdir_room = room;
   }
   o->confdirs[o->confdir_count++] = dir;
+}
+
+void add_schema(tool_options *o, const char *path) {
+  o->schema_file = path;
+  if (o->schema_count == o->schema_room) {
+    const int room = o->schema_room == 0 ? 4 : o->schema_room * 2;
+    auto *grown = static_cast<const char **>(realloc(o->schema_files, static_cast<size_t>(room) * sizeof(char *)));
+    if (grown == nullptr) {
+      o->schemas_lost = true;
+      return;
+    }
+    o->schema_files = grown;
+    o->schema_room = room;
+  }
+  o->schema_files[o->schema_count++] = path;
 }
 
 // The modes an option applies to, one bit each.
@@ -58,12 +76,17 @@ constexpr option_row OPTIONS[] = {
      "after each result line, how the expression came\n"
      "to it: one indented line per node evaluated; with\n"
      "--schema, under each value a rule rejects"},
+    {"--format", 0, takes::value, "FORMAT", "a format", tool_mode::check, IN_ALL,
+     [](tool_options *o, const char *name) { o->unknown_format = format_named(name, &o->format) ? nullptr : name; },
+     "text (the default) or json; with --schema also\n"
+     "sarif (one SARIF 2.1.0 log for the whole run) or\n"
+     "github (one workflow annotation per violation)"},
     {"--json", 0, takes::nothing, nullptr, nullptr, tool_mode::check, IN_ALL,
      [](tool_options *o, const char *) { o->format = output_format::json; },
-     "one JSON object per value instead of the result line;\n"
-     "with --explain it holds the evaluation as a tree;\n"
-     "with --schema, one per violation; with --list, one\n"
-     "per datatype"},
+     "as --format=json: one JSON object per value instead\n"
+     "of the result line; with --explain it holds the\n"
+     "evaluation as a tree; with --schema, one per\n"
+     "violation; with --list, one per datatype"},
     {"--confdir", 0, takes::value, "DIR", "a directory", tool_mode::check, IN_ALL,
      add_confdir,
      "read the configuration store from DIR (default\n"
@@ -82,14 +105,30 @@ constexpr option_row OPTIONS[] = {
      [](tool_options *, const char *) {},
      "describe every datatype name, or each NAME: its\n"
      "result kind, its arguments and what it accepts"},
-    {"--schema", 0, takes::value, "FILE", "a file", tool_mode::schema, IN_ALL,
-     [](tool_options *o, const char *file) { o->schema_file = file; },
+    {"--schema", 0, takes::value, "FILE", "a file", tool_mode::schema, IN_ALL, add_schema,
      "check every option of the store's packages against\n"
-     "the rules of FILE and report each violation"},
+     "the rules of FILE and report each violation; given\n"
+     "again, the rules of every FILE apply; a directory\n"
+     "is each *.schema file in it, by name"},
+    {"--fail-on", 0, takes::value, "LEVEL", "a level", tool_mode::check, IN_SCHEMA,
+     [](tool_options *o, const char *level) { o->fail_on = level; },
+     "with --schema: 'warning' makes warnings fail the run\n"
+     "too (default 'error')"},
     {"--strict", 0, takes::nothing, nullptr, nullptr, tool_mode::check, IN_SCHEMA,
      [](tool_options *o, const char *) { o->strict = true; },
      "with --schema: also options and section types that\n"
      "no rule names"},
+    {"--follow-links", 0, takes::nothing, nullptr, nullptr, tool_mode::check, IN_SCHEMA,
+     [](tool_options *o, const char *) { o->follow_links = true; },
+     "with --schema: follow symbolic links out of the\n"
+     "checked directory too (by default such a link is\n"
+     "not followed, and told as an outside-link)"},
+    {"--strict-expression", 0, takes::nothing, nullptr, nullptr, tool_mode::check, IN_CHECK,
+     [](tool_options *o, const char *) { o->strict_expression = true; },
+     "exit with status 2 when the expression has a fault\n"
+     "that the engine takes without a word (a missing or\n"
+     "extra argument, one of the wrong kind, an element\n"
+     "left out, no element); the answers are unchanged"},
     {"--infer", 0, takes::nothing, nullptr, nullptr, tool_mode::infer, IN_ALL,
      [](tool_options *, const char *) {},
      "write a schema that the trees of every --confdir\n"
@@ -118,27 +157,62 @@ const char *mode_option(tool_mode mode) {
   return "an expression";
 }
 
-// The row `arg` names and, for "--name=VALUE", where VALUE starts.
-const option_row *find_row(const char *arg, const char **attached) {
-  *attached = nullptr;
-  for (const option_row &row : OPTIONS) {
-    if (row.letter != 0 && arg[0] == '-' && arg[1] == row.letter && arg[2] == '\0') return &row;
-    const size_t length = strlen(row.name);
-    if (strncmp(arg, row.name, length) != 0) continue;
-    if (arg[length] == '\0') return &row;
-    if (arg[length] == '=') {
-      *attached = arg + length + 1;
-      return &row;
-    }
-  }
+// The first usage fault of a run, told once the whole command line is read,
+// and only if neither --help nor --version was given beside it. Its pieces:
+// text of ours, then argv texts escaped as put_shown writes them.
+struct usage_fault {
+  bool set = false;
+  char text[160] = {};
+  const char *shown = nullptr;
+  const char *between = "";
+  const char *shown_too = nullptr;
+  const char *last = "";
+  char letter[3] = {};  // "-x" of a word of joined letters
+  char candidates[480] = {};  // the names an abbreviation begins
+};
+
+void note_fault(usage_fault *fault, const char *text, const char *shown = nullptr, const char *between = "",
+                const char *shown_too = nullptr, const char *last = "") {
+  if (fault->set) return;
+  fault->set = true;
+  snprintf(fault->text, sizeof fault->text, "%s", text);
+  fault->shown = shown;
+  fault->between = between;
+  fault->shown_too = shown_too;
+  fault->last = last;
+}
+
+void tell_fault(const usage_fault &fault) {
+  fprintf(stderr, "dtcheck: %s", fault.text);
+  if (fault.shown != nullptr) put_shown(stderr, fault.shown);
+  fputs(fault.between, stderr);
+  if (fault.shown_too != nullptr) put_shown(stderr, fault.shown_too);
+  fprintf(stderr, "%s\n", fault.last);
+  fputs(USAGE_HINT, stderr);
+}
+
+const option_row *row_of_letter(char letter) {
+  for (const option_row &row : OPTIONS)
+    if (row.letter != 0 && row.letter == letter) return &row;
   return nullptr;
 }
 
-bool usage_fault(const char *first, const char *shown, const char *last) {
-  fputs(first, stderr);
-  if (shown != nullptr) put_shown(stderr, shown);
-  fputs(last, stderr);
-  return false;
+// The row that "--name" or "--name=VALUE" names, and where VALUE starts: the
+// whole name, else the one name it begins (as getopt_long abbreviates). Null
+// for none, with *ambiguous set when it begins more than one.
+const option_row *row_of_name(const char *arg, const char **attached, bool *ambiguous) {
+  const char *equals = strchr(arg, '=');
+  const size_t length = equals != nullptr ? static_cast<size_t>(equals - arg) : strlen(arg);
+  *attached = equals != nullptr ? equals + 1 : nullptr;
+  *ambiguous = false;
+  const option_row *begun = nullptr;
+  for (const option_row &row : OPTIONS) {
+    if (strncmp(arg, row.name, length) != 0) continue;
+    if (row.name[length] == '\0') return &row;
+    if (begun != nullptr) *ambiguous = true;
+    begun = &row;
+  }
+  return *ambiguous ? nullptr : begun;
 }
 
 // Whether `arg` is an operand although it begins with "-".
@@ -148,6 +222,22 @@ bool is_dash_operand(const char *arg) {
 
 }  // namespace
 
+bool format_named(const char *name, output_format *format) {
+  static constexpr struct {
+    const char *name;
+    output_format format;
+  } NAMES[] = {{"text", output_format::text},
+               {"json", output_format::json},
+               {"sarif", output_format::sarif},
+               {"github", output_format::github}};
+  for (const auto &row : NAMES)
+    if (strcmp(name, row.name) == 0) {
+      *format = row.format;
+      return true;
+    }
+  return false;
+}
+
 bool read_options(int argc, char **argv, tool_options *options) {
   uint32_t given = 0;
   const option_row *chose_mode = nullptr;  // the --list or --schema given
@@ -155,6 +245,34 @@ bool read_options(int argc, char **argv, tool_options *options) {
   bool version = false;
   int operands = 0;
   bool options_end = false;
+  usage_fault fault;
+  // One option found: its value checked and taken, its mode noted.
+  auto take = [&](const option_row *row, const char *value) {
+    if (row->argument != takes::nothing && value != nullptr && *value == '\0') {
+      char text[96];
+      snprintf(text, sizeof text, "%s needs %s", row->name, row->needs);
+      note_fault(&fault, text);
+      return;
+    }
+    if (row->argument == takes::operand && value != nullptr) argv[1 + operands++] = const_cast<char *>(value);
+    given |= uint32_t{1} << (row - OPTIONS);
+    if (row->selects == tool_mode::help) {
+      help = true;
+    } else if (row->selects == tool_mode::version) {
+      version = true;
+    } else if (row->selects != tool_mode::check) {
+      if (chose_mode != nullptr && chose_mode != row) {
+        char text[96];
+        snprintf(text, sizeof text, "%s and %s do not go together", chose_mode->name, row->name);
+        note_fault(&fault, text);
+        return;
+      }
+      chose_mode = row;
+    }
+    row->apply(options, value);
+    if (options->unknown_format != nullptr)
+      note_fault(&fault, "unknown format '", options->unknown_format, "' (text, json, sarif or github)");
+  };
   for (int at = 1; at < argc; ++at) {
     char *arg = argv[at];
     if (options_end || arg[0] != '-' || is_dash_operand(arg)) {
@@ -165,35 +283,57 @@ bool read_options(int argc, char **argv, tool_options *options) {
       options_end = true;
       continue;
     }
-    const char *value = nullptr;
-    const option_row *row = find_row(arg, &value);
-    if (row == nullptr) {
-      usage_fault("dtcheck: unknown option '", arg, "'\n");
-      print_usage(stderr);
-      return false;
-    }
-    if (row->argument == takes::nothing && value != nullptr)
-      return usage_fault("dtcheck: ", row->name, " takes no value\n");
-    if (row->argument == takes::value && value == nullptr) value = at + 1 < argc ? argv[++at] : "";
-    if (row->argument != takes::nothing && value != nullptr && *value == '\0') {
-      fprintf(stderr, "dtcheck: %s needs %s\n", row->name, row->needs);
-      return false;
-    }
-    if (row->argument == takes::operand && value != nullptr)
-      argv[1 + operands++] = const_cast<char *>(value);
-    given |= uint32_t{1} << (row - OPTIONS);
-    if (row->selects == tool_mode::help) {
-      help = true;
-    } else if (row->selects == tool_mode::version) {
-      version = true;
-    } else if (row->selects != tool_mode::check) {
-      if (chose_mode != nullptr && chose_mode != row) {
-        fprintf(stderr, "dtcheck: %s and %s do not go together\n", chose_mode->name, row->name);
-        return false;
+    if (arg[1] != '-') {
+      // Letters joined: "-qj 2", "-j4" (the rest of the word is the value).
+      for (const char *letter = arg + 1; *letter != '\0'; ++letter) {
+        const option_row *row = row_of_letter(*letter);
+        if (row == nullptr) {
+          // The letter is one byte of argv: shown escaped, as the word is.
+          if (!fault.set) fault.letter[0] = '-', fault.letter[1] = *letter;
+          if (arg[2] == '\0')
+            note_fault(&fault, "unknown option '", arg, "'");
+          else
+            note_fault(&fault, "unknown option '", fault.letter, "' in '", arg, "'");
+          break;
+        }
+        if (row->argument == takes::nothing) {
+          take(row, nullptr);
+          continue;
+        }
+        take(row, letter[1] != '\0' ? letter + 1 : at + 1 < argc ? argv[++at] : "");
+        break;
       }
-      chose_mode = row;
+      continue;
     }
-    row->apply(options, value);
+    const char *value = nullptr;
+    bool ambiguous = false;
+    const option_row *row = row_of_name(arg, &value, &ambiguous);
+    if (row == nullptr && !ambiguous) {
+      note_fault(&fault, "unknown option '", arg, "'");
+      continue;
+    }
+    if (row == nullptr) {
+      // Every name it begins, as "'--con' is --confdir or --confdir-from".
+      static_assert(sizeof fault.candidates > OPTION_COUNT * 20, "room for every name");
+      const size_t length = value != nullptr ? static_cast<size_t>(value - 1 - arg) : strlen(arg);
+      if (!fault.set) {
+        size_t used = 0;
+        for (const option_row &other : OPTIONS)
+          if (strncmp(arg, other.name, length) == 0)
+            used += static_cast<size_t>(snprintf(fault.candidates + used, sizeof fault.candidates - used, "%s%s",
+                                                 used == 0 ? "" : " or ", other.name));
+      }
+      note_fault(&fault, "ambiguous option '", arg, "': ", fault.candidates);
+      continue;
+    }
+    if (row->argument == takes::nothing && value != nullptr) {
+      char text[96];
+      snprintf(text, sizeof text, "%s takes no value", row->name);
+      note_fault(&fault, text);
+      continue;
+    }
+    if (row->argument == takes::value && value == nullptr) value = at + 1 < argc ? argv[++at] : "";
+    take(row, value);
   }
   options->operands = argv + 1;
   options->operand_count = operands;
@@ -202,12 +342,17 @@ bool read_options(int argc, char **argv, tool_options *options) {
                   : chose_mode    ? chose_mode->selects
                                   : tool_mode::check;
   if (help || version) return true;
+  if (fault.set) {
+    tell_fault(fault);
+    return false;
+  }
   const uint8_t mode_bit = static_cast<uint8_t>(1 << static_cast<int>(options->mode));
   for (int i = 0; i < OPTION_COUNT; ++i) {
     const option_row &row = OPTIONS[i];
     if ((given & (uint32_t{1} << i)) == 0 || (row.modes & mode_bit) != 0) continue;
     if (options->mode != tool_mode::check) {
       fprintf(stderr, "dtcheck: %s does not go with %s\n", row.name, mode_option(options->mode));
+      fputs(USAGE_HINT, stderr);
       return false;
     }
     fprintf(stderr, "dtcheck: %s needs", row.name);
@@ -220,6 +365,15 @@ bool read_options(int argc, char **argv, tool_options *options) {
       joint = " or ";
     }
     fputc('\n', stderr);
+    fputs(USAGE_HINT, stderr);
+    return false;
+  }
+  // The formats of a whole run's report: of --schema only, and with no trace.
+  const bool run_format = options->format == output_format::sarif || options->format == output_format::github;
+  if (run_format && (options->mode != tool_mode::schema || options->explain)) {
+    fprintf(stderr, "dtcheck: --format=%s %s\n", options->format == output_format::sarif ? "sarif" : "github",
+            options->explain ? "does not go with --explain" : "needs --schema");
+    fputs(USAGE_HINT, stderr);
     return false;
   }
   return true;
@@ -229,7 +383,7 @@ void print_usage(FILE *to) {
   fputs(
       "Usage: dtcheck [options] EXPRESSION [VALUE...]\n"
       "       dtcheck --schema FILE [--confdir DIR...] [--confdir-from FILE] [--jobs N]\n"
-      "               [--strict] [--json] [--explain] [PACKAGE...]\n"
+      "               [--strict] [--format FORMAT] [--explain] [PACKAGE...]\n"
       "       dtcheck --list [--json] [NAME...]\n"
       "       dtcheck --infer [--confdir DIR...] [--min-sections N] [PACKAGE...]\n"
       "Checks each VALUE against the datatype EXPRESSION and prints one line per\n"

@@ -324,7 +324,8 @@ bool compile_simple(dt_context *ctx, const char *at, bool *calls_store) {
     if ((classes & DIGIT) != 0) {
       uint64_t whole;
       token_end = scan_digits(token, &whole);
-      double number = static_cast<double>(whole);
+      // A plain integer has at most 15 digits: signed, it converts in one step.
+      double number = static_cast<double>(static_cast<int64_t>(whole));
       if (!is_plain_integer(token, token_end) && !read_number(token, &number, &token_end)) return false;
       node.kind = NODE_NUMBER;
       node.number = number;
@@ -438,6 +439,10 @@ int32_t dt_count_nodes(const char *text, int32_t most) {
   return count < most ? count : most;
 }
 
+bool dt_compile_text(dt_context *ctx, const char *text) {
+  return compile_elements<true, false>(ctx, text, nullptr, nullptr);
+}
+
 bool dt_compile_text(dt_context *ctx, const char *text, dt_compile_notes *notes) {
   if (notes != nullptr) {
     notes->element = nullptr;
@@ -450,6 +455,6 @@ bool dt_compile_text(dt_context *ctx, const char *text, dt_compile_notes *notes)
     notes->stopped = nullptr;
     notes->message = nullptr;
   }
-  if (notes == nullptr) return compile_elements<true, false>(ctx, text, nullptr, nullptr);
+  if (notes == nullptr) return dt_compile_text(ctx, text);
   return compile_elements<true, true>(ctx, text, nullptr, notes);
 }

@@ -42,8 +42,10 @@ int32_t dt_count_nodes(const char *text, int32_t most);
 // Appends the elements of the zero-terminated `text` as arguments of node
 // used - 1 (the root); fills `notes` if given. On malformed text writes one
 // "Syntax error, ..." line with puts (unless the notes are quiet) and
-// returns false.
-bool dt_compile_text(dt_context *ctx, const char *text, dt_compile_notes *notes = nullptr);
+// returns false. Without notes it is a function of its own, so that a link
+// reached only through dt_parse leaves the noting compiler out.
+bool dt_compile_text(dt_context *ctx, const char *text);
+bool dt_compile_text(dt_context *ctx, const char *text, dt_compile_notes *notes);
 
 // dt_compile_text for the common shape of expressions, without a message:
 // the same nodes when it returns true, with `*calls_store` telling whether

@@ -23,7 +23,8 @@ constexpr size_t WHOLE_FILE_TO_END = SIZE_MAX;
 // caller) of one byte more than the text, for a terminator. Given `size`,
 // what fstat said of it, the buffer has that size, and a file that ends
 // before or goes on past it is WHOLE_FILE_CHANGED: a file rewritten in place
-// while it is read would give a mix of old and new. With WHOLE_FILE_TO_END
+// while it is read would give a mix of old and new. A known size is for a
+// regular file, whose short read is its end. With WHOLE_FILE_TO_END
 // the buffer grows to the file's end (a pipe, say), up to the limit.
 // Returns null, or why there is no text: one of the reasons above, with
 // *error the errno of a failed read (0 otherwise).
@@ -51,7 +52,8 @@ inline const char *read_whole_file(int fd, size_t size, char **text, size_t *len
       buffer = grown;
     }
     // A known size reads one byte more, to see a file that goes on.
-    const ssize_t n = read(fd, buffer + got, room + (to_end ? 0 : 1) - got);
+    const size_t asked = room + (to_end ? 0 : 1) - got;
+    const ssize_t n = read(fd, buffer + got, asked);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       *error = errno;
@@ -61,6 +63,10 @@ inline const char *read_whole_file(int fd, size_t size, char **text, size_t *len
       break;
     } else if ((got += static_cast<size_t>(n)) > room) {
       reason = WHOLE_FILE_CHANGED;
+    } else if (!to_end && got == size && static_cast<size_t>(n) < asked) {
+      // A regular file's read comes back short only at its end: the usual
+      // file is had in one read, not two.
+      break;
     }
   }
   if (reason == nullptr && got > WHOLE_FILE_LIMIT) reason = WHOLE_FILE_TOO_LARGE;

@@ -106,5 +106,72 @@ left 'port, range\' number "element 'range\\\\' is ignored: it ends in a backsla
 # No warning when nothing is left out.
 [ -z "$("$tool" 'or(port, range(1, 5))' 80 2>&1 >/dev/null)" ] || fail "a warning for a whole expression"
 
+# defect EXPRESSION RESULT PHRASE POSITION: an expression that compiles with
+# a fault the engine takes without a word. The same lines on standard error
+# in every mode, the answer and the exit status those of dt_parse; under
+# --strict-expression the same lines and answer, and exit status 2.
+defect() {
+  local code=$1 result=$2 phrase=$3 position=$4
+  local want status
+  want="dtcheck: $phrase"$'\n'"dtcheck: ${code//\\/\\\\}"$'\n'"$(printf '%*s^' $((9 + position)) '')"
+  local plain_status=0
+  [ "$result" = none ] && plain_status=1
+  local mode
+  for mode in "" -q --json --explain "--json --explain" stdin; do
+    if [ "$mode" = stdin ]; then
+      echo 80 | "$tool" "$code" >"$scratch/out" 2>"$scratch/err"
+    else
+      # shellcheck disable=SC2086
+      "$tool" $mode "$code" 80 >"$scratch/out" 2>"$scratch/err"
+    fi
+    status=$?
+    [ "$status" = "$plain_status" ] || fail "[$code] ${mode:-text}: status $status (want $plain_status)"
+    [ "$(cat "$scratch/err")" = "$want" ] ||
+      fail "[$code] ${mode:-text}: stderr"$'\n'"$(cat "$scratch/err")"$'\n'"want"$'\n'"$want"
+  done
+  [ "$("$tool" "$code" 80 2>/dev/null)" = "$result" ] || fail "[$code]: stdout is not [$result]"
+  local out
+  out=$("$tool" --strict-expression "$code" 80 2>"$scratch/err")
+  status=$?
+  [ "$status" = 2 ] || fail "[$code] --strict-expression: status $status (want 2)"
+  [ "$out" = "$result" ] || fail "[$code] --strict-expression: stdout [$out] (want [$result])"
+  [ "$(cat "$scratch/err")" = "$want" ] || fail "[$code] --strict-expression: stderr $(cat "$scratch/err")"
+  "$tool" -q --strict-expression "$code" 80 2>/dev/null
+  [ $? = 2 ] || fail "[$code] -q --strict-expression: not status 2"
+}
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+defect 'range(1)' none "'range(1)' lacks its max: range(min, max) takes 2 arguments" 0
+defect 'min()' none "'min()' has no argument: min(minimum) takes 1 argument" 0
+defect 'or(port, range(1))' number "'range(1)' lacks its max: range(min, max) takes 2 arguments" 9
+defect 'or()' none "'or()' has no argument: or(type, ...) takes at least 1 argument" 0
+defect 'list()' none "'list()' has no argument: list(type) takes 1 argument" 0
+defect 'not(port, bool)' none "'not(port, bool)' has 2 arguments: not(type) takes 1, and ignores argument 2" 0
+defect 'port(5)' number "'port(5)' has 1 argument: port takes none, and ignores argument 1" 0
+defect 'range(1, 100, 3, 4)' number "'range(1, 100, 3, 4)' has 4 arguments: range(min, max) takes 2, and ignores argument 3 on" 0
+defect "uci('network', 'lan', 'proto', 'x')" none "'uci('network', 'lan', 'proto', 'x')' has 4 arguments: uci(package, section[, option]) takes at most 3, and ignores argument 4" 0
+defect "uci(network, '@interface')" none "argument 1 of 'uci(network, '@interface')', its package, is not a quoted text" 4
+defect "uci('network', 5)" none "argument 2 of 'uci('network', 5)', its section, is not a quoted text" 15
+defect 'regex(5)' none "argument 1 of 'regex(5)', its pattern, is not a quoted text" 6
+defect "range('1', 100)" none "argument 1 of 'range('1', 100)', its min, is not a number" 6
+defect 'range(port, 100)' none "argument 1 of 'range(port, 100)', its min, is not a number" 6
+defect "string('x', 8)" string "argument 1 of 'string('x', 8)', its min, is not a number and is skipped" 7
+defect '' none "the expression has no element, so no value matches it" 0
+defect ',' none "the expression has no element, so no value matches it" 0
+defect 'or(port, portrange' none "element 'or(port, portrange' is ignored: its '(' is never closed" 0
+# Whole expressions: every argument count and kind the rows take.
+for code in 'range(1, 5)' 'integer(16)' 'string' 'string(1)' 'string(1, 8)' 'hexstring(2, 4)' "regex('[0-9]+')" \
+            "uci('network', '@interface')" "uci('network', 'lan', 'proto')" 'or(port, 5, "x")' 'not(5)' \
+            'list(or(ip4addr, cidr4))' 'neg(bool)' 'and(min(1), max(5))'; do
+  [ -z "$("$tool" --strict-expression "$code" 80 2>&1 >/dev/null)" ] || fail "[$code]: a fault told of a whole expression"
+  "$tool" -q --strict-expression "$code" 80 2>/dev/null
+  [ $? != 2 ] || fail "[$code]: --strict-expression refuses a whole expression"
+done
+case $("$tool" --list --strict-expression 2>&1) in
+  *"--strict-expression does not go with --list"*) ;;
+  *) fail "--strict-expression is taken with --list" ;;
+esac
+
 [ $failures = 0 ] && echo "cli diagnostics ok"
 exit $((failures != 0))

@@ -63,7 +63,7 @@ case_of negative-numbers 0 "number${nl}number" "" -- "$tool" 'range(-10, 0)' -5 
 case_of negative-fraction 0 "number" "" -- "$tool" float -.5
 case_of dash-is-stdin 0 "string${nl}string" "" -- bash -c "echo x | '$tool' string - y"
 case_of unknown-after 2 "" "dtcheck: unknown option '-x'" -- "$tool" "'a'" a -x
-case_of letters-not-joined 2 "" "dtcheck: unknown option '-qh'" -- "$tool" -qh "'a'" a
+case_of letters-joined-unknown 2 "" "dtcheck: unknown option '-x' in '-qx'" -- "$tool" -qx "'a'" a
 case_of long-name-whole 2 "" "dtcheck: unknown option '--jsonx'" -- "$tool" --jsonx "'a'" a
 case_of no-value-taken 2 "" "dtcheck: --json takes no value" -- "$tool" --json=yes "'a'" a
 case_of confdir-missing 2 "" "dtcheck: --confdir needs a directory" -- "$tool" "'a'" a --confdir
@@ -72,6 +72,57 @@ case_of schema-missing 2 "" "dtcheck: --schema needs a file" -- "$tool" --schema
 case_of help-over-others 0 "$("$tool" --help)" "" -- "$tool" --json --help --strict
 case_of version-over-others 0 "$("$tool" --version)" "" -- "$tool" --list --version
 case_of no-expression 2 "" "Usage: dtcheck" -- "$tool" --json
+
+# Habits of other tools: letters joined, a letter's value attached or next,
+# long names abbreviated where only one begins so, and --help or --version
+# answering beside a fault.
+help_text=$("$tool" --help)
+version_text=$("$tool" --version)
+fixture=$(cd "$(dirname "$0")/fixtures/schema" && pwd)
+violations=$(cd "$fixture" && "$tool" --schema network-device.schema --confdir config)
+case_of jobs-attached 1 "$violations" "" -- bash -c "cd '$fixture' && '$tool' --schema network-device.schema --confdir config -j4"
+case_of quiet-jobs-joined 1 "" "" -- bash -c "cd '$fixture' && '$tool' --schema network-device.schema --confdir config -qj 2"
+case_of quiet-jobs-attached 1 "" "" -- bash -c "cd '$fixture' && '$tool' -qj1 --schema network-device.schema --confdir config"
+case_of jobs-joined-bad 2 "" "dtcheck: --jobs" -- bash -c "cd '$fixture' && '$tool' --schema network-device.schema --confdir config -jq"
+case_of quiet-help-joined 0 "$help_text" "" -- "$tool" -qh
+case_of letter-value-missing 2 "" "dtcheck: --jobs needs a number" -- "$tool" --schema x -qj
+case_of abbreviated 0 '{"value":"80","result":"number"}' "" -- "$tool" --js port 80
+case_of abbreviated-value 1 "$violations" "" -- bash -c "cd '$fixture' && '$tool' --sch=network-device.schema --confdir config"
+case_of abbreviated-value-next 1 "" "" -- bash -c "cd '$fixture' && '$tool' --sche network-device.schema --confdir-f /dev/null --confdir config --qu"
+case_of abbreviated-attached 0 "$("$tool" --list port)" "" -- "$tool" --li=port
+case_of abbreviated-whole-wins 0 "number" "" -- "$tool" --confdir / port 80
+case_of ambiguous 2 "" "dtcheck: ambiguous option '--s': --schema or --strict" -- "$tool" --s x
+case_of ambiguous-prefix 2 "" "dtcheck: ambiguous option '--confd': --confdir or --confdir-from" -- "$tool" --confd / port 80
+case_of version-beside-unknown 0 "$version_text" "" -- "$tool" --bogus --version
+case_of version-before-unknown 0 "$version_text" "" -- "$tool" --version -x port
+case_of version-abbreviated 0 "$version_text" "" -- "$tool" --vers --list --schema x
+case_of help-beside-unknown 0 "$help_text" "" -- "$tool" --nope -h
+case_of version-after-end-is-operand 1 "none" "" -- "$tool" port -- --version
+
+# A --confdir that is not a directory is a usage error in every mode that
+# reads a store, told in one line before anything is checked or written;
+# UCI_CONFDIR is no option and stays the store's business.
+absent=$scratch/absent
+touch "$scratch/plain"
+case_of confdir-absent-value 2 "" "dtcheck: $absent: no such directory" -- "$tool" --confdir "$absent" port 80
+case_of confdir-absent-after 2 "" "dtcheck: $absent: no such directory" -- "$tool" port 80 --confdir="$absent"
+case_of confdir-absent-uci 2 "" "dtcheck: $absent: no such directory" -- "$tool" --confdir "$absent" "uci('network', '@interface')" lan
+case_of confdir-absent-bulk 2 "" "dtcheck: $absent: no such directory" -- bash -c "echo 80 | '$tool' --confdir '$absent' port"
+case_of confdir-absent-explain 2 "" "dtcheck: $absent: no such directory" -- "$tool" --explain --json --confdir "$absent" port 80
+case_of confdir-plain-file 2 "" "dtcheck: $scratch/plain: not a directory" -- "$tool" --confdir "$scratch/plain" port 80
+case_of confdir-absent-infer 2 "" "dtcheck: $absent: no such directory" -- "$tool" --infer --confdir "$scratch" --confdir "$absent"
+case_of confdir-absent-schema 2 "" "dtcheck: $absent: no such directory" -- bash -c "cd '$fixture' && '$tool' --schema network-device.schema --confdir '$absent' -q"
+case_of confdir-env-absent 1 "none" "" -- env UCI_CONFDIR="$absent" "$tool" "uci('network', '@interface')" lan
+case_of confdir-last-present 0 "number" "" -- "$tool" --confdir "$scratch" port 80
+
+# A usage error is one line, then the way to the help; the whole help is
+# only for --help.
+for args in "--bogus port 80" "--json" "-qx port" "--json=1 port" "--strict port 80" "--list --explain" "--s x"; do
+  # shellcheck disable=SC2086
+  err=$("$tool" $args 2>&1 >/dev/null)
+  [ "$(printf '%s\n' "$err" | wc -l)" = 2 ] && [ "$(printf '%s\n' "$err" | tail -n 1)" = "dtcheck: try 'dtcheck --help'" ] ||
+    fail "usage error of '$args' is not one line and the hint: [$err]"
+done
 
 # --help fits a terminal of 80 columns, however wide the widest option.
 wide=$("$tool" --help | awk 'length > 80')

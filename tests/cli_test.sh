@@ -46,7 +46,7 @@ check confdir 1 "string${nl}none" -- "$tool" --confdir "$confdir" "uci('cfg', 'm
 check confdir-eq 0 "string" -- "$tool" "--confdir=$confdir" "uci('cfg', '@block')" main
 check confdir-env 0 "string" -- env UCI_CONFDIR="$confdir" "$tool" "uci('cfg', '@block')" main
 check confdir-over-env 0 "string" -- env UCI_CONFDIR=/nonexistent "$tool" --confdir "$confdir" "uci('cfg', '@block')" main
-check confdir-missing 1 "none" -- "$tool" --confdir "$confdir/absent" "uci('cfg', '@block')" main
+check confdir-missing 2 "" -- "$tool" --confdir "$confdir/absent" "uci('cfg', '@block')" main
 check confdir-no-dir 2 "" -- "$tool" --confdir
 check fs-directory 0 "string" -- "$tool" directory /tmp/
 check fs-device 0 "string" -- "$tool" device /dev/null

@@ -31,10 +31,21 @@ grep -q "; outliers: 1 of 29 in 1 of 6 trees; decided: outlier share$" "$scratch
 for dir in device-01 device-02 device-03 device-05 device-06; do
   "$tool" --schema "$scratch/s.schema" --confdir "$dir" >/dev/null || fail "round trip: $dir violates its own schema"
 done
+outlier="device-04/firewall:74: firewall.@rule[2].dest_port: '6100-6000' is not or(port, portrange): the first port 6100 is above the second 6000"
+# Every rule inferred from the six is used by one of them: no warning, and
+# the one violation is the outlier.
+out=$("$tool" --schema "$scratch/s.schema" "${six[@]}")
+[ $? = 1 ] && [ "$out" = "$outlier" ] || fail "round trip: the six together: $out"
+# One device alone leaves rules of the others unused: warnings after its
+# violations, its outlier.
 out=$("$tool" --schema "$scratch/s.schema" --confdir device-04)
-[ $? = 1 ] || fail "device-04: its outlier is no violation"
-[ "$out" = "device-04/firewall:74: firewall.@rule[2].dest_port: '6100-6000' is not or(port, portrange): the first port 6100 is above the second 6000" ] ||
-  fail "device-04: $out"
+status=$?
+[ $status = 1 ] || fail "device-04: its outlier is no violation ($status)"
+violations=$(echo "$out" | grep -v ': warning: .*: unused rule: ')
+[ "$violations" = "$outlier" ] || fail "device-04: $violations"
+unused=$(echo "$out" | grep -c ': warning: .*: unused rule: ')
+[ "$unused" -gt 0 ] || fail "device-04: no unused rule told"
+echo "$out" | tail -n "$unused" | grep -qv ': unused rule: ' && fail "device-04: unused rules not last"
 # As JSON, one object a line on standard error; the schema is the same.
 "$tool" --infer --json "${six[@]}" >"$scratch/j.schema" 2>"$scratch/json" || fail "json: status $?"
 cmp -s "$scratch/j.schema" "$scratch/s.schema" || fail "json: another schema"
@@ -46,7 +57,8 @@ grep -qx '{"file":"device-04/firewall","line":74,"package":"firewall","section":
 out=$("$tool" --schema "$scratch/o.schema" --confdir device-04)
 status=$?
 [ $status = 1 ] || fail "device-04: status $status"
-[ "$out" = "$(cat expected-04.txt)" ] || fail "device-04: $(diff <(echo "$out") expected-04.txt)"
+violations=$(echo "$out" | grep -v ': warning: .*: unused rule: ')
+[ "$violations" = "$(cat expected-04.txt)" ] || fail "device-04: $(diff <(echo "$violations") expected-04.txt)"
 
 backward=$("$tool" --infer --confdir device-06 --confdir device-05 --confdir device-04 --confdir device-03 --confdir device-02 --confdir=device-01 2>/dev/null)
 [ "$backward" = "$(cat "$scratch/s.schema")" ] || fail "order of --confdir changes the schema"

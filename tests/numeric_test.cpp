@@ -144,6 +144,60 @@ TEST(IntegerScan, StopsAndReadsAsStrtolAndStrtoul) {
   }
 }
 
+// Runs of decimal digits around the lengths where the quick readings give
+// way to the full scan, alone and with what may follow them.
+std::vector<std::string> digit_runs() {
+  std::vector<std::string> runs;
+  for (size_t length = 1; length <= 22; ++length) {
+    for (const char *digits : {"9", "1", "0", "18446744073709551615"}) {
+      std::string run;
+      while (run.size() < length) run += digits;
+      run.resize(length);
+      for (const char *after : {"", "-", " ", "x", "-80", "0"}) runs.push_back(run + after);
+      runs.push_back("0" + run);
+    }
+  }
+  return runs;
+}
+
+// The quick decimal readings of the whole-number checkers against the full
+// scan (itself held to glibc above) on the same texts: where they answer,
+// they answer as it does, and they answer the common texts.
+TEST(IntegerScan, QuickDecimalReadingsAgreeWithTheFullScan) {
+  mismatch_budget budget;
+  std::vector<std::string> texts = integer_corpus();
+  const std::vector<std::string> runs = digit_runs();
+  texts.insert(texts.end(), runs.begin(), runs.end());
+  for (const std::string &text : texts) {
+    const char *s = text.c_str();
+    const dt_integer_text full = dt_scan_integer(s, 10);
+    const dt_integer_text quick = dt_scan_decimal(s);
+    const bool same = quick.end == full.end && quick.magnitude == full.magnitude &&
+                      quick.negative == full.negative && quick.overflow == full.overflow;
+    const dt_integer_text base0 = dt_scan_integer(s, 0);
+    int64_t plain = -1;
+    const bool taken = dt_read_plain_decimal(s, &plain);
+    const bool plain_same = !taken || (dt_is_whole(s, base0.end) && plain == dt_as_long(base0));
+    if (!same || !plain_same) {
+      ADD_FAILURE() << shown(text) << ": quick decimal stops at " << (quick.end - s) << " reading "
+                    << quick.magnitude << ", full at " << (full.end - s) << " reading "
+                    << full.magnitude << "; plain " << (taken ? "took " : "left ") << plain
+                    << ", base 0 reads " << dt_as_long(base0);
+      if (budget.spent()) return;
+    }
+  }
+  for (const char *common : {"1", "8080", "65535", "123456789012345678"}) {
+    int64_t value = 0;
+    EXPECT_TRUE(dt_read_plain_decimal(common, &value)) << common;
+    EXPECT_EQ(value, strtoll(common, nullptr, 10)) << common;
+  }
+  for (const char *other : {"0", "010", "0x10", " 1", "+1", "-1", "1 ", "1x", "", ":", ":5", "/",
+                            "1234567890123456789"}) {
+    int64_t value = 0;
+    EXPECT_FALSE(dt_read_plain_decimal(other, &value)) << "[" << other << "]";
+  }
+}
+
 TEST(FloatScan, StopsAsStrtod) {
   mismatch_budget budget;
   for (const std::string &text : float_corpus()) {

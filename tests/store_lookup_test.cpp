@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "tests/fixture_tree.h"
+#include "tests/read_calls.h"
+#include "tests/splitmix.h"
 #include "files/whole_file.h"
 #include "platform/uci/load.h"
 #include "platform/uci/store.h"
@@ -272,6 +274,67 @@ TEST_F(StoreLookup, FileShorterThanItsSize) {
   EXPECT_STREQ(failure.reason, "changed while read");
 }
 
+// A package file is had in one read, whatever its size, and a context
+// reads it once however often it is looked up; a file that ends before its
+// size takes the read that sees its end too.
+TEST_F(StoreLookup, APackageCostsOneRead) {
+  std::string large;
+  for (int i = 0; large.size() < (size_t{3} << 20); ++i)
+    large += "config t 's" + std::to_string(i) + "'\n\toption v 'value " + std::to_string(i) + "'\n";
+  tree.write("conf/empty", "");
+  tree.write("conf/large", large);
+  tree.link("/proc/self/status", "conf/growing");  // fstat says 0 bytes
+  struct expected {
+    const char *name;
+    int status;
+    long reads;
+  };
+  for (const expected &e : {expected{"network", UCI_OK, 1}, expected{"empty", UCI_OK, 1},
+                            expected{"large", UCI_OK, 1}, expected{"growing", UCI_ERR_NOTFOUND, 1},
+                            expected{"absent", UCI_ERR_NOTFOUND, 0}}) {
+    SCOPED_TRACE(e.name);
+    uci_context *ctx = open_store(confdir);
+    int status = -1;
+    const long reads = read_calls_during([&] {
+      for (int round = 0; round < 3; ++round) status = look_up(ctx, e.name).status;
+    });
+    if (reads < 0) GTEST_SKIP() << "the system does not count read calls";
+    EXPECT_EQ(status, e.status);
+    EXPECT_EQ(reads, e.reads);
+  }
+}
+
+// Many packages in one context: each name finds its own package, or its
+// own failure, however many were read before, and each file is read once
+// (a malformed one too, so that a package the context lost shows).
+TEST_F(StoreLookup, ManyPackagesInOneContext) {
+  constexpr int files = 3000, malformed = 1000;
+  for (int i = 0; i < files + malformed; ++i)
+    tree.write("conf/p" + std::to_string(i), i < files ? "config t 's" + std::to_string(i) + "'\n" : "option a b\n");
+  uci_context *ctx = open_store(confdir);
+  std::vector<int> order;
+  for (int i = 0; i < files + malformed; ++i) order.push_back(i);
+  splitmix rng{7};
+  for (size_t i = order.size() - 1; i > 0; --i) std::swap(order[i], order[rng.next() % (i + 1)]);
+  int wrong = 0;
+  const long reads = read_calls_during([&] {
+    for (int round = 0; round < 2; ++round) {
+      for (const int i : order) {
+        const std::string name = "p" + std::to_string(i), section = "s" + std::to_string(i);
+        const lookup l = look_up(ctx, name.c_str(), section.c_str());
+        const bool right = i < files ? complete(l) && strcmp(l.ptr.p->e.name, name.c_str()) == 0
+                                     : l.status == UCI_ERR_PARSE && l.ptr.p == nullptr;
+        wrong += !right;
+      }
+    }
+    wrong += look_up(ctx, "absent").status != UCI_ERR_NOTFOUND;
+  });
+  EXPECT_EQ(wrong, 0);
+  if (reads >= 0) {
+    EXPECT_EQ(reads, files + malformed);
+  }
+}
+
 TEST_F(StoreLookup, FilesUpToTheSizeLimit) {
   std::string text = "config t n\n#";
   text.resize(WHOLE_FILE_LIMIT - 1, ' ');
@@ -359,6 +422,8 @@ TEST_F(StoreLookup, ReadPackageTellsWhy) {
   tree.write("conf/loose", "# no section yet\noption a b\n");
   tree.dir("conf/adir");
   tree.fifo("conf/pipe");
+  tree.socket("conf/sock");  // not even opened
+  tree.link("/dev/null", "conf/device");
   tree.link("/proc/self/status", "conf/growing");  // fstat says 0 bytes
   std::string large = "config t n\n#";
   large.resize(WHOLE_FILE_LIMIT + 1, ' ');
@@ -377,6 +442,8 @@ TEST_F(StoreLookup, ReadPackageTellsWhy) {
         expected{"absent", UCI_ERR_NOTFOUND, 0, "no such file", UCI_FAILURE_NO_FILE},
         expected{"adir", UCI_ERR_NOTFOUND, 0, "not a regular file", UCI_FAILURE_UNREADABLE},
         expected{"pipe", UCI_ERR_NOTFOUND, 0, "not a regular file", UCI_FAILURE_UNREADABLE},
+        expected{"sock", UCI_ERR_NOTFOUND, 0, "not a regular file", UCI_FAILURE_UNREADABLE},
+        expected{"device", UCI_ERR_NOTFOUND, 0, "not a regular file", UCI_FAILURE_UNREADABLE},
         expected{"growing", UCI_ERR_NOTFOUND, 0, "changed while read", UCI_FAILURE_UNREADABLE},
         expected{"large", UCI_ERR_NOTFOUND, 0, "larger than 16 MiB", UCI_FAILURE_UNREADABLE},
         expected{"../conf/network", UCI_ERR_NOTFOUND, 0, "bad package name", UCI_FAILURE_BAD_REQUEST},
@@ -407,3 +474,97 @@ TEST_F(StoreLookup, ReadPackageTellsWhy) {
 }
 
 }  // namespace
+
+namespace {
+
+// A context reading `dir` with links followed as `links` says.
+uci_context *store_with_links(const std::string &dir, int links) {
+  uci_context *ctx = uci_alloc_context();
+  EXPECT_NE(ctx, nullptr);
+  EXPECT_EQ(uci_set_confdir(ctx, dir.c_str()), UCI_OK);
+  EXPECT_EQ(uci_set_links(ctx, links), UCI_OK);
+  return ctx;
+}
+
+struct link_outcome {
+  int status;
+  int code;
+  const char *reason;  // null when had
+};
+
+}  // namespace
+
+// By default (the system's own directory, as dt_parse reads it) a link is
+// followed wherever it leads; beneath, only while it stays in the
+// directory, and nothing outside is looked at: a link out to nothing is
+// told as a link out, not as missing.
+TEST_F(StoreLookup, LinksBeneathTheDirectory) {
+  tree.write("outside", "config t n\n");
+  tree.dir("outdir");
+  tree.dir("conf/sub");
+  tree.write("conf/sub/inner", "config t n\n");
+  tree.fifo("conf/sub/pipe");
+  tree.link("../outside", "conf/up");
+  tree.link(tree.path("outside"), "conf/absolute");
+  tree.link("../outdir", "conf/todir");
+  tree.link("sub/inner", "conf/inside");
+  tree.link("inside", "conf/chain");
+  tree.link("../../outside", "conf/sub/out");
+  tree.link("sub/out", "conf/viaout");
+  tree.link("sub/../../conf/sub/inner", "conf/outandback");
+  tree.link("nowhere", "conf/dangling");
+  tree.link("/nonexistent/x", "conf/danglingout");
+  tree.link("loop_b", "conf/loop_a");
+  tree.link("loop_a", "conf/loop_b");
+  tree.link("sub/pipe", "conf/topipe");
+  tree.link("sub", "conf/todirinside");
+  const char *const outside = UCI_OUTSIDE_LINK_REASON;
+  const link_outcome had{UCI_OK, UCI_FAILURE_NONE, nullptr};
+  const link_outcome out{UCI_ERR_NOTFOUND, UCI_FAILURE_OUTSIDE_LINK, outside};
+  const link_outcome loop{UCI_ERR_NOTFOUND, UCI_FAILURE_UNREADABLE, "too many levels of symbolic links"};
+  const link_outcome not_regular{UCI_ERR_NOTFOUND, UCI_FAILURE_UNREADABLE, "not a regular file"};
+  const link_outcome missing{UCI_ERR_NOTFOUND, UCI_FAILURE_NO_FILE, "no such file"};
+  const struct {
+    const char *name;
+    link_outcome following, beneath;
+  } cases[] = {
+      {"network", had, had},
+      {"up", had, out},
+      {"absolute", had, out},
+      {"todir", not_regular, out},
+      {"inside", had, had},
+      {"chain", had, had},
+      {"viaout", had, out},
+      {"outandback", had, out},
+      {"dangling", missing, {UCI_ERR_NOTFOUND, UCI_FAILURE_NO_FILE, "a symbolic link to nothing"}},
+      {"danglingout", missing, out},
+      {"loop_a", loop, loop},
+      {"topipe", not_regular, not_regular},
+      {"todirinside", not_regular, not_regular},
+  };
+  uci_context *following = open_store(confdir);
+  uci_context *beneath = store_with_links(confdir, UCI_LINKS_BENEATH);
+  contexts.push_back(beneath);
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto &[ctx, wanted] : {std::pair{following, c.following}, std::pair{beneath, c.beneath}}) {
+      uci_package *package = nullptr;
+      uci_failure failure{-1, "unset", -1, -1};
+      EXPECT_EQ(uci_read_package(ctx, c.name, &package, &failure), wanted.status);
+      EXPECT_EQ(package != nullptr, wanted.status == UCI_OK);
+      EXPECT_EQ(failure.code, wanted.code);
+      if (wanted.reason == nullptr)
+        EXPECT_EQ(failure.reason, nullptr);
+      else
+        EXPECT_STREQ(failure.reason, wanted.reason);
+    }
+  }
+  // Set before the first lookup only, and to one of the two.
+  EXPECT_EQ(uci_set_links(beneath, UCI_LINKS_FOLLOW), UCI_ERR_INVAL);
+  uci_context *fresh = uci_alloc_context();
+  ASSERT_NE(fresh, nullptr);
+  contexts.push_back(fresh);
+  EXPECT_EQ(uci_set_links(fresh, 2), UCI_ERR_INVAL);
+  EXPECT_EQ(uci_set_links(nullptr, UCI_LINKS_BENEATH), UCI_ERR_INVAL);
+  EXPECT_EQ(uci_set_links(fresh, UCI_LINKS_BENEATH), UCI_OK);
+}

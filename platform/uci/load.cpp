@@ -1,6 +1,7 @@
-// The name is checked before it becomes a path, and only a regular file is
-// ever opened: a FIFO or a device could block the check or act on being
-// opened.
+// The name is checked before it becomes a path. A package costs one open,
+// one fstat and, for the usual file, one read: nothing but a regular file is
+// read, and the open neither waits (a FIFO) nor takes a terminal. A context
+// for trees from elsewhere follows a link only beneath its directory.
 #include "platform/uci/load.h"
 
 #include <errno.h>
@@ -11,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "files/beneath.h"
 #include "files/whole_file.h"
 #include "platform/uci/names.h"
 #include "platform/uci/package.h"
@@ -35,6 +37,7 @@ const char *system_reason(int error) {
     case ENOMEM: return "out of memory";
     case EMFILE:
     case ENFILE: return "too many open files";
+    case ENXIO: return "not a regular file";  // a socket, or a device with no driver
     default: return "cannot be read";
   }
 }
@@ -52,33 +55,41 @@ const char *refusal(const struct stat &status) {
   return nullptr;
 }
 
-bool same_file_state(const struct stat &a, const struct stat &b) {
-  return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
-         a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+// The whole file, exactly the size that fstat gave (files/whole_file.h): a
+// file renamed over this one leaves the open file whole; one that ends
+// before that size or goes on past it is not read.
+int read_whole(int fd, char **text, size_t *length, uci_failure *failure) {
+  struct stat status;
+  if (fstat(fd, &status) != 0) return fail(failure, UCI_ERR_NOTFOUND, UCI_FAILURE_UNREADABLE, system_reason(errno));
+  if (const char *reason = refusal(status)) return fail(failure, UCI_ERR_NOTFOUND, UCI_FAILURE_UNREADABLE, reason);
+  int error = 0;
+  const char *reason = read_whole_file(fd, static_cast<size_t>(status.st_size), text, length, &error);
+  if (reason == nullptr) return UCI_OK;
+  if (reason == WHOLE_FILE_NO_MEMORY) return fail(failure, UCI_ERR_MEM, UCI_FAILURE_NO_MEMORY, reason);
+  return fail(failure, UCI_ERR_NOTFOUND, UCI_FAILURE_UNREADABLE, error != 0 ? system_reason(error) : reason);
 }
 
-// The whole file, exactly the size that fstat gave (files/whole_file.h): a
-// file renamed over this one leaves the open file whole, but one rewritten
-// in place is not read, nor one with another size or time afterwards.
-int read_whole(int fd, char **text, size_t *length, uci_failure *failure) {
-  struct stat before;
-  if (fstat(fd, &before) != 0) return fail(failure, UCI_ERR_NOTFOUND, UCI_FAILURE_UNREADABLE, system_reason(errno));
-  if (const char *reason = refusal(before)) return fail(failure, UCI_ERR_NOTFOUND, UCI_FAILURE_UNREADABLE, reason);
+// The package file is a link (O_NOFOLLOW said so): followed beneath `dir`
+// (files/beneath.h), so that a tree from elsewhere cannot have a file read
+// from outside it. Nothing but a regular file is opened.
+int open_link_beneath(const char *dir, const char *name, int *fd, uci_failure *failure) {
+  struct stat status;
   int error = 0;
-  const char *reason = read_whole_file(fd, static_cast<size_t>(before.st_size), text, length, &error);
-  if (reason == WHOLE_FILE_NO_MEMORY) return fail(failure, UCI_ERR_MEM, UCI_FAILURE_NO_MEMORY, reason);
-  if (reason == nullptr) {
-    struct stat after;
-    if (fstat(fd, &after) == 0 && same_file_state(before, after)) return UCI_OK;
-    free(*text);
-    reason = WHOLE_FILE_CHANGED;
+  switch (open_beneath(dir, name, BENEATH_READ_FLAGS, true, fd, &status, &error)) {
+    case beneath_result::opened: return UCI_OK;
+    case beneath_result::not_regular:
+      return fail(failure, UCI_ERR_NOTFOUND, UCI_FAILURE_UNREADABLE, refusal(status));
+    case beneath_result::outside:
+      return fail(failure, UCI_ERR_NOTFOUND, UCI_FAILURE_OUTSIDE_LINK, UCI_OUTSIDE_LINK_REASON);
+    case beneath_result::failed: break;
   }
-  return fail(failure, UCI_ERR_NOTFOUND, UCI_FAILURE_UNREADABLE, error != 0 ? system_reason(error) : reason);
+  if (error == ENOENT) return fail(failure, UCI_ERR_NOTFOUND, UCI_FAILURE_NO_FILE, "a symbolic link to nothing");
+  return missing_or_unreadable(failure, error, error == ENOTDIR);
 }
 
 }  // namespace
 
-int store_load(const char *dir, size_t dir_length, const char *name, uci_package **out,
+int store_load(const char *dir, size_t dir_length, bool beneath, const char *name, uci_package **out,
                uci_failure *failure) {
   *out = nullptr;
   *failure = uci_failure{0, nullptr, UCI_FAILURE_NONE, 0};
@@ -91,18 +102,14 @@ int store_load(const char *dir, size_t dir_length, const char *name, uci_package
   path[dir_length] = '/';
   memcpy(path + dir_length + 1, name, name_length + 1);
 
-  // stat first so that nothing but a regular file is opened; fstat after
-  // in case the path changed in between.
-  struct stat status;
-  if (stat(path, &status) != 0) {
-    const int error = errno;
-    return missing_or_unreadable(failure, error, error == ENOENT || error == ENOTDIR);
+  int fd = open(path, BENEATH_READ_FLAGS | (beneath ? O_NOFOLLOW : 0));
+  if (fd < 0 && beneath && errno == ELOOP) {
+    const int opened = open_link_beneath(dir, name, &fd, failure);
+    if (opened != UCI_OK) return opened;
   }
-  if (const char *reason = refusal(status)) return fail(failure, UCI_ERR_NOTFOUND, UCI_FAILURE_UNREADABLE, reason);
-  const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
     const int error = errno;
-    return missing_or_unreadable(failure, error, error == ENOENT);
+    return missing_or_unreadable(failure, error, error == ENOENT || error == ENOTDIR);
   }
   char *text = nullptr;
   size_t length = 0;

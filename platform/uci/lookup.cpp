@@ -1,5 +1,6 @@
 // Lookups by plain names. A context reads each package at most once: found
 // or not, the outcome is kept until the context is freed.
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -11,7 +12,7 @@
 #include "platform/uci/store.h"
 
 struct loaded_package {
-  loaded_package *next;
+  size_t hash;           // of the name
   uci_package *package;  // null when it could not be had
   int status;            // why not
   uci_failure failure;   // and where
@@ -22,14 +23,39 @@ namespace {
 
 const uci_failure out_of_memory{0, "out of memory", UCI_FAILURE_NO_MEMORY, 0};
 
+size_t name_hash(const char *name) { return index_hash(nullptr, name); }
+
+// The slot of `name`: its package, or the free slot where it would go.
+loaded_package **slot_of(const loaded_table &table, const char *name, size_t hash) {
+  for (size_t at = hash & table.mask;; at = (at + 1) & table.mask) {
+    loaded_package **slot = &table.slots[at];
+    if (*slot == nullptr || ((*slot)->hash == hash && strcmp((*slot)->name, name) == 0)) return slot;
+  }
+}
+
+// Room for one more package. False when out of memory.
+bool make_room(uci_context *ctx) {
+  loaded_table *table = &ctx->loaded;
+  if ((table->count + 1) * 2 <= table->mask + 1) return true;
+  const size_t capacity = (table->mask + 1) * 2;
+  if (capacity > SIZE_MAX / 2 / sizeof(loaded_package *)) return false;
+  loaded_package **slots = static_cast<loaded_package **>(calloc(capacity, sizeof(loaded_package *)));
+  if (slots == nullptr) return false;
+  const loaded_table grown{slots, capacity - 1, table->count};
+  for (size_t at = 0; at <= table->mask; ++at)
+    if (loaded_package *loaded = table->slots[at]) *slot_of(grown, loaded->name, loaded->hash) = loaded;
+  if (table->slots != ctx->first_slots) free(table->slots);
+  *table = grown;
+  return true;
+}
+
 int find_package(uci_context *ctx, const char *name, uci_package **out, uci_failure *failure) {
   *out = nullptr;
-  for (loaded_package *loaded = ctx->loaded; loaded != nullptr; loaded = loaded->next) {
-    if (strcmp(loaded->name, name) == 0) {
-      *out = loaded->package;
-      *failure = loaded->failure;
-      return loaded->status;
-    }
+  const size_t hash = name_hash(name);
+  if (const loaded_package *loaded = *slot_of(ctx->loaded, name, hash)) {
+    *out = loaded->package;
+    *failure = loaded->failure;
+    return loaded->status;
   }
   // A name that is no file name is never read, so nothing to remember.
   if (!store_is_type(name)) {
@@ -37,9 +63,9 @@ int find_package(uci_context *ctx, const char *name, uci_package **out, uci_fail
     return UCI_ERR_NOTFOUND;
   }
   *failure = out_of_memory;
-  if (!store_settle_confdir(ctx)) return UCI_ERR_MEM;
+  if (!store_settle_confdir(ctx) || !make_room(ctx)) return UCI_ERR_MEM;
   uci_package *package = nullptr;
-  const int status = store_load(ctx->confdir, ctx->confdir_length, name, &package, failure);
+  const int status = store_load(ctx->confdir, ctx->confdir_length, ctx->links == UCI_LINKS_BENEATH, name, &package, failure);
   if (status == UCI_ERR_MEM) return status;
   const size_t name_size = strlen(name) + 1;
   loaded_package *loaded = static_cast<loaded_package *>(malloc(sizeof(loaded_package) + name_size));
@@ -50,8 +76,9 @@ int find_package(uci_context *ctx, const char *name, uci_package **out, uci_fail
   }
   char *copy = reinterpret_cast<char *>(loaded + 1);
   memcpy(copy, name, name_size);
-  *loaded = loaded_package{ctx->loaded, package, status, *failure, copy};
-  ctx->loaded = loaded;
+  *loaded = loaded_package{hash, package, status, *failure, copy};
+  *slot_of(ctx->loaded, name, hash) = loaded;
+  ++ctx->loaded.count;
   *out = package;
   return status;
 }
@@ -59,13 +86,16 @@ int find_package(uci_context *ctx, const char *name, uci_package **out, uci_fail
 }  // namespace
 
 void store_forget_packages(uci_context *ctx) {
-  for (loaded_package *loaded = ctx->loaded; loaded != nullptr;) {
-    loaded_package *next = loaded->next;
-    uci_package_free(loaded->package);
-    free(loaded);
-    loaded = next;
+  loaded_table &table = ctx->loaded;
+  for (size_t at = 0; at <= table.mask; ++at) {
+    if (loaded_package *loaded = table.slots[at]) {
+      uci_package_free(loaded->package);
+      free(loaded);
+    }
   }
-  ctx->loaded = nullptr;
+  if (table.slots != ctx->first_slots) free(table.slots);
+  for (loaded_package *&slot : ctx->first_slots) slot = nullptr;
+  table = loaded_table{ctx->first_slots, context_slots - 1, 0};
 }
 
 UCI_EXPORT int uci_lookup_ptr(uci_context *ctx, uci_ptr *ptr, char *str, bool extended) {

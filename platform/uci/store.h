@@ -7,10 +7,25 @@
 
 struct loaded_package;
 
+// Packages looked up so far, found or not, by the hash of their names:
+// open addressing, at most half full, so that a context of many packages
+// finds each in constant time.
+struct loaded_table {
+  loaded_package **slots;  // null marks a free slot
+  size_t mask;             // slot count - 1
+  size_t count;
+};
+
+// A check of one expression reads a package or two: their slots come
+// with the context.
+constexpr size_t context_slots = 8;
+
 struct uci_context {
-  loaded_package *loaded;  // packages looked up so far, found or not
-  size_t confdir_length;   // 0 when the directory cannot be used
-  const char *confdir;     // null until the first package lookup
+  loaded_table loaded;  // slots: first `first_slots`, then a block of their own
+  loaded_package *first_slots[context_slots];
+  size_t confdir_length;  // 0 when the directory cannot be used
+  const char *confdir;    // null until the first package lookup
+  int links;              // UCI_LINKS_FOLLOW (0) or UCI_LINKS_BENEATH
 };
 
 // Fixes the context's directory from UCI_CONFDIR on first use; false when

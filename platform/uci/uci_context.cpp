@@ -18,7 +18,8 @@ constexpr char default_confdir[] = "/etc/config";
 UCI_EXPORT uci_context *uci_alloc_context(void) {
   uci_context *ctx = static_cast<uci_context *>(malloc(sizeof(uci_context)));
   if (ctx == nullptr) return nullptr;
-  *ctx = uci_context{nullptr, 0, nullptr};
+  *ctx = uci_context{};
+  ctx->loaded = loaded_table{ctx->first_slots, context_slots - 1, 0};
   return ctx;
 }
 
@@ -48,7 +49,7 @@ bool store_settle_confdir(uci_context *ctx) {
 }
 
 UCI_EXPORT int uci_set_confdir(uci_context *ctx, const char *dir) {
-  if (ctx == nullptr || dir == nullptr || *dir == '\0' || ctx->loaded != nullptr) return UCI_ERR_INVAL;
+  if (ctx == nullptr || dir == nullptr || *dir == '\0' || ctx->loaded.count != 0) return UCI_ERR_INVAL;
   const char *before = ctx->confdir;
   ctx->confdir = nullptr;
   if (!keep_confdir(ctx, dir)) {
@@ -56,6 +57,13 @@ UCI_EXPORT int uci_set_confdir(uci_context *ctx, const char *dir) {
     return UCI_ERR_MEM;
   }
   free(const_cast<char *>(before));
+  return UCI_OK;
+}
+
+UCI_EXPORT int uci_set_links(uci_context *ctx, int links) {
+  if (ctx == nullptr || ctx->loaded.count != 0 || (links != UCI_LINKS_FOLLOW && links != UCI_LINKS_BENEATH))
+    return UCI_ERR_INVAL;
+  ctx->links = links;
   return UCI_OK;
 }
 

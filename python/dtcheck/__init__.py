@@ -11,9 +11,22 @@ libraries libdtcheck.so and libdtcheck-schema.so through ctypes.
 
 from ._check import ExpressionError, Result, check
 from ._library import LibraryError, use_libraries
-from ._schema import Kind, Reason, Rule, RuleError, Schema, SchemaError, Violation
+from ._schema import Kind, Reason, Rule, RuleError, Schema, SchemaError, Severity, Violation
+
+
+
+def __getattr__(name):
+    # The libraries' version, asked of the schema library when first wanted,
+    # so that importing the package loads nothing.
+    if name == "__version__":
+        from . import _native
+        version = _native.schema().dts_version().decode("ascii")
+        globals()["__version__"] = version
+        return version
+    raise AttributeError(f"module {__name__!r} has no attribute {name!r}")
+
 
 __all__ = [
-    "ExpressionError", "Kind", "LibraryError", "Reason", "Result", "Rule", "RuleError", "Schema", "SchemaError",
+    "ExpressionError", "Kind", "LibraryError", "Reason", "Result", "Rule", "RuleError", "Schema", "SchemaError", "Severity",
     "Violation", "check", "use_libraries",
 ]

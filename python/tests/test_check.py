@@ -4,6 +4,7 @@ same message and place for each malformed expression."""
 
 import subprocess
 import threading
+from pathlib import Path
 
 import pytest
 
@@ -114,3 +115,13 @@ def test_threads_get_the_answers_of_one():
     for t in threads:
         t.join()
     assert seen == [expected] * 8
+
+
+def test_version_is_the_libraries_and_the_packages(tool):
+    # The library's word, the tool's, and the version pip records agree.
+    told = subprocess.run([tool, "--version"], capture_output=True, text=True, check=True).stdout.split()
+    assert told[0] == "dtcheck" and told[1] == dtcheck.__version__
+    pyproject = (Path(__file__).resolve().parents[1] / "pyproject.toml").read_text()
+    assert f'version = "{dtcheck.__version__}"' in pyproject
+    with pytest.raises(AttributeError):
+        dtcheck.__no_such_thing__
