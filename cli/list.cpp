@@ -13,9 +13,13 @@ namespace {
 void print_row(int32_t row, output_format format) {
   const dt_description &d = dt_vocabulary[row];
   const char *kind = result_name(dt_checkers[row].result);
-  if (format == output_format::text) {
-    printf("%-12s %-7s %-32s %s\n", d.name, kind, d.arguments, d.meaning);
-    return;
+  switch (format) {
+    case output_format::json: break;
+    case output_format::text:
+    case output_format::sarif:   // of --schema only: refused with --list
+    case output_format::github:
+      printf("%-12s %-7s %-32s %s\n", d.name, kind, d.arguments, d.meaning);
+      return;
   }
   fputs("{\"name\":", stdout);
   json_put_string(stdout, d.name);

@@ -25,6 +25,21 @@ void add_confdir(tool_options *o, const char *dir) {
   o->confdirs[o->confdir_count++] = dir;
 }
 
+void add_schema(tool_options *o, const char *path) {
+  o->schema_file = path;
+  if (o->schema_count == o->schema_room) {
+    const int room = o->schema_room == 0 ? 4 : o->schema_room * 2;
+    auto *grown = static_cast<const char **>(realloc(o->schema_files, static_cast<size_t>(room) * sizeof(char *)));
+    if (grown == nullptr) {
+      o->schemas_lost = true;
+      return;
+    }
+    o->schema_files = grown;
+    o->schema_room = room;
+  }
+  o->schema_files[o->schema_count++] = path;
+}
+
 // The modes an option applies to, one bit each.
 constexpr uint8_t IN_CHECK = 1 << static_cast<int>(tool_mode::check);
 constexpr uint8_t IN_LIST = 1 << static_cast<int>(tool_mode::list);
@@ -61,12 +76,17 @@ constexpr option_row OPTIONS[] = {
      "after each result line, how the expression came\n"
      "to it: one indented line per node evaluated; with\n"
      "--schema, under each value a rule rejects"},
+    {"--format", 0, takes::value, "FORMAT", "a format", tool_mode::check, IN_ALL,
+     [](tool_options *o, const char *name) { o->unknown_format = format_named(name, &o->format) ? nullptr : name; },
+     "text (the default) or json; with --schema also\n"
+     "sarif (one SARIF 2.1.0 log for the whole run) or\n"
+     "github (one workflow annotation per violation)"},
     {"--json", 0, takes::nothing, nullptr, nullptr, tool_mode::check, IN_ALL,
      [](tool_options *o, const char *) { o->format = output_format::json; },
-     "one JSON object per value instead of the result line;\n"
-     "with --explain it holds the evaluation as a tree;\n"
-     "with --schema, one per violation; with --list, one\n"
-     "per datatype"},
+     "as --format=json: one JSON object per value instead\n"
+     "of the result line; with --explain it holds the\n"
+     "evaluation as a tree; with --schema, one per\n"
+     "violation; with --list, one per datatype"},
     {"--confdir", 0, takes::value, "DIR", "a directory", tool_mode::check, IN_ALL,
      add_confdir,
      "read the configuration store from DIR (default\n"
@@ -85,14 +105,24 @@ constexpr option_row OPTIONS[] = {
      [](tool_options *, const char *) {},
      "describe every datatype name, or each NAME: its\n"
      "result kind, its arguments and what it accepts"},
-    {"--schema", 0, takes::value, "FILE", "a file", tool_mode::schema, IN_ALL,
-     [](tool_options *o, const char *file) { o->schema_file = file; },
+    {"--schema", 0, takes::value, "FILE", "a file", tool_mode::schema, IN_ALL, add_schema,
      "check every option of the store's packages against\n"
-     "the rules of FILE and report each violation"},
+     "the rules of FILE and report each violation; given\n"
+     "again, the rules of every FILE apply; a directory\n"
+     "is each *.schema file in it, by name"},
+    {"--fail-on", 0, takes::value, "LEVEL", "a level", tool_mode::check, IN_SCHEMA,
+     [](tool_options *o, const char *level) { o->fail_on = level; },
+     "with --schema: 'warning' makes warnings fail the run\n"
+     "too (default 'error')"},
     {"--strict", 0, takes::nothing, nullptr, nullptr, tool_mode::check, IN_SCHEMA,
      [](tool_options *o, const char *) { o->strict = true; },
      "with --schema: also options and section types that\n"
      "no rule names"},
+    {"--follow-links", 0, takes::nothing, nullptr, nullptr, tool_mode::check, IN_SCHEMA,
+     [](tool_options *o, const char *) { o->follow_links = true; },
+     "with --schema: follow symbolic links out of the\n"
+     "checked directory too (by default such a link is\n"
+     "not followed, and told as an outside-link)"},
     {"--strict-expression", 0, takes::nothing, nullptr, nullptr, tool_mode::check, IN_CHECK,
      [](tool_options *o, const char *) { o->strict_expression = true; },
      "exit with status 2 when the expression has a fault\n"
@@ -138,7 +168,7 @@ struct usage_fault {
   const char *shown_too = nullptr;
   const char *last = "";
   char letter[3] = {};  // "-x" of a word of joined letters
-  char candidates[320] = {};  // the names an abbreviation begins
+  char candidates[480] = {};  // the names an abbreviation begins
 };
 
 void note_fault(usage_fault *fault, const char *text, const char *shown = nullptr, const char *between = "",
@@ -192,6 +222,22 @@ bool is_dash_operand(const char *arg) {
 
 }  // namespace
 
+bool format_named(const char *name, output_format *format) {
+  static constexpr struct {
+    const char *name;
+    output_format format;
+  } NAMES[] = {{"text", output_format::text},
+               {"json", output_format::json},
+               {"sarif", output_format::sarif},
+               {"github", output_format::github}};
+  for (const auto &row : NAMES)
+    if (strcmp(name, row.name) == 0) {
+      *format = row.format;
+      return true;
+    }
+  return false;
+}
+
 bool read_options(int argc, char **argv, tool_options *options) {
   uint32_t given = 0;
   const option_row *chose_mode = nullptr;  // the --list or --schema given
@@ -224,6 +270,8 @@ bool read_options(int argc, char **argv, tool_options *options) {
       chose_mode = row;
     }
     row->apply(options, value);
+    if (options->unknown_format != nullptr)
+      note_fault(&fault, "unknown format '", options->unknown_format, "' (text, json, sarif or github)");
   };
   for (int at = 1; at < argc; ++at) {
     char *arg = argv[at];
@@ -320,6 +368,14 @@ bool read_options(int argc, char **argv, tool_options *options) {
     fputs(USAGE_HINT, stderr);
     return false;
   }
+  // The formats of a whole run's report: of --schema only, and with no trace.
+  const bool run_format = options->format == output_format::sarif || options->format == output_format::github;
+  if (run_format && (options->mode != tool_mode::schema || options->explain)) {
+    fprintf(stderr, "dtcheck: --format=%s %s\n", options->format == output_format::sarif ? "sarif" : "github",
+            options->explain ? "does not go with --explain" : "needs --schema");
+    fputs(USAGE_HINT, stderr);
+    return false;
+  }
   return true;
 }
 
@@ -327,7 +383,7 @@ void print_usage(FILE *to) {
   fputs(
       "Usage: dtcheck [options] EXPRESSION [VALUE...]\n"
       "       dtcheck --schema FILE [--confdir DIR...] [--confdir-from FILE] [--jobs N]\n"
-      "               [--strict] [--json] [--explain] [PACKAGE...]\n"
+      "               [--strict] [--format FORMAT] [--explain] [PACKAGE...]\n"
       "       dtcheck --list [--json] [NAME...]\n"
       "       dtcheck --infer [--confdir DIR...] [--min-sections N] [PACKAGE...]\n"
       "Checks each VALUE against the datatype EXPRESSION and prints one line per\n"

@@ -8,17 +8,29 @@
 // What the run does; check is the default, the others are chosen by an option.
 enum class tool_mode : uint8_t { check, list, schema, infer, help, version };
 
-// How results are written.
-enum class output_format : uint8_t { text, json };
+// How results are written. sarif and github are of --schema only.
+enum class output_format : uint8_t { text, json, sarif, github };
+
+// The format named `name` ("text", "json", "sarif", "github"); false for
+// none.
+bool format_named(const char *name, output_format *format);
 
 struct tool_options {
   tool_mode mode = tool_mode::check;
   output_format format = output_format::text;
+  const char *unknown_format = nullptr;  // a --format value that names none
   bool explain = false;
   bool quiet = false;
   bool strict = false;
+  const char *schema_file = nullptr;  // the last --schema given
+  // Every --schema in order (allocated; null with none or no memory for it).
+  const char **schema_files = nullptr;
+  int schema_count = 0;
+  int schema_room = 0;
+  bool schemas_lost = false;
+  const char *fail_on = nullptr;  // --fail-on as written: "error" or "warning"
+  bool follow_links = false;  // --follow-links: links out of a checked directory are read
   bool strict_expression = false;  // an expression's faults make the exit status 2
-  const char *schema_file = nullptr;
   const char *confdir = nullptr;  // the last --confdir given
   // Every --confdir in order, for the schema and infer modes (an array of argv's
   // texts, allocated; null with no --confdir or no memory for it).

@@ -21,11 +21,12 @@ struct schema_traces {
   schema_trace last;
 };
 
-schema_traces *schema_traces_start(const char *confdir) {
+schema_traces *schema_traces_start(const char *confdir, bool follow_links) {
   auto *traces = static_cast<schema_traces *>(calloc(1, sizeof(schema_traces)));
   if (traces == nullptr) return nullptr;
   traces->store = uci_alloc_context();
-  if (traces->store == nullptr || uci_set_confdir(traces->store, confdir) != UCI_OK) {
+  if (traces->store == nullptr || uci_set_confdir(traces->store, confdir) != UCI_OK ||
+      uci_set_links(traces->store, follow_links ? UCI_LINKS_FOLLOW : UCI_LINKS_BENEATH) != UCI_OK) {
     schema_traces_free(traces);
     return nullptr;
   }

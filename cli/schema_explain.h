@@ -18,7 +18,7 @@ struct schema_trace {
 struct schema_traces;
 
 // Null when no memory is left.
-schema_traces *schema_traces_start(const char *confdir);
+schema_traces *schema_traces_start(const char *confdir, bool follow_links);
 
 // The trace of the violation's value under its rule's expression, valid
 // until the next call; null when it has none (not a value, or no memory).

@@ -12,8 +12,10 @@
 #include <dtcheck-schema.h>
 
 #include "cli/options.h"
+#include "cli/printer.h"
 #include "cli/schema_explain.h"
 #include "cli/schema_report.h"
+#include "cli/schema_source.h"
 #include "text/shown.h"
 
 namespace {
@@ -44,6 +46,7 @@ struct schema_options {
   text_list confdirs;
   char *read_dirs = nullptr;  // the text of --confdir-from, which confdirs point into
   long jobs = 0;              // 0: one per core
+  bool fail_on_warning = false;
 };
 
 bool out_of_memory() {
@@ -128,16 +131,59 @@ bool settle_options(const tool_options &tool, schema_options *options) {
     return false;
   }
   if (options->confdirs.used == 0 && !options->confdirs.add(default_directory())) return out_of_memory();
+#ifdef DTCHECK_DEVICE_PROFILE
+  // A device checks the one store it runs on; fleets are a build host's.
+  if (options->confdirs.used > 1 || tool.confdir_from != nullptr || tool.jobs != nullptr) {
+    fputs("dtcheck: a fleet of stores (--confdir again, --confdir-from, --jobs) is not in the device build\n",
+          stderr);
+    return false;
+  }
+#endif
+  if (tool.schemas_lost) return out_of_memory();
+  for (int i = 0; i < tool.schema_count; ++i)
+    if (strcmp(tool.schema_files[i], "-") == 0 && tool.schema_count > 1) {
+      fputs("dtcheck: --schema -: standard input is the one schema, no other --schema beside it\n", stderr);
+      return false;
+    }
+  if (tool.fail_on != nullptr) {
+    options->fail_on_warning = strcmp(tool.fail_on, "warning") == 0;
+    if (!options->fail_on_warning && strcmp(tool.fail_on, "error") != 0) {
+      fputs("dtcheck: --fail-on needs 'error' or 'warning'\n", stderr);
+      return false;
+    }
+  }
   return tool.jobs == nullptr || parse_jobs(tool.jobs, &options->jobs);
 }
 
 void put_message(void *, const dts_message *m) { report_message(stderr, *m); }
 
+// A bad rule with its column and a caret under its line.
+void put_rule_fault(void *, const dts_message *m) { report_rule_fault(stderr, *m); }
+
+// With --json, each bad rule is an object on stdout; a file that cannot be
+// read is a failure, told on stderr.
+void put_json_message(void *, const dts_message *m) {
+  if (m->status == DTS_ERR_RULES)
+    report_message_json(stdout, *m);
+  else
+    report_message(stderr, *m);
+}
+
+dts_message memory_failure(const char *confdir) {
+  dts_message m{};
+  m.status = DTS_ERR_MEMORY;
+  m.source = confdir;
+  m.column = -1;
+  m.text = "out of memory";
+  return m;
+}
+
 // One directory's check and what it wrote.
 struct directory_run {
   const char *confdir;
-  char *report = nullptr;  // with threads: the report, written when its turn comes
+  char *report = nullptr;  // held back until its turn comes, in a fleet
   size_t report_length = 0;
+  report_style style{nullptr};
   int status = DTS_OK;
   size_t found = 0;
   dts_message failure{};
@@ -146,38 +192,69 @@ struct directory_run {
 
 struct fleet {
   const dts_schema *rules;
+  dts_run *tally;  // what every directory's check saw of the rules
   const schema_options *options;
   directory_run *runs;
   size_t count;
-  size_t next = 0;  // the next directory a worker takes
+  report_run *report;  // null when nothing is printed (-q)
+  size_t next = 0;     // the next directory a worker takes
   pthread_mutex_t lock;
   pthread_cond_t finished;
 };
 
-int stop_at_first(void *, const dts_violation *) { return 1; }
+// Quiet, the first violation that counts settles the answer.
+int stop_at_first(void *data, const dts_violation *v) {
+  report_style &style = *static_cast<report_style *>(data);
+  ++(v->severity == DTS_WARNING ? style.warnings : style.errors);
+  return v->severity != DTS_WARNING || style.fail_on_warning;
+}
 
-// Checks one directory, its report going to `out`.
+// Checks one directory, its violations going to `out`.
 void check_directory(const fleet &f, directory_run *run, FILE *out) {
   const tool_options &o = *f.options->tool;
-  report_style style{out, o.format == output_format::json};
+  run->style = report_style{out, o.format};
+  report_style &style = run->style;
+  style.run = f.report;
+  style.fail_on_warning = f.options->fail_on_warning;
   // Every rejected value is traced again, for its reason.
-  if (!o.quiet) {
+  if (f.report != nullptr) {
     style.explain = o.explain;
-    style.traces = schema_traces_start(run->confdir);
+    style.traces = schema_traces_start(run->confdir, o.follow_links);
     if (style.traces == nullptr) {
       run->status = DTS_ERR_MEMORY;
-      run->failure = dts_message{DTS_ERR_MEMORY, run->confdir, 0, -1, "out of memory", nullptr, 0};
+      run->failure = memory_failure(run->confdir);
       return;
     }
   }
-  const unsigned flags = o.strict ? DTS_STRICT : 0u;
+  const unsigned flags = (o.strict ? DTS_STRICT : 0u) | (o.follow_links ? DTS_FOLLOW_LINKS : 0u);
   // Quiet, the first violation settles the answer.
-  run->status = dts_check(f.rules, run->confdir, o.operands, static_cast<size_t>(o.operand_count), flags,
-                          o.quiet ? stop_at_first : report_violation, &style, &run->found, &run->failure);
-  if (o.quiet && run->status == DTS_STOPPED) run->status = DTS_OK;
+  run->status = dts_run_check(f.tally, run->confdir, o.operands, static_cast<size_t>(o.operand_count), flags,
+                              f.report == nullptr ? stop_at_first : report_violation, &style, &run->found,
+                              &run->failure);
+  if (f.report == nullptr && run->status == DTS_STOPPED) run->status = DTS_OK;
   schema_traces_free(style.traces);
+  style.traces = nullptr;
 }
 
+// Checks one directory of a fleet, its report held in memory.
+void check_held(const fleet &f, directory_run *run) {
+  FILE *out = open_memstream(&run->report, &run->report_length);
+  if (out == nullptr) {
+    run->status = DTS_ERR_MEMORY;
+    run->failure = memory_failure(run->confdir);
+    return;
+  }
+  // Held once: every write then skips taking the stream's lock.
+  flockfile(out);
+  check_directory(f, run, out);
+  funlockfile(out);
+  fclose(out);
+}
+
+#ifdef DTCHECK_DEVICE_PROFILE
+// The device profile checks its one directory on this thread.
+long job_count(const schema_options &, size_t) { return 1; }
+#else
 void *worker(void *data) {
   fleet &f = *static_cast<fleet *>(data);
   for (;;) {
@@ -186,17 +263,7 @@ void *worker(void *data) {
     pthread_mutex_unlock(&f.lock);
     if (at == f.count) return nullptr;
     directory_run *run = &f.runs[at];
-    FILE *out = open_memstream(&run->report, &run->report_length);
-    if (out == nullptr) {
-      run->status = DTS_ERR_MEMORY;
-      run->failure = dts_message{DTS_ERR_MEMORY, run->confdir, 0, -1, "out of memory", nullptr, 0};
-    } else {
-      // Held once: every write then skips taking the stream's lock.
-      flockfile(out);
-      check_directory(f, run, out);
-      funlockfile(out);
-      fclose(out);
-    }
+    check_held(f, run);
     pthread_mutex_lock(&f.lock);
     run->done = true;
     pthread_cond_broadcast(&f.finished);
@@ -211,34 +278,56 @@ long job_count(const schema_options &o, size_t directories) {
   if (static_cast<size_t>(jobs) > directories) jobs = static_cast<long>(directories);
   return jobs;
 }
+#endif
 
 // Tells how the directory's check ended; the exit status it asks for.
+// Warnings fail the run only when asked to.
 int settle(const directory_run &run) {
-  if (run.status == DTS_OK) return run.found > 0 ? EXIT_VIOLATED : EXIT_CLEAN;
+  const report_style &s = run.style;
+  if (run.status == DTS_OK) return s.errors > 0 || (s.fail_on_warning && s.warnings > 0) ? EXIT_VIOLATED : EXIT_CLEAN;
   put_message(nullptr, &run.failure);
   return EXIT_USAGE;
 }
 
 int worst(int a, int b) { return a > b ? a : b; }
 
-// Every directory in order; with more than one job, each report is kept
-// until those before it are written.
-int check_all(const dts_schema *rules, const schema_options &o) {
-  const size_t count = o.confdirs.used;
-  auto *runs = static_cast<directory_run *>(calloc(count, sizeof(directory_run)));
-  if (runs == nullptr) return out_of_memory(), EXIT_USAGE;
-  for (size_t i = 0; i < count; ++i) runs[i].confdir = o.confdirs.items[i];
-  fleet f{rules, &o, runs, count, 0, PTHREAD_MUTEX_INITIALIZER, PTHREAD_COND_INITIALIZER};
-  const long jobs = job_count(o, count);
+// A checked directory's held report, between its printer's begin and end.
+int write_held(fleet &f, directory_run *run) {
+  if (f.report != nullptr) printer_of(f.report->format).begin_directory(*f.report, run->style);
+  if (run->report_length > 0) fwrite(run->report, 1, run->report_length, stdout);
+  free(run->report);
+  run->report = nullptr;
+  if (f.report != nullptr) {
+    printer_of(f.report->format).end_directory(*f.report, run->style);
+    f.report->printed += run->style.printed;
+  }
+  fflush(stdout);
+  return settle(*run);
+}
+
+// Every directory in order. A lone one streams; those of a fleet are each
+// held until those before them are written, with one job or many alike, so
+// that the output is the same for every --jobs.
+int check_each(fleet &f, long jobs) {
+  directory_run *runs = f.runs;
+  if (f.count == 1) {
+    if (f.report != nullptr) printer_of(f.report->format).begin_directory(*f.report, runs[0].style);
+    check_directory(f, &runs[0], stdout);
+    if (f.report != nullptr) {
+      printer_of(f.report->format).end_directory(*f.report, runs[0].style);
+      f.report->printed += runs[0].style.printed;
+    }
+    return settle(runs[0]);
+  }
   int status = EXIT_CLEAN;
   if (jobs <= 1) {
-    for (size_t i = 0; i < count; ++i) {
-      check_directory(f, &runs[i], stdout);
-      status = worst(status, settle(runs[i]));
+    for (size_t i = 0; i < f.count; ++i) {
+      check_held(f, &runs[i]);
+      status = worst(status, write_held(f, &runs[i]));
     }
-    free(runs);
     return status;
   }
+#ifndef DTCHECK_DEVICE_PROFILE
   auto *threads = static_cast<pthread_t *>(calloc(static_cast<size_t>(jobs), sizeof(pthread_t)));
   long started = 0;
   if (threads != nullptr)
@@ -247,18 +336,50 @@ int check_all(const dts_schema *rules, const schema_options &o) {
   if (started == 0) {  // no thread to be had: this one does it all
     worker(&f);
   }
-  for (size_t i = 0; i < count; ++i) {
+  for (size_t i = 0; i < f.count; ++i) {
     pthread_mutex_lock(&f.lock);
     while (!runs[i].done) pthread_cond_wait(&f.finished, &f.lock);
     pthread_mutex_unlock(&f.lock);
-    if (runs[i].report_length > 0) fwrite(runs[i].report, 1, runs[i].report_length, stdout);
-    free(runs[i].report);
-    runs[i].report = nullptr;
-    fflush(stdout);
-    status = worst(status, settle(runs[i]));
+    status = worst(status, write_held(f, &runs[i]));
   }
   for (long t = 0; t < started; ++t) pthread_join(threads[t], nullptr);
   free(threads);
+#endif
+  return status;
+}
+
+// After every directory: the rules given twice, and those that matched
+// nothing in any directory, once, held and written as a directory's.
+int tell_rules(fleet &f) {
+  const tool_options &o = *f.options->tool;
+  directory_run rules;
+  rules.confdir = "";
+  FILE *out = open_memstream(&rules.report, &rules.report_length);
+  if (out == nullptr) return out_of_memory(), EXIT_USAGE;
+  rules.style = report_style{out, o.format};
+  rules.style.run = f.report;
+  rules.style.fail_on_warning = f.options->fail_on_warning;
+  rules.status = dts_run_finish(f.tally, o.strict ? DTS_STRICT : 0u,
+                                f.report == nullptr ? stop_at_first : report_violation, &rules.style, nullptr);
+  if (rules.status == DTS_STOPPED) rules.status = DTS_OK;
+  fclose(out);
+  return write_held(f, &rules);
+}
+
+// The run: its printer's begin and end around every directory.
+int check_all(const dts_schema *rules, dts_run *tally, const schema_options &o) {
+  const size_t count = o.confdirs.used;
+  auto *runs = static_cast<directory_run *>(calloc(count, sizeof(directory_run)));
+  if (runs == nullptr) return out_of_memory(), EXIT_USAGE;
+  for (size_t i = 0; i < count; ++i) runs[i].confdir = o.confdirs.items[i];
+  const tool_options &tool = *o.tool;
+  report_run report{stdout, tool.format, rules, count};
+  fleet f{rules, tally, &o, runs, count, tool.quiet ? nullptr : &report, 0, PTHREAD_MUTEX_INITIALIZER,
+          PTHREAD_COND_INITIALIZER};
+  if (f.report != nullptr) printer_of(report.format).begin_run(report);
+  int status = check_each(f, job_count(o, count));
+  if (status != EXIT_USAGE) status = worst(status, tell_rules(f));
+  if (f.report != nullptr) printer_of(report.format).end_run(report);
   free(runs);
   return status;
 }
@@ -282,9 +403,19 @@ bool packages_known(const dts_schema *rules, char *const *packages, int count) {
 int run(const schema_options &options) {
   const tool_options &tool = *options.tool;
   dts_schema *rules = nullptr;
-  if (dts_load_file(tool.schema_file, &rules, put_message, nullptr) != DTS_OK) return EXIT_USAGE;
+  const dts_message_fn told = tool.format == output_format::json ? put_json_message : put_rule_fault;
+  const bool from_stdin = tool.schema_count == 1 && strcmp(tool.schema_files[0], "-") == 0;
+  const int loaded = from_stdin ? load_schema_source(tool.schema_file, &rules, told, nullptr)
+                                : dts_load_paths(tool.schema_files, static_cast<size_t>(tool.schema_count), &rules,
+                                                 told, nullptr);
+  if (loaded != DTS_OK) return EXIT_USAGE;
   int status = EXIT_USAGE;
-  if (packages_known(rules, tool.operands, tool.operand_count)) status = check_all(rules, options);
+  dts_run *tally = nullptr;
+  if (dts_run_start(rules, &tally) != DTS_OK)
+    out_of_memory();
+  else if (packages_known(rules, tool.operands, tool.operand_count))
+    status = check_all(rules, tally, options);
+  dts_run_free(tally);
   dts_free(rules);
   return status;
 }

@@ -1,57 +1,138 @@
-// Every text from the store or the schema goes out through put_shown or
-// json_put_string: a value may hold any byte.
+// Every text from the store or the schema goes out through a text_writer
+// (put_shown, or put_raw into what a format escapes): a value may hold any
+// byte.
 #include "cli/schema_report.h"
 
 #include <inttypes.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <string_view>
 
 #include "cli/explain.h"
-#include "text/json.h"
+#include "cli/printer.h"
 #include "cli/reason_text.h"
 #include "cli/schema_explain.h"
+#include "text/json.h"
 #include "text/shown.h"
 
 namespace {
+
+void put_location(FILE *out, const dts_violation &v, text_writer put) {
+  put(out, v.package);
+  if (v.section != nullptr) {
+    fputc('.', out);
+    put(out, v.section);
+  } else if (v.type != nullptr) {
+    fputs(".@", out);
+    put(out, v.type);
+    if (v.index >= 0) fprintf(out, "[%d]", v.index);
+  }
+  if (v.option != nullptr) {
+    fputc('.', out);
+    put(out, v.option);
+  }
+  if (v.item >= 0) fprintf(out, "[%d]", v.item);
+}
+
+void put_reason(FILE *out, const dts_violation &v, text_writer put) {
+  put(out, v.reason.text != nullptr ? v.reason.text : "?");
+  if (v.quote_line > 0) fprintf(out, "; the quote opened at line %d runs past its line", v.quote_line);
+}
+
+// Quotes hostile text in a diagnostic, cut short: a line may be a megabyte.
+void put_clipped(FILE *out, std::string_view text) {
+  constexpr size_t most = 80;
+  fputc('\'', out);
+  put_shown(out, std::string_view(text.data(), text.size() < most ? text.size() : most));
+  fputs(text.size() > most ? "'..." : "'", out);
+}
+
+void put_suggestion(FILE *out, const dts_violation &v, text_writer put) {
+  if (v.suggestion == nullptr) return;
+  fputs("; did you mean '", out);
+  put(out, v.suggestion);
+  fputs("'?", out);
+}
 
 std::string_view text_of(const char *text) {
   return text != nullptr ? std::string_view(text) : std::string_view();
 }
 
-void put_location(FILE *out, const dts_violation &v) {
-  put_shown(out, v.package);
-  if (v.section != nullptr) {
-    fputc('.', out);
-    put_shown(out, v.section);
-  } else if (v.type != nullptr) {
-    fputs(".@", out);
-    put_shown(out, v.type);
-    if (v.index >= 0) fprintf(out, "[%d]", v.index);
-  }
-  if (v.option != nullptr) {
-    fputc('.', out);
-    put_shown(out, v.option);
-  }
-  if (v.item >= 0) fprintf(out, "[%d]", v.item);
+void put_json_text(FILE *out, const char *key, std::string_view text) {
+  fprintf(out, ",\"%s\":", key);
+  if (text.data() == nullptr)
+    fputs("null", out);
+  else
+    json_put_string(out, text);
 }
 
-void put_reason(FILE *out, const dts_violation &v) {
-  put_shown(out, v.reason.text != nullptr ? v.reason.text : "?");
-  if (v.quote_line > 0) fprintf(out, "; the quote opened at line %d runs past its line", v.quote_line);
+// The rule's line, cut to a window around the column when it is long, and
+// a caret under the column.
+void put_rule_line(FILE *out, const dts_message &m) {
+  constexpr size_t half = 80;
+  const size_t column = m.column < 0 ? 0 : static_cast<size_t>(m.column);
+  const size_t from = column > half ? column - half : 0;
+  const size_t to = m.rule_length - from > 2 * half ? from + 2 * half : m.rule_length;
+  const std::string_view before(m.rule + from, (column < to ? column : to) - from);
+  fputs(from > 0 ? "  ..." : "  ", out);
+  put_shown(out, std::string_view(m.rule + from, to - from));
+  fputs(to < m.rule_length ? "...\n" : "\n", out);
+  if (m.column < 0) return;
+  // The caret stands under the shown form, whose escapes are wider.
+  char *shown = nullptr;
+  size_t width = 0;
+  FILE *measure = open_memstream(&shown, &width);
+  if (measure != nullptr) {
+    put_shown(measure, before);
+    fclose(measure);
+    free(shown);
+  }
+  fprintf(out, "%*s^\n", static_cast<int>(width + (from > 0 ? 5 : 2)), "");
+}
+
+}  // namespace
+
+void report_rule_fault(FILE *out, const dts_message &m) {
+  if (m.status != DTS_ERR_RULES || m.rule == nullptr || m.line <= 0) return report_message(out, m);
+  put_shown(out, m.source);
+  fprintf(out, ":%d", m.line);
+  if (m.column >= 0) fprintf(out, ":%d", m.column + 1);
+  fputs(": ", out);
+  put_shown(out, m.text);
+  if (m.subject != nullptr) {
+    fputc(' ', out);
+    put_clipped(out, std::string_view(m.subject, m.subject_length));
+  }
+  fputc('\n', out);
+  put_rule_line(out, m);
+}
+
+void report_message_json(FILE *out, const dts_message &m) {
+  fputs("{\"kind\":\"bad-rule\",\"severity\":\"error\",\"file\":", out);
+  json_put_string(out, m.source != nullptr ? m.source : "");
+  if (m.line > 0)
+    fprintf(out, ",\"line\":%d", m.line);
+  else
+    fputs(",\"line\":null", out);
+  if (m.column >= 0)
+    fprintf(out, ",\"column\":%d", m.column + 1);
+  else
+    fputs(",\"column\":null", out);
+  put_json_text(out, "error", text_of(m.text));
+  const bool token = m.rule != nullptr && m.column >= 0 && m.token_length > 0;
+  put_json_text(out, "token", token ? std::string_view(m.rule + m.column, m.token_length) : std::string_view());
+  put_json_text(out, "suggestion", text_of(m.suggestion));
+  put_json_text(out, "rule", m.rule != nullptr ? std::string_view(m.rule, m.rule_length) : std::string_view());
+  fputs("}\n", out);
 }
 
 // Why a value was rejected, in words: the deciding step of its trace. A
 // "uci" reference to a package that cannot be had names the package's file.
-size_t value_reason(char *phrase, size_t size, report_style &style, const dts_violation &v,
-                    const dt_reason **said) {
+size_t value_reason(char *phrase, size_t size, report_style &style, const dts_violation &v) {
   const schema_trace *traced = trace_of(style.traces, v);
   const trace_step *step = traced != nullptr ? deciding_step(traced->steps, traced->program->program.ctx) : nullptr;
-  if (step == nullptr) {
-    *said = nullptr;
-    return static_cast<size_t>(snprintf(phrase, size, "rejected"));
-  }
-  *said = &step->reason;
+  if (step == nullptr) return static_cast<size_t>(snprintf(phrase, size, "rejected"));
   const std::string_view value(v.value, v.value_length);
   const explained_program &p = *traced->program;
   const reason_subject subject{&p.program.ctx, step->node, node_text(p, step->node), step_text(value, *step)};
@@ -75,123 +156,6 @@ size_t value_reason(char *phrase, size_t size, report_style &style, const dts_vi
                                       place, step->reason.detail != nullptr ? step->reason.detail : "no reason given"));
 }
 
-void put_text(FILE *out, report_style &style, const dts_violation &v) {
-  put_shown(out, v.file);
-  if (v.line > 0) fprintf(out, ":%d", v.line);
-  fputs(": ", out);
-  put_location(out, v);
-  fputs(": ", out);
-  switch (v.kind) {
-    case DTS_VALUE:
-      fputc('\'', out);
-      put_shown(out, std::string_view(v.value, v.value_length));
-      fputs("' is not ", out);
-      put_shown(out, v.expression);
-      if (style.traces != nullptr) {
-        char phrase[512];
-        const dt_reason *said = nullptr;
-        const size_t length = value_reason(phrase, sizeof phrase, style, v, &said);
-        fputs(": ", out);
-        put_shown(out, std::string_view(phrase, length < sizeof phrase ? length : sizeof phrase - 1));
-      }
-      break;
-    case DTS_MISSING_OPTION: fputs("required option missing", out); break;
-    case DTS_MISSING_PACKAGE: fputs("package file missing", out); break;
-    case DTS_UNREADABLE_PACKAGE:
-      fputs("package file unreadable: ", out);
-      put_reason(out, v);
-      break;
-    case DTS_MALFORMED_PACKAGE:
-      fputs("malformed: ", out);
-      put_reason(out, v);
-      break;
-    case DTS_UNKNOWN_OPTION: fputs("option not in the schema", out); break;
-    case DTS_UNKNOWN_SECTION:
-      fputs("section type '", out);
-      put_shown(out, v.type);
-      fputs("' not in the schema", out);
-      break;
-    case DTS_MISSING_SECTION: fputs("required section missing", out); break;
-    case DTS_UNKNOWN_FILE: fputs("file not in the schema", out); break;
-    default: fputs("?", out); break;
-  }
-  fputc('\n', out);
-  if (!style.explain) return;
-  const schema_trace *traced = trace_of(style.traces, v);
-  if (traced != nullptr) explain_text(out, *traced->program, traced->steps, std::string_view(v.value, v.value_length));
-}
-
-void put_json_text(FILE *out, const char *key, std::string_view text) {
-  fprintf(out, ",\"%s\":", key);
-  if (text.data() == nullptr)
-    fputs("null", out);
-  else
-    json_put_string(out, text);
-}
-
-void put_json_number(FILE *out, const char *key, int64_t number, bool present) {
-  if (present)
-    fprintf(out, ",\"%s\":%" PRId64, key, number);
-  else
-    fprintf(out, ",\"%s\":null", key);
-}
-
-// The reason as the text report words it.
-void put_json_reason(FILE *out, const dts_violation &v) {
-  if (v.reason.text == nullptr || v.quote_line <= 0) return put_json_text(out, "reason", text_of(v.reason.text));
-  char said[160];
-  snprintf(said, sizeof said, "%s; the quote opened at line %d runs past its line", v.reason.text, v.quote_line);
-  put_json_text(out, "reason", said);
-}
-
-void put_json(FILE *out, report_style &style, const dts_violation &v) {
-  fprintf(out, "{\"kind\":\"%s\",\"file\":", dts_kind_name(v.kind));
-  json_put_string(out, v.file);
-  put_json_number(out, "line", v.line, v.line > 0);
-  put_json_text(out, "package", text_of(v.package));
-  put_json_text(out, "section", text_of(v.section));
-  put_json_text(out, "type", text_of(v.type));
-  put_json_number(out, "index", v.index, v.index >= 0);
-  put_json_text(out, "option", text_of(v.option));
-  put_json_number(out, "item", v.item, v.item >= 0);
-  put_json_text(out, "value", v.value != nullptr ? std::string_view(v.value, v.value_length) : std::string_view());
-  put_json_text(out, "expression", text_of(v.expression));
-  put_json_number(out, "rule_line", v.rule_line, v.rule_line > 0);
-  if (v.kind == DTS_VALUE && style.traces != nullptr) {
-    char phrase[512];
-    const dt_reason *said = nullptr;
-    const size_t length = value_reason(phrase, sizeof phrase, style, v, &said);
-    put_json_text(out, "reason", std::string_view(phrase, length < sizeof phrase ? length : sizeof phrase - 1));
-    // The code and figures as the schema library gives them; the tool's
-    // trace, which decides as the library does, words them.
-    put_json_text(out, "reason_code", reason_name(v.reason.code));
-    fputs(",\"figures\":[", out);
-    for (int i = 0; i < v.reason.figure_count && i < 2; ++i) fprintf(out, "%s%lld", i == 0 ? "" : ",", v.reason.figures[i]);
-    fputc(']', out);
-  } else {
-    put_json_reason(out, v);
-    fputs(",\"reason_code\":null,\"figures\":null", out);
-  }
-  if (style.explain) {
-    fputs(",\"trace\":", out);
-    const schema_trace *traced = trace_of(style.traces, v);
-    if (traced == nullptr)
-      fputs("null", out);
-    else
-      explain_json_trace(out, *traced->program, traced->steps, std::string_view(v.value, v.value_length));
-  }
-  fputs("}\n", out);
-}
-
-// Quotes hostile text in a diagnostic, cut short: a line may be a megabyte.
-void put_clipped(FILE *out, std::string_view text) {
-  constexpr size_t most = 80;
-  fputc('\'', out);
-  put_shown(out, std::string_view(text.data(), text.size() < most ? text.size() : most));
-  fputs(text.size() > most ? "'..." : "'", out);
-}
-
-}  // namespace
 
 void report_message(FILE *out, const dts_message &m) {
   if (m.line > 0) {
@@ -213,9 +177,82 @@ void report_message(FILE *out, const dts_message &m) {
 
 int report_violation(void *data, const dts_violation *found) {
   report_style &style = *static_cast<report_style *>(data);
-  if (style.json)
-    put_json(style.out, style, *found);
-  else
-    put_text(style.out, style, *found);
+  ++(found->severity == DTS_WARNING ? style.warnings : style.errors);
+  printer_of(style.format).violation(style, *found);
+  ++style.printed;
   return 0;
+}
+
+void put_raw(FILE *out, std::string_view text) { fwrite(text.data(), 1, text.size(), out); }
+
+void put_violation_text(FILE *out, report_style &style, const dts_violation &v, text_writer put) {
+  put_location(out, v, put);
+  fputs(": ", out);
+  switch (v.kind) {
+    case DTS_VALUE:
+      fputc('\'', out);
+      put(out, std::string_view(v.value, v.value_length));
+      fputs("' is not ", out);
+      put(out, v.expression);
+      if (style.traces != nullptr) {
+        char phrase[512];
+        const size_t length = value_reason(phrase, sizeof phrase, style, v);
+        fputs(": ", out);
+        put(out, std::string_view(phrase, length < sizeof phrase ? length : sizeof phrase - 1));
+      }
+      break;
+    case DTS_MISSING_OPTION: fputs("required option missing", out); break;
+    case DTS_MISSING_PACKAGE: fputs("package file missing", out); break;
+    case DTS_UNREADABLE_PACKAGE:
+      fputs("package file unreadable: ", out);
+      put_reason(out, v, put);
+      break;
+    case DTS_MALFORMED_PACKAGE:
+      fputs("malformed: ", out);
+      put_reason(out, v, put);
+      break;
+    case DTS_UNKNOWN_OPTION:
+    case DTS_LIKELY_TYPO:
+      fputs("option not in the schema", out);
+      put_suggestion(out, v, put);
+      break;
+    case DTS_UNUSED_RULE:
+      fputs("unused rule: ", out);
+      put_reason(out, v, put);
+      break;
+    case DTS_DUPLICATE_RULE:
+      fputs("rule given again: ", out);
+      put_reason(out, v, put);
+      break;
+    case DTS_UNKNOWN_SECTION:
+      fputs("section type '", out);
+      put(out, v.type);
+      fputs("' not in the schema", out);
+      break;
+    case DTS_MISSING_SECTION: fputs("required section missing", out); break;
+    case DTS_UNKNOWN_FILE: fputs("file not in the schema", out); break;
+    case DTS_OUTSIDE_LINK: put_reason(out, v, put); break;
+    default: fputs("?", out); break;
+  }
+  if (v.condition != nullptr && (v.kind == DTS_VALUE || v.kind == DTS_MISSING_OPTION)) {
+    fputs(" (when ", out);
+    put(out, v.condition);
+    fputc(')', out);
+  }
+  if (v.message != nullptr) {
+    fputs(": ", out);
+    put(out, v.message);
+  }
+}
+
+const char *violation_level(const dts_violation &v) { return v.severity == DTS_WARNING ? "warning" : "error"; }
+
+const printer &printer_of(output_format format) {
+  switch (format) {
+    case output_format::json: return json_printer;
+    case output_format::sarif: return sarif_printer;
+    case output_format::github: return github_printer;
+    case output_format::text: break;
+  }
+  return text_printer;
 }

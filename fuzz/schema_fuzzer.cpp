@@ -54,10 +54,10 @@ int look_at(void *data, const dts_violation *v) {
 }
 
 void check(const schema &s, bool strict, bool json, bool explain) {
-  checked c{&s, report_style{sink_file, json}, false};
+  checked c{&s, report_style{sink_file, json ? output_format::json : output_format::text}, false};
   if (explain) {
     c.style.explain = true;
-    c.style.traces = schema_traces_start(store->path().c_str());
+    c.style.traces = schema_traces_start(store->path().c_str(), false);
     if (c.style.traces == nullptr) return;
   }
   size_t found = 0;

@@ -10,18 +10,32 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include "files/beneath.h"
 #include "platform/uci/uci.h"
 #include "schema/rules.h"
+#include "schema/run.h"
 #include "schema/walk.h"
 
 #define DTS_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
 
+dts_message message_of(int status, const char *source, const char *text) {
+  dts_message m{};
+  m.status = status;
+  m.source = source;
+  m.column = -1;
+  m.text = text;
+  return m;
+}
+
 int fail(dts_message *failure, int status, const char *source, const char *text,
          const char *subject = nullptr) {
-  if (failure != nullptr)
-    *failure = dts_message{status, source, 0, -1, text, subject, subject == nullptr ? 0 : strlen(subject)};
+  if (failure != nullptr) {
+    *failure = message_of(status, source, text);
+    failure->subject = subject;
+    failure->subject_length = subject == nullptr ? 0 : strlen(subject);
+  }
   return status;
 }
 
@@ -31,7 +45,7 @@ int load(const char *name, const char *text, size_t length, bool from_file, dts_
   *out = nullptr;
   if (name == nullptr || (!from_file && text == nullptr && length != 0)) {
     if (on_message != nullptr) {
-      const dts_message m{DTS_ERR_ARGUMENT, name != nullptr ? name : "", 0, -1, "no schema given", nullptr, 0};
+      const dts_message m = message_of(DTS_ERR_ARGUMENT, name != nullptr ? name : "", "no schema given");
       on_message(data, &m);
     }
     return DTS_ERR_ARGUMENT;
@@ -39,7 +53,7 @@ int load(const char *name, const char *text, size_t length, bool from_file, dts_
   auto *s = static_cast<dts_schema *>(malloc(sizeof(dts_schema)));
   if (s == nullptr) {
     if (on_message != nullptr) {
-      const dts_message m{DTS_ERR_MEMORY, name, 0, -1, "out of memory reading the schema", nullptr, 0};
+      const dts_message m = message_of(DTS_ERR_MEMORY, name, "out of memory reading the schema");
       on_message(data, &m);
     }
     return DTS_ERR_MEMORY;
@@ -104,44 +118,65 @@ int packages_asked(const dts_schema *s, const char *const *names, size_t count, 
   return DTS_OK;
 }
 
+struct unknown_file {
+  char *name;
+  int kind;  // DTS_UNKNOWN_FILE, or DTS_OUTSIDE_LINK
+};
+
 int by_name(const void *a, const void *b) {
-  return strcmp(*static_cast<char *const *>(a), *static_cast<char *const *>(b));
+  return strcmp(static_cast<const unknown_file *>(a)->name, static_cast<const unknown_file *>(b)->name);
+}
+
+// What a strict check makes of the directory's entry `name`: a directory
+// is passed over (-1); a link, unless links are followed, is looked at only
+// beneath the directory, so that nothing outside is even looked at.
+int entry_kind(int dir, const char *confdir, const char *name, bool follow_links) {
+  struct stat kind;
+  if (fstatat(dir, name, &kind, follow_links ? 0 : AT_SYMLINK_NOFOLLOW) != 0) return DTS_UNKNOWN_FILE;
+  if (S_ISDIR(kind.st_mode)) return -1;
+  if (!S_ISLNK(kind.st_mode)) return DTS_UNKNOWN_FILE;
+  int fd = -1, error = 0;
+  switch (open_beneath(confdir, name, 0, false, &fd, &kind, &error)) {
+    case beneath_result::outside: return DTS_OUTSIDE_LINK;
+    case beneath_result::not_regular: return S_ISDIR(kind.st_mode) ? -1 : DTS_UNKNOWN_FILE;
+    default: return DTS_UNKNOWN_FILE;
+  }
 }
 
 // Strict: the directory's files that name no package of the schema, by
 // name (hidden ones left alone).
-int tell_unknown_files(const dts_schema *s, const char *confdir, dts_violation_fn sink, void *data,
-                       size_t *found) {
+int tell_unknown_files(const dts_schema *s, const char *confdir, bool follow_links, dts_violation_fn sink,
+                       void *data, size_t *found) {
   DIR *dir = opendir(confdir);
   if (dir == nullptr) return DTS_OK;  // checked a moment ago: it went away
-  char **names = nullptr;
+  unknown_file *names = nullptr;
   size_t used = 0, room = 0;
   int status = DTS_OK;
   while (const dirent *entry = readdir(dir)) {
     if (entry->d_name[0] == '.' || key_find(&s->by_package, entry->d_name) >= 0) continue;
-    struct stat kind;
-    if (fstatat(dirfd(dir), entry->d_name, &kind, 0) == 0 && S_ISDIR(kind.st_mode)) continue;
+    const int kind = entry_kind(dirfd(dir), confdir, entry->d_name, follow_links);
+    if (kind < 0) continue;
     if (used == room) {
       room = room == 0 ? 16 : room * 2;
-      auto *grown = static_cast<char **>(realloc(names, room * sizeof(char *)));
+      auto *grown = static_cast<unknown_file *>(realloc(names, room * sizeof(unknown_file)));
       if (grown == nullptr) {
         status = DTS_ERR_MEMORY;
         break;
       }
       names = grown;
     }
-    names[used] = strdup(entry->d_name);
-    if (names[used] == nullptr) {
+    names[used] = unknown_file{strdup(entry->d_name), kind};
+    if (names[used].name == nullptr) {
       status = DTS_ERR_MEMORY;
       break;
     }
     ++used;
   }
   closedir(dir);
-  if (used > 1) qsort(names, used, sizeof(char *), by_name);
+  if (used > 1) qsort(names, used, sizeof(unknown_file), by_name);
   const size_t dir_length = strlen(confdir);
   for (size_t i = 0; i < used && status == DTS_OK; ++i) {
-    const size_t length = strlen(names[i]);
+    const size_t length = strlen(names[i].name);
     char *file = static_cast<char *>(malloc(dir_length + 1 + length + 1));
     if (file == nullptr) {
       status = DTS_ERR_MEMORY;
@@ -149,19 +184,20 @@ int tell_unknown_files(const dts_schema *s, const char *confdir, dts_violation_f
     }
     memcpy(file, confdir, dir_length);
     file[dir_length] = '/';
-    memcpy(file + dir_length + 1, names[i], length + 1);
+    memcpy(file + dir_length + 1, names[i].name, length + 1);
     dts_violation v{};
-    v.kind = DTS_UNKNOWN_FILE;
+    v.kind = names[i].kind;
     v.confdir = confdir;
     v.file = file;
-    v.package = names[i];
+    v.package = names[i].name;
     v.index = -1;
     v.item = -1;
+    if (v.kind == DTS_OUTSIDE_LINK) v.reason.text = UCI_OUTSIDE_LINK_REASON;
     ++*found;
     if (sink(data, &v) != 0) status = DTS_STOPPED;
     free(file);
   }
-  for (size_t i = 0; i < used; ++i) free(names[i]);
+  for (size_t i = 0; i < used; ++i) free(names[i].name);
   free(names);
   return status;
 }
@@ -170,6 +206,36 @@ int tell_unknown_files(const dts_schema *s, const char *confdir, dts_violation_f
 
 DTS_EXPORT int dts_load_file(const char *path, dts_schema **out, dts_message_fn on_message, void *data) {
   return load(path, nullptr, 0, true, out, on_message, data);
+}
+
+DTS_EXPORT int dts_load_paths(const char *const *paths, size_t count, dts_schema **out, dts_message_fn on_message,
+                              void *data) {
+  if (out == nullptr) return DTS_ERR_ARGUMENT;
+  *out = nullptr;
+  bool given = paths != nullptr && count > 0;
+  for (size_t i = 0; given && i < count; ++i) given = paths[i] != nullptr;
+  if (!given) {
+    if (on_message != nullptr) {
+      const dts_message m = message_of(DTS_ERR_ARGUMENT, "", "no schema given");
+      on_message(data, &m);
+    }
+    return DTS_ERR_ARGUMENT;
+  }
+  auto *s = static_cast<dts_schema *>(malloc(sizeof(dts_schema)));
+  if (s == nullptr) {
+    if (on_message != nullptr) {
+      const dts_message m = message_of(DTS_ERR_MEMORY, paths[0], "out of memory reading the schema");
+      on_message(data, &m);
+    }
+    return DTS_ERR_MEMORY;
+  }
+  const int status = schema_read_paths(paths, count, s, on_message, data);
+  if (status != DTS_OK) {
+    free(s);
+    return status;
+  }
+  *out = s;
+  return DTS_OK;
 }
 
 DTS_EXPORT int dts_load_buffer(const char *name, const char *text, size_t length, dts_schema **out,
@@ -191,13 +257,20 @@ DTS_EXPORT int dts_rule_at(const dts_schema *rules, size_t index, dts_rule *out)
   if (rules == nullptr || out == nullptr || index >= static_cast<size_t>(rules->rule_count))
     return DTS_ERR_ARGUMENT;
   const schema_rule &rule = rules->rules[index];
-  *out = dts_rule{rule.package_name,
-                  rule.by_type ? nullptr : rule.section_name,
-                  rule.by_type ? rule.section_name + 1 : nullptr,
-                  rule.option_name,
-                  rule.required,
-                  rule.program >= 0 ? rules->programs[rule.program].expression : nullptr,
-                  rule.line};
+  *out = dts_rule{};
+  out->package = rule.package_name;
+  out->section = rule.by_type ? nullptr : rule.section_name;
+  out->type = rule.by_type ? rule.section_name + 1 : nullptr;
+  out->option = rule.option_name;
+  out->required = rule.required;
+  out->expression = rule.program >= 0 ? rules->programs[rule.program].expression : nullptr;
+  out->line = rule.line;
+  out->file = rules->files[rule.file];
+  out->severity = rule.warning ? DTS_WARNING : DTS_ERROR;
+  out->message = rule.message;
+  out->when_option = rule.when_option;
+  out->when_absent = rule.when_absent;
+  out->when_expression = rule.when_program >= 0 ? rules->programs[rule.when_program].expression : nullptr;
   return DTS_OK;
 }
 
@@ -207,11 +280,21 @@ DTS_EXPORT size_t dts_format_rule(const dts_rule *rule, char *buffer, size_t siz
     return 0;
   }
   const bool by_type = rule->section == nullptr;
-  const int length = snprintf(buffer, size, "%s.%s%s%s%s%s%s%s", rule->package, by_type ? "@" : "",
-                              by_type ? (rule->type != nullptr ? rule->type : "") : rule->section,
-                              rule->option != nullptr ? "." : "", rule->option != nullptr ? rule->option : "",
-                              rule->required ? " required" : "", rule->expression != nullptr ? " " : "",
-                              rule->expression != nullptr ? rule->expression : "");
+  const bool when = rule->when_option != nullptr;
+  const char *message = rule->message;
+  // A message is quoted with what it does not hold.
+  const char *quote = message != nullptr && strchr(message, '\'') != nullptr ? "\"" : "'";
+  const int length =
+      snprintf(buffer, size, "%s.%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s", rule->package, by_type ? "@" : "",
+               by_type ? (rule->type != nullptr ? rule->type : "") : rule->section,
+               rule->option != nullptr ? "." : "", rule->option != nullptr ? rule->option : "",
+               rule->required ? " required" : "", rule->severity == DTS_WARNING ? " warning" : "",
+               rule->expression != nullptr ? " " : "", rule->expression != nullptr ? rule->expression : "",
+               when ? (rule->when_absent ? " when !" : " when ") : "", when ? rule->when_option : "",
+               when && rule->when_expression != nullptr ? " " : "",
+               when && rule->when_expression != nullptr ? rule->when_expression : "",
+               message != nullptr ? " message " : "", message != nullptr ? quote : "",
+               message != nullptr ? message : "", message != nullptr ? quote : "", "");
   return length < 0 ? 0 : static_cast<size_t>(length);
 }
 
@@ -237,16 +320,22 @@ DTS_EXPORT const char *dts_kind_name(int kind) {
     case DTS_UNKNOWN_SECTION: return "unknown-section";
     case DTS_MISSING_SECTION: return "missing-section";
     case DTS_UNKNOWN_FILE: return "unknown-file";
+    case DTS_UNUSED_RULE: return "unused-rule";
+    case DTS_LIKELY_TYPO: return "likely-typo";
+    case DTS_DUPLICATE_RULE: return "duplicate-rule";
+    case DTS_OUTSIDE_LINK: return "outside-link";
     default: return "?";
   }
 }
 
-DTS_EXPORT int dts_check(const dts_schema *rules, const char *confdir, const char *const *packages,
-                         size_t package_count, unsigned flags, dts_violation_fn on_violation, void *data,
-                         size_t *found, dts_message *failure) {
+namespace {
+
+int check(const dts_schema *rules, dts_run *run, const char *confdir, const char *const *packages,
+          size_t package_count, unsigned flags, dts_violation_fn on_violation, void *data, size_t *found,
+          dts_message *failure) {
   if (found != nullptr) *found = 0;
   const char *source = confdir != nullptr ? confdir : "";
-  if (rules == nullptr || confdir == nullptr || on_violation == nullptr || (flags & ~DTS_STRICT) != 0 ||
+  if (rules == nullptr || confdir == nullptr || on_violation == nullptr || (flags & ~(DTS_STRICT | DTS_FOLLOW_LINKS)) != 0 ||
       (packages == nullptr && package_count != 0))
     return fail(failure, DTS_ERR_ARGUMENT, source, "bad argument");
   if (const char *fault = directory_fault(confdir)) return fail(failure, DTS_ERR_DIRECTORY, confdir, fault);
@@ -254,22 +343,79 @@ DTS_EXPORT int dts_check(const dts_schema *rules, const char *confdir, const cha
   int32_t count = 0;
   int status = packages_asked(rules, packages, package_count, &asked, &count, confdir, failure);
   if (status != DTS_OK) return status;
+  rule_usage usage{};
   uci_context *store = uci_alloc_context();
-  if (store == nullptr || uci_set_confdir(store, confdir) != UCI_OK) {
+  const bool follow_links = (flags & DTS_FOLLOW_LINKS) != 0;
+  if (store == nullptr || uci_set_confdir(store, confdir) != UCI_OK ||
+      uci_set_links(store, follow_links ? UCI_LINKS_FOLLOW : UCI_LINKS_BENEATH) != UCI_OK ||
+      (run != nullptr && !usage_start(&usage, *rules))) {
     uci_free_context(store);
     free(asked);
     return fail(failure, DTS_ERR_MEMORY, confdir, "out of memory");
   }
   const bool strict = (flags & DTS_STRICT) != 0;
-  const check_request request{rules, store, confdir, asked, count, strict, on_violation, data};
+  const check_request request{rules, store, confdir, asked, count, strict, run != nullptr ? &usage : nullptr,
+                              on_violation, data};
   size_t told = 0;
   status = schema_check(request, &told);
   uci_free_context(store);
   free(asked);
+  if (run != nullptr) {
+    if (status == DTS_OK) run_merge(run, &usage);
+    usage_release(&usage, *rules);
+  }
   if (status == DTS_OK && strict && package_count == 0)
-    status = tell_unknown_files(rules, confdir, on_violation, data, &told);
+    status = tell_unknown_files(rules, confdir, follow_links, on_violation, data, &told);
   if (found != nullptr) *found = told;
   if (status == DTS_ERR_MEMORY) return fail(failure, status, confdir, "out of memory");
   if (status == DTS_STOPPED) return fail(failure, status, confdir, "stopped");
   return status;
+}
+
+}  // namespace
+
+DTS_EXPORT int dts_check(const dts_schema *rules, const char *confdir, const char *const *packages,
+                         size_t package_count, unsigned flags, dts_violation_fn on_violation, void *data,
+                         size_t *found, dts_message *failure) {
+  return check(rules, nullptr, confdir, packages, package_count, flags, on_violation, data, found, failure);
+}
+
+DTS_EXPORT int dts_run_start(const dts_schema *rules, dts_run **out) {
+  if (out == nullptr) return DTS_ERR_ARGUMENT;
+  *out = nullptr;
+  if (rules == nullptr) return DTS_ERR_ARGUMENT;
+  auto *run = static_cast<dts_run *>(calloc(1, sizeof(dts_run)));
+  if (run == nullptr) return DTS_ERR_MEMORY;
+  run->s = rules;
+  if (!usage_start(&run->usage, *rules) || pthread_mutex_init(&run->lock, nullptr) != 0) {
+    usage_release(&run->usage, *rules);
+    free(run);
+    return DTS_ERR_MEMORY;
+  }
+  *out = run;
+  return DTS_OK;
+}
+
+DTS_EXPORT int dts_run_check(dts_run *run, const char *confdir, const char *const *packages, size_t package_count,
+                             unsigned flags, dts_violation_fn on_violation, void *data, size_t *found,
+                             dts_message *failure) {
+  if (run == nullptr) {
+    if (found != nullptr) *found = 0;
+    return fail(failure, DTS_ERR_ARGUMENT, confdir != nullptr ? confdir : "", "bad argument");
+  }
+  return check(run->s, run, confdir, packages, package_count, flags, on_violation, data, found, failure);
+}
+
+DTS_EXPORT int dts_run_finish(dts_run *run, unsigned flags, dts_violation_fn on_violation, void *data,
+                              size_t *found) {
+  if (found != nullptr) *found = 0;
+  if (run == nullptr || on_violation == nullptr || (flags & ~DTS_STRICT) != 0) return DTS_ERR_ARGUMENT;
+  return run_finish(run, (flags & DTS_STRICT) != 0, on_violation, data, found);
+}
+
+DTS_EXPORT void dts_run_free(dts_run *run) {
+  if (run == nullptr) return;
+  usage_release(&run->usage, *run->s);
+  pthread_mutex_destroy(&run->lock);
+  free(run);
 }

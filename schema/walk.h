@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include "schema/rules.h"
+#include "schema/run.h"
 
 struct uci_context;
 
@@ -16,6 +17,7 @@ struct check_request {
   const int32_t *packages;  // indices in rules->packages to check, in order
   int32_t package_count;
   bool strict;
+  rule_usage *usage;  // what the check sees of the rules, or null
   dts_violation_fn sink;
   void *sink_data;
 };

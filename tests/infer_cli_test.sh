@@ -25,10 +25,19 @@ out=$("$tool" --infer "${five[@]}" wireless) || fail "wireless: status $?"
 for dir in device-01 device-02 device-03 device-04 device-05; do
   "$tool" --schema "$scratch/s.schema" --confdir "$dir" >/dev/null || fail "round trip: $dir violates its own schema"
 done
+# Every rule inferred from the five is used by one of them: no warning.
+out=$("$tool" --schema "$scratch/s.schema" "${five[@]}")
+[ $? = 0 ] && [ -z "$out" ] || fail "round trip: the five together: $out"
+# One device alone leaves rules of the others unused: warnings after its
+# violations, which the expected file holds.
 out=$("$tool" --schema "$scratch/s.schema" --confdir device-06)
 status=$?
 [ $status = 1 ] || fail "device-06: status $status"
-[ "$out" = "$(cat expected-06.txt)" ] || fail "device-06: $(diff <(echo "$out") expected-06.txt)"
+violations=$(echo "$out" | grep -v ': warning: .*: unused rule: ')
+[ "$violations" = "$(cat expected-06.txt)" ] || fail "device-06: $(diff <(echo "$violations") expected-06.txt)"
+unused=$(echo "$out" | grep -c ': warning: .*: unused rule: ')
+[ "$unused" -gt 0 ] || fail "device-06: no unused rule told"
+echo "$out" | tail -n "$unused" | grep -qv ': unused rule: ' && fail "device-06: unused rules not last"
 
 backward=$("$tool" --infer --confdir device-05 --confdir device-04 --confdir device-03 --confdir device-02 --confdir=device-01)
 [ "$backward" = "$(cat "$scratch/s.schema")" ] || fail "order of --confdir changes the schema"

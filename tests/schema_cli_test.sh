@@ -87,9 +87,15 @@ printf "network.lan.proto required bogus\n# fine\nnetwork.lan\nnetwork.@interfac
   >"$scratch/bad.schema"
 run bad-schema 2 -- "$tool" --schema "$scratch/bad.schema" --confdir "$fixture/config"
 [ -s "$scratch/out" ] && fail "bad-schema: stdout not empty: $(cat "$scratch/out")"
-printf '%s\n' "$scratch/bad.schema:1: Syntax error, unrecognized function" \
-  "$scratch/bad.schema:3: expected PACKAGE.SECTION.OPTION, not 'network.lan'" \
-  "$scratch/bad.schema:5: Syntax error, unterminated string" >"$scratch/want"
+printf '%s\n' "$scratch/bad.schema:1:28: unrecognized function 'bogus' (dtcheck --list names them all)" \
+  "  network.lan.proto required bogus" \
+  "                             ^" \
+  "$scratch/bad.schema:3:1: expected PACKAGE.SECTION.OPTION, not 'network.lan'" \
+  "  network.lan" \
+  "  ^" \
+  "$scratch/bad.schema:5:15: unterminated string: the quote here is not closed within its element" \
+  "  network.lan.x 'open" \
+  "                ^" >"$scratch/want"
 same bad-schema "$scratch/want" "$scratch/err"
 
 # Options are options wherever they stand, up to "--"; after it a value
@@ -158,6 +164,58 @@ run missing-file 2 -- "$tool" --schema "$scratch/absent.schema"
 grep -q 'absent.schema' "$scratch/err" || fail "missing-file: $(cat "$scratch/err")"
 run unknown-option 2 -- "$tool" --schema network-device.schema --bogus
 run no-confdir 2 -- "$tool" --schema network-device.schema --confdir
+
+# A tree from elsewhere: a package file that links out of its directory is
+# not read unless --follow-links asks for it, in a fleet as for one
+# directory, for a "uci" reference into it too, under --explain and
+# --strict; a link inside the directory is read as the file.
+mkdir -p "$scratch/links/outside" "$scratch/links/tree/sub"
+printf "config t 'n'\n\toption v 'secret'\n" >"$scratch/links/outside/p"
+printf "config t 'n'\n\toption v 'inside'\n" >"$scratch/links/tree/sub/q"
+printf "config u 'm'\n\toption r 'n'\n" >"$scratch/links/tree/r"
+ln -s ../outside/p "$scratch/links/tree/p"
+ln -s sub/q "$scratch/links/tree/q"
+ln -s /etc "$scratch/links/tree/etc"
+printf "p.@t.v 'x'\nq.@t.v 'x'\nr.@u.r uci('p', '@t')\n" >"$scratch/links.schema"
+links=$scratch/links/tree
+printf '%s\n' "$links/p: p: a symbolic link out of the directory, not followed" \
+  "$links/q:2: q.n.v: 'inside' is not 'x': differs at byte 1" \
+  "$links/r:2: r.m.r: 'n' is not uci('p', '@t'): package 'p' could not be read ($links/p: a symbolic link out of the directory, not followed)" \
+  >"$scratch/want"
+printf '%s\n' "$links" "$links" >"$scratch/links.list"
+run links 1 -- "$tool" --schema "$scratch/links.schema" --confdir-from "$scratch/links.list" --jobs 2
+cat "$scratch/want" "$scratch/want" >"$scratch/want2"
+same links "$scratch/want2" "$scratch/out"
+grep -q secret "$scratch/out" && fail "links: the outside file was read"
+run links-explain 1 -- "$tool" --schema "$scratch/links.schema" --confdir "$links" --explain r
+grep -q "  \"n\"  uci('p', '@t')  rejected: package 'p' could not be read: a symbolic link out" "$scratch/out" ||
+  fail "links-explain: $(cat "$scratch/out")"
+run links-strict 1 -- "$tool" --schema "$scratch/links.schema" --confdir "$links" --strict --json
+if command -v jq >/dev/null; then
+  [ "$(jq -r 'select(.kind == "outside-link") | .package' "$scratch/out" | tr '\n' ' ')" = "p etc " ] ||
+    fail "links-strict: $(cat "$scratch/out")"
+fi
+run links-followed 1 -- "$tool" --schema "$scratch/links.schema" --confdir "$links" --follow-links
+printf '%s\n' "$links/p:2: p.n.v: 'secret' is not 'x': differs at byte 1" \
+  "$links/q:2: q.n.v: 'inside' is not 'x': differs at byte 1" >"$scratch/want"
+same links-followed "$scratch/want" "$scratch/out"
+run follow-links-without-schema 2 -- "$tool" --follow-links string x
+
+# "--schema -": the rules from standard input, the same report as from the
+# file; its faults name standard input; a value "-" is then no value.
+"$tool" --schema network-device.schema --confdir config --json >"$scratch/from-file"
+run stdin-schema 1 -- bash -c "'$tool' --schema - --confdir config --json < network-device.schema"
+# The same but for the rules' file, which is standard input.
+sed -i 's/"rule_file":"network-device.schema"/"rule_file":"(standard input)"/' "$scratch/from-file"
+same stdin-schema "$scratch/from-file" "$scratch/out"
+run stdin-schema-packages 1 -- bash -c "'$tool' --schema=- --confdir config dhcp < network-device.schema"
+[ "$(cut -d: -f1 "$scratch/out" | sort -u)" = config/dhcp ] || fail "stdin-schema-packages: $(cat "$scratch/out")"
+run stdin-schema-bad-rule 2 -- bash -c "printf 'network.lan.proto port\nnetwork.lan.ipaddr range(1)x\n' | '$tool' --schema - --confdir config"
+grep -q '^(standard input):2:27: ' "$scratch/err" || fail "stdin-schema-bad-rule: $(cat "$scratch/err")"
+run stdin-schema-empty 2 -- bash -c "'$tool' --schema - --confdir config < /dev/null"
+grep -q '^dtcheck: (standard input): no rules' "$scratch/err" || fail "stdin-schema-empty: $(cat "$scratch/err")"
+run stdin-schema-directory 2 -- bash -c "'$tool' --schema - --confdir config < ."
+grep -q '^dtcheck: (standard input): ' "$scratch/err" || fail "stdin-schema-directory: $(cat "$scratch/err")"
 
 # Hostile bytes in a value reach the terminal escaped, and JSON stays JSON.
 mkdir "$scratch/hostile"

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -97,8 +98,9 @@ TEST(SchemaRules, GoodLines) {
       &s);
   EXPECT_FALSE(read.ok);
   EXPECT_EQ(read.errors,
-            "s:9: Syntax error, unrecognized function\ns:10: Syntax error, unrecognized function\n"
-            "s:11: Syntax error, unrecognized function\n");
+            "s:9: unrecognized function 'requiredness' (dtcheck --list names them all)\n"
+            "s:10: unrecognized function 'requiredstring' (dtcheck --list names them all)\n"
+            "s:11: unrecognized function 'required' (dtcheck --list names them all)\n");
 
   const read_outcome good = read_schema(
       "network.@interface.proto  required  or('static', 'dhcp')\n"
@@ -177,10 +179,10 @@ TEST(SchemaRules, EveryBadLineReported) {
             "s:9: bad section type '@'\n"
             "s:10: expected PACKAGE.SECTION.OPTION, not 'network.@a.b.c'\n"
             "s:11: bad option name 'pro-to'\n"
-            "s:12: Syntax error, unrecognized function\n"
-            "s:13: Syntax error, unterminated string\n"
-            "s:14: the expression has no element\n"
-            "s:15: Syntax error, expression too long\n"
+            "s:12: unrecognized function 'bogus' (dtcheck --list names them all)\n"
+            "s:13: unterminated string: the quote here is not closed within its element\n"
+            "s:14: this element's '(' is never closed: 'or(port'\n"
+            "s:15: expression too long: 31 nodes; at most 30 (each name, number and quoted text is one)\n"
             "s:17: bad option name '\\x1b[2J'\n"
             "s:18: NUL byte\n");
   EXPECT_EQ(s.rules, nullptr);
@@ -266,7 +268,8 @@ struct check_run {
 
 check_run check_store(const fixture_tree &tree, std::string_view rules, bool strict = false,
                       bool json = false, const std::vector<std::string> &only = {},
-                      dts_violation_fn sink = report_violation, void *sink_data = nullptr) {
+                      dts_violation_fn sink = report_violation, void *sink_data = nullptr,
+                      unsigned more_flags = 0) {
   schema s;
   const read_outcome read = read_schema(rules, &s);
   EXPECT_TRUE(read.ok) << read.errors;
@@ -274,12 +277,12 @@ check_run check_store(const fixture_tree &tree, std::string_view rules, bool str
   std::vector<const char *> packages;
   for (const std::string &name : only) packages.push_back(name.c_str());
   memory_stream out;
-  report_style style{out.file(), json};
+  report_style style{out.file(), json ? output_format::json : output_format::text};
   const std::string dir = tree.path("c");
   size_t found = 0;
   dts_message failure{};
-  const int status = dts_check(&s, dir.c_str(), packages.data(), packages.size(), strict ? DTS_STRICT : 0,
-                               sink, sink_data != nullptr ? sink_data : &style, &found, &failure);
+  const int status = dts_check(&s, dir.c_str(), packages.data(), packages.size(),
+                               (strict ? DTS_STRICT : 0) | more_flags, sink, sink_data != nullptr ? sink_data : &style, &found, &failure);
   EXPECT_EQ(status, DTS_OK) << (failure.text != nullptr ? failure.text : "");
   schema_release(&s);
   return {replaced(out.text(), dir, "c"), static_cast<int64_t>(found)};
@@ -326,7 +329,7 @@ const violation_case violation_cases[] = {
      false,
      "c/net:1: net.lan.ipaddr: required option missing\n"
      "c/net:3: net.@iface[1].proto: required option missing\n"
-     "c/net: net.wan.proto: required option missing\n"},
+     "c/net: net.wan: required section missing\n"},
     {"sections of a type again after another type: their positions and required options",
      {{"net", "config iface 'a'\n\toption p 0\n\toption q x\nconfig route\nconfig iface\n\toption q 1\n"
               "config route\n\toption t 1\n"}},
@@ -421,6 +424,95 @@ TEST(SchemaCheck, EachKindOfViolation) {
   }
 }
 
+struct link_case {
+  const char *name;
+  std::vector<std::pair<const char *, const char *>> links;  // target, then the link in the tree
+  const char *rules;
+  bool strict;
+  const char *report;            // links out not followed
+  const char *report_following;  // DTS_FOLLOW_LINKS
+};
+
+// Outside the checked directory c/ lie out/net (a package with a bad
+// value) and the directory out/; inside, c/sub/net (the same file) and the
+// directory c/sub/empty.
+const link_case link_cases[] = {
+    {"a link to a file outside",
+     {{"../out/net", "c/net"}}, "net.@iface.mtu port\n", false,
+     "c/net: net: a symbolic link out of the directory, not followed\n",
+     "c/net:2: net.lan.mtu: 'x' is not port\n"},
+    {"a link to a file outside by its absolute path",
+     {{"@/out/net", "c/net"}}, "net.@iface.mtu port\n", false,
+     "c/net: net: a symbolic link out of the directory, not followed\n",
+     "c/net:2: net.lan.mtu: 'x' is not port\n"},
+    {"a link to a directory outside",
+     {{"../out", "c/net"}}, "net.@iface.mtu port\n", false,
+     "c/net: net: a symbolic link out of the directory, not followed\n",
+     "c/net: net: package file unreadable: not a regular file\n"},
+    {"a link inside the directory, also through another link and by the directory's absolute path",
+     {{"sub/net", "c/net"}, {"sub", "c/in"}, {"in/../in/net", "c/fw"}, {"@/c/sub/./net", "c/sub/abs"},
+      {"sub/abs", "c/dhcp"}},
+     "net.@iface.mtu port\nfw.@iface.mtu port\ndhcp.@iface.mtu port\n", false,
+     "c/net:2: net.lan.mtu: 'x' is not port\nc/fw:2: fw.lan.mtu: 'x' is not port\n"
+     "c/dhcp:2: dhcp.lan.mtu: 'x' is not port\n",
+     "c/net:2: net.lan.mtu: 'x' is not port\nc/fw:2: fw.lan.mtu: 'x' is not port\n"
+     "c/dhcp:2: dhcp.lan.mtu: 'x' is not port\n"},
+    {"a link inside to a link that leads out, and a path that steps out and back",
+     {{"../../out/net", "c/sub/outer"}, {"sub/outer", "c/net"}, {"sub/../../c/sub/net", "c/fw"}},
+     "net.@iface.mtu port\nfw.@iface.mtu port\n", false,
+     "c/net: net: a symbolic link out of the directory, not followed\n"
+     "c/fw: fw: a symbolic link out of the directory, not followed\n",
+     "c/net:2: net.lan.mtu: 'x' is not port\nc/fw:2: fw.lan.mtu: 'x' is not port\n"},
+    {"a dangling link, inside and out",
+     {{"nowhere", "c/net"}, {"/nonexistent/net", "c/fw"}}, "net.@iface.mtu port\nfw.@iface.mtu port\n", false,
+     "c/net: net: package file missing\nc/fw: fw: a symbolic link out of the directory, not followed\n",
+     "c/net: net: package file missing\nc/fw: fw: package file missing\n"},
+    {"a reference into a package that is a link out",
+     {{"../out/net", "c/net"}}, "fw.@zone.network uci('net', '@iface')\n", false,
+     "c/fw:2: fw.@zone[0].network: 'lan' is not uci('net', '@iface')\n", ""},
+    {"strict: entries that link out are told, a link to a directory inside is passed over",
+     {{"../out/net", "c/extra"}, {"../out", "c/outdir"}, {"sub/empty", "c/indir"}, {"sub/net", "c/copy"}},
+     "fw.@zone.network string\n", true,
+     "c/copy: copy: file not in the schema\n"
+     "c/extra: extra: a symbolic link out of the directory, not followed\n"
+     "c/loop: loop: file not in the schema\n"
+     "c/outdir: outdir: a symbolic link out of the directory, not followed\n",
+     "c/copy: copy: file not in the schema\n"
+     "c/extra: extra: file not in the schema\n"
+     "c/loop: loop: file not in the schema\n"},
+};
+
+std::string resolved(const std::string &path) {
+  char *real = realpath(path.c_str(), nullptr);
+  std::string out = real != nullptr ? real : "";
+  free(real);
+  return out;
+}
+
+TEST(SchemaCheck, LinksOutOfTheDirectory) {
+  const std::string package = "config iface 'lan'\n\toption mtu 'x'\n";
+  for (const link_case &c : link_cases) {
+    SCOPED_TRACE(c.name);
+    fixture_tree tree;
+    tree.dir("c");
+    tree.dir("c/sub");
+    tree.dir("c/sub/empty");
+    tree.dir("out");
+    tree.write("out/net", package);
+    tree.write("c/sub/net", package);
+    tree.write("c/fw", "config zone\n\toption network 'lan'\n");
+    tree.link("loop", "c/loop");
+    for (const auto &[target, at] : c.links) {
+      unlink(tree.path(at).c_str());  // a link in place of the file the tree had there
+      // "@" stands for the tree's root as the system resolves it.
+      tree.link(target[0] == '@' ? resolved(tree.root()) + (target + 1) : std::string(target), at);
+    }
+    EXPECT_EQ(check_store(tree, c.rules, c.strict).report, c.report);
+    EXPECT_EQ(check_store(tree, c.rules, c.strict, false, {}, report_violation, nullptr, DTS_FOLLOW_LINKS).report,
+              c.report_following);
+  }
+}
+
 // A file the system will not let be read says so. Root reads it anyway, so
 // the test needs another user (runuser -u nobody -- unit_tests ...).
 TEST(SchemaCheck, PermissionDeniedSaysSo) {
@@ -467,13 +559,16 @@ TEST(SchemaCheck, JsonFields) {
   EXPECT_EQ(check_store(tree, "p.@t.v required 'ok'\np.@t.w required 'ok'\nq.s.o string\n", false, true).report,
             "{\"kind\":\"missing-option\",\"file\":\"c/p\",\"line\":1,\"package\":\"p\",\"section\":null,"
             "\"type\":\"t\",\"index\":0,\"option\":\"w\",\"item\":null,\"value\":null,\"expression\":\"'ok'\","
-            "\"rule_line\":2,\"reason\":null,\"reason_code\":null,\"figures\":null}\n"
+            "\"rule_line\":2,\"rule_file\":\"s\",\"severity\":\"error\",\"condition\":null,\"message\":null,"
+            "\"suggestion\":null,\"reason\":null,\"reason_code\":null,\"figures\":null}\n"
             "{\"kind\":\"value\",\"file\":\"c/p\",\"line\":3,\"package\":\"p\",\"section\":null,\"type\":\"t\","
             "\"index\":0,\"option\":\"v\",\"item\":1,\"value\":\"b\\\"ad\",\"expression\":\"'ok'\",\"rule_line\":1,"
+            "\"rule_file\":\"s\",\"severity\":\"error\",\"condition\":null,\"message\":null,\"suggestion\":null,"
             "\"reason\":null,\"reason_code\":null,\"figures\":null}\n"
             "{\"kind\":\"missing-package\",\"file\":\"c/q\",\"line\":null,\"package\":\"q\",\"section\":null,"
             "\"type\":null,\"index\":null,\"option\":null,\"item\":null,\"value\":null,\"expression\":null,"
-            "\"rule_line\":null,\"reason\":\"no such file\",\"reason_code\":null,\"figures\":null}\n");
+            "\"rule_line\":null,\"rule_file\":null,\"severity\":\"error\",\"condition\":null,\"message\":null,"
+            "\"suggestion\":null,\"reason\":\"no such file\",\"reason_code\":null,\"figures\":null}\n");
 }
 
 // A package is read once per run: after the first violation the files are
@@ -541,7 +636,7 @@ TEST(SchemaHostile, HugeLinesNulBytesAndManyRules) {
     nul_every_line += path + " str" + std::string(1, '\0') + "ing\n";
   }
   const hostile cases[] = {
-      {"a 1 MiB expression", "p.s.o " + mib + "\n", false, 0, "s:1: Syntax error, unrecognized function\n"},
+      {"a 1 MiB expression", "p.s.o " + mib + "\n", false, 0, "s:1: unrecognized function 'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...' (dtcheck --list names them all)\n"},
       {"a 1 MiB literal", "p.s.o '" + mib + "'\n", true, 1, nullptr},
       {"a 1 MiB name", "p.s." + mib + " string\n", true, 1, nullptr},
       {"a 1 MiB line of blanks", "\n" + std::string(1 << 20, ' ') + "\np.s.o string\n", true, 1, nullptr},
@@ -551,7 +646,7 @@ TEST(SchemaHostile, HugeLinesNulBytesAndManyRules) {
       {"distinct rules", distinct, true, count, nullptr},
       {"31 nodes on every line", widest, true, count, nullptr},
       {"one 31-node expression on every line", same, true, count, nullptr},
-      {"a bad rule on every line", bad_every_line, false, 0, "s:1: Syntax error, unrecognized function\n"},
+      {"a bad rule on every line", bad_every_line, false, 0, "s:1: unrecognized function 'nosuchtype'"},
       {"a NUL byte on every line", nul_every_line, false, 0, "s:1: NUL byte\n"},
   };
   for (const hostile &c : cases) {
@@ -639,7 +734,7 @@ TEST(SchemaCheck, ThreadsReportOldOrNewFiles) {
         for (int package = 0; package < 2; ++package) {
           const char *name = package == 0 ? "replaced" : "rewritten";
           memory_stream out;
-          report_style style{out.file(), false};
+          report_style style{out.file(), output_format::text};
           dts_check(&s, dir.c_str(), &name, 1, 0, report_violation, &style, nullptr, nullptr);
           seen[t].insert(std::to_string(package) + replaced(out.text(), dir, "c"));
         }
@@ -701,12 +796,12 @@ TEST(SchemaLibrary, EveryBadRuleAsARecord) {
     const char *text, *subject;
   };
   const expected rows[] = {
-      {2, 17, "Syntax error, unrecognized function", "<none>"},
+      {2, 17, "unrecognized function 'bogus' (dtcheck --list names them all)", "<none>"},
       {3, 2, "bad section name", "l-an"},
-      {4, 8, "Syntax error, unterminated string", "<none>"},
+      {4, 8, "unterminated string: the quote here is not closed within its element", "<none>"},
       {5, 0, "expected PACKAGE.SECTION.OPTION, not", "p.s"},
       {6, 14, "expected an expression after", "p.s.e"},
-      {7, 6, "the expression has no element", "<none>"},
+      {7, 6, "this element's '(' is never closed:", "or(port"},
       {8, 9, "NUL byte", "<none>"},
   };
   ASSERT_EQ(told.size(), std::size(rows));
@@ -776,7 +871,7 @@ TEST(SchemaLibrary, CheckFailuresAreRecords) {
   const char *unknown[] = {"p", "q"};
   EXPECT_EQ(dts_check(rules, dir.c_str(), unknown, 2, 0, stop_now, &calls, nullptr, &failure), DTS_ERR_ARGUMENT);
   EXPECT_EQ(std::string(failure.subject, failure.subject_length), "q");
-  EXPECT_EQ(dts_check(rules, dir.c_str(), nullptr, 0, 2, stop_now, &calls, nullptr, &failure), DTS_ERR_ARGUMENT);
+  EXPECT_EQ(dts_check(rules, dir.c_str(), nullptr, 0, 1u << 31, stop_now, &calls, nullptr, &failure), DTS_ERR_ARGUMENT);
   EXPECT_EQ(dts_check(rules, nullptr, nullptr, 0, 0, stop_now, &calls, nullptr, &failure), DTS_ERR_ARGUMENT);
   EXPECT_EQ(calls, 0);
   size_t found = 9;

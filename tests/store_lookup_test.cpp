@@ -474,3 +474,97 @@ TEST_F(StoreLookup, ReadPackageTellsWhy) {
 }
 
 }  // namespace
+
+namespace {
+
+// A context reading `dir` with links followed as `links` says.
+uci_context *store_with_links(const std::string &dir, int links) {
+  uci_context *ctx = uci_alloc_context();
+  EXPECT_NE(ctx, nullptr);
+  EXPECT_EQ(uci_set_confdir(ctx, dir.c_str()), UCI_OK);
+  EXPECT_EQ(uci_set_links(ctx, links), UCI_OK);
+  return ctx;
+}
+
+struct link_outcome {
+  int status;
+  int code;
+  const char *reason;  // null when had
+};
+
+}  // namespace
+
+// By default (the system's own directory, as dt_parse reads it) a link is
+// followed wherever it leads; beneath, only while it stays in the
+// directory, and nothing outside is looked at: a link out to nothing is
+// told as a link out, not as missing.
+TEST_F(StoreLookup, LinksBeneathTheDirectory) {
+  tree.write("outside", "config t n\n");
+  tree.dir("outdir");
+  tree.dir("conf/sub");
+  tree.write("conf/sub/inner", "config t n\n");
+  tree.fifo("conf/sub/pipe");
+  tree.link("../outside", "conf/up");
+  tree.link(tree.path("outside"), "conf/absolute");
+  tree.link("../outdir", "conf/todir");
+  tree.link("sub/inner", "conf/inside");
+  tree.link("inside", "conf/chain");
+  tree.link("../../outside", "conf/sub/out");
+  tree.link("sub/out", "conf/viaout");
+  tree.link("sub/../../conf/sub/inner", "conf/outandback");
+  tree.link("nowhere", "conf/dangling");
+  tree.link("/nonexistent/x", "conf/danglingout");
+  tree.link("loop_b", "conf/loop_a");
+  tree.link("loop_a", "conf/loop_b");
+  tree.link("sub/pipe", "conf/topipe");
+  tree.link("sub", "conf/todirinside");
+  const char *const outside = UCI_OUTSIDE_LINK_REASON;
+  const link_outcome had{UCI_OK, UCI_FAILURE_NONE, nullptr};
+  const link_outcome out{UCI_ERR_NOTFOUND, UCI_FAILURE_OUTSIDE_LINK, outside};
+  const link_outcome loop{UCI_ERR_NOTFOUND, UCI_FAILURE_UNREADABLE, "too many levels of symbolic links"};
+  const link_outcome not_regular{UCI_ERR_NOTFOUND, UCI_FAILURE_UNREADABLE, "not a regular file"};
+  const link_outcome missing{UCI_ERR_NOTFOUND, UCI_FAILURE_NO_FILE, "no such file"};
+  const struct {
+    const char *name;
+    link_outcome following, beneath;
+  } cases[] = {
+      {"network", had, had},
+      {"up", had, out},
+      {"absolute", had, out},
+      {"todir", not_regular, out},
+      {"inside", had, had},
+      {"chain", had, had},
+      {"viaout", had, out},
+      {"outandback", had, out},
+      {"dangling", missing, {UCI_ERR_NOTFOUND, UCI_FAILURE_NO_FILE, "a symbolic link to nothing"}},
+      {"danglingout", missing, out},
+      {"loop_a", loop, loop},
+      {"topipe", not_regular, not_regular},
+      {"todirinside", not_regular, not_regular},
+  };
+  uci_context *following = open_store(confdir);
+  uci_context *beneath = store_with_links(confdir, UCI_LINKS_BENEATH);
+  contexts.push_back(beneath);
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto &[ctx, wanted] : {std::pair{following, c.following}, std::pair{beneath, c.beneath}}) {
+      uci_package *package = nullptr;
+      uci_failure failure{-1, "unset", -1, -1};
+      EXPECT_EQ(uci_read_package(ctx, c.name, &package, &failure), wanted.status);
+      EXPECT_EQ(package != nullptr, wanted.status == UCI_OK);
+      EXPECT_EQ(failure.code, wanted.code);
+      if (wanted.reason == nullptr)
+        EXPECT_EQ(failure.reason, nullptr);
+      else
+        EXPECT_STREQ(failure.reason, wanted.reason);
+    }
+  }
+  // Set before the first lookup only, and to one of the two.
+  EXPECT_EQ(uci_set_links(beneath, UCI_LINKS_FOLLOW), UCI_ERR_INVAL);
+  uci_context *fresh = uci_alloc_context();
+  ASSERT_NE(fresh, nullptr);
+  contexts.push_back(fresh);
+  EXPECT_EQ(uci_set_links(fresh, 2), UCI_ERR_INVAL);
+  EXPECT_EQ(uci_set_links(nullptr, UCI_LINKS_BENEATH), UCI_ERR_INVAL);
+  EXPECT_EQ(uci_set_links(fresh, UCI_LINKS_BENEATH), UCI_OK);
+}

@@ -1,6 +1,7 @@
 // The name is checked before it becomes a path. A package costs one open,
 // one fstat and, for the usual file, one read: nothing but a regular file is
-// read, and the open neither waits (a FIFO) nor takes a terminal.
+// read, and the open neither waits (a FIFO) nor takes a terminal. A context
+// for trees from elsewhere follows a link only beneath its directory.
 #include "platform/uci/load.h"
 
 #include <errno.h>
@@ -11,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "files/beneath.h"
 #include "files/whole_file.h"
 #include "platform/uci/names.h"
 #include "platform/uci/package.h"
@@ -67,9 +69,27 @@ int read_whole(int fd, char **text, size_t *length, uci_failure *failure) {
   return fail(failure, UCI_ERR_NOTFOUND, UCI_FAILURE_UNREADABLE, error != 0 ? system_reason(error) : reason);
 }
 
+// The package file is a link (O_NOFOLLOW said so): followed beneath `dir`
+// (files/beneath.h), so that a tree from elsewhere cannot have a file read
+// from outside it. Nothing but a regular file is opened.
+int open_link_beneath(const char *dir, const char *name, int *fd, uci_failure *failure) {
+  struct stat status;
+  int error = 0;
+  switch (open_beneath(dir, name, BENEATH_READ_FLAGS, true, fd, &status, &error)) {
+    case beneath_result::opened: return UCI_OK;
+    case beneath_result::not_regular:
+      return fail(failure, UCI_ERR_NOTFOUND, UCI_FAILURE_UNREADABLE, refusal(status));
+    case beneath_result::outside:
+      return fail(failure, UCI_ERR_NOTFOUND, UCI_FAILURE_OUTSIDE_LINK, UCI_OUTSIDE_LINK_REASON);
+    case beneath_result::failed: break;
+  }
+  if (error == ENOENT) return fail(failure, UCI_ERR_NOTFOUND, UCI_FAILURE_NO_FILE, "a symbolic link to nothing");
+  return missing_or_unreadable(failure, error, error == ENOTDIR);
+}
+
 }  // namespace
 
-int store_load(const char *dir, size_t dir_length, const char *name, uci_package **out,
+int store_load(const char *dir, size_t dir_length, bool beneath, const char *name, uci_package **out,
                uci_failure *failure) {
   *out = nullptr;
   *failure = uci_failure{0, nullptr, UCI_FAILURE_NONE, 0};
@@ -82,7 +102,11 @@ int store_load(const char *dir, size_t dir_length, const char *name, uci_package
   path[dir_length] = '/';
   memcpy(path + dir_length + 1, name, name_length + 1);
 
-  const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  int fd = open(path, BENEATH_READ_FLAGS | (beneath ? O_NOFOLLOW : 0));
+  if (fd < 0 && beneath && errno == ELOOP) {
+    const int opened = open_link_beneath(dir, name, &fd, failure);
+    if (opened != UCI_OK) return opened;
+  }
   if (fd < 0) {
     const int error = errno;
     return missing_or_unreadable(failure, error, error == ENOENT || error == ENOTDIR);

@@ -9,6 +9,8 @@
 // `dir`. UCI_OK with *out; otherwise *out is null: UCI_ERR_NOTFOUND for an
 // invalid name, a missing, unreadable, non-regular or oversized file,
 // UCI_ERR_PARSE for a malformed one, UCI_ERR_MEM; *failure tells the line
-// and the reason.
-int store_load(const char *dir, size_t dir_length, const char *name, uci_package **out,
+// and the reason. `dir` is zero-terminated there too. With `beneath`, a
+// link is followed only while it stays beneath `dir` (UCI_LINKS_BENEATH); a
+// link out is UCI_FAILURE_OUTSIDE_LINK.
+int store_load(const char *dir, size_t dir_length, bool beneath, const char *name, uci_package **out,
                uci_failure *failure);

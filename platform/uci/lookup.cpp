@@ -65,7 +65,7 @@ int find_package(uci_context *ctx, const char *name, uci_package **out, uci_fail
   *failure = out_of_memory;
   if (!store_settle_confdir(ctx) || !make_room(ctx)) return UCI_ERR_MEM;
   uci_package *package = nullptr;
-  const int status = store_load(ctx->confdir, ctx->confdir_length, name, &package, failure);
+  const int status = store_load(ctx->confdir, ctx->confdir_length, ctx->links == UCI_LINKS_BENEATH, name, &package, failure);
   if (status == UCI_ERR_MEM) return status;
   const size_t name_size = strlen(name) + 1;
   loaded_package *loaded = static_cast<loaded_package *>(malloc(sizeof(loaded_package) + name_size));

@@ -25,6 +25,7 @@ struct uci_context {
   loaded_package *first_slots[context_slots];
   size_t confdir_length;  // 0 when the directory cannot be used
   const char *confdir;    // null until the first package lookup
+  int links;              // UCI_LINKS_FOLLOW (0) or UCI_LINKS_BENEATH
 };
 
 // Fixes the context's directory from UCI_CONFDIR on first use; false when

@@ -105,6 +105,7 @@ enum uci_failure_code {
   UCI_FAILURE_UNREADABLE = 3,  /* a file not read: not regular, too large, changed while read */
   UCI_FAILURE_MALFORMED = 4,   /* a file read whole that does not parse; the line tells where */
   UCI_FAILURE_NO_MEMORY = 5,
+  UCI_FAILURE_OUTSIDE_LINK = 6, /* a symbolic link out of the directory, not followed (UCI_LINKS_BENEATH) */
 };
 
 /* Why a package could not be had. */
@@ -127,6 +128,20 @@ struct uci_context *uci_alloc_context(void);
  * UCI_CONFDIR; before its first package lookup only (UCI_ERR_INVAL after,
  * or for a null or empty dir). UCI_OK, or UCI_ERR_MEM. */
 int uci_set_confdir(struct uci_context *ctx, const char *dir);
+
+/* How a context treats a package file that is a symbolic link. */
+#define UCI_LINKS_FOLLOW 0  /* every link is followed: the default, as the system's own directory may link anywhere */
+#define UCI_LINKS_BENEATH 1 /* a link is followed only while its path stays beneath the directory */
+
+/* Sets how the context follows links, before its first package lookup only
+ * (UCI_ERR_INVAL after, or for another value). Under UCI_LINKS_BENEATH a
+ * link whose path leaves the directory (an absolute target not beneath the
+ * directory's resolved path, or a ".." above it) is not followed, nothing
+ * outside is looked at, and the package is UCI_FAILURE_OUTSIDE_LINK. */
+int uci_set_links(struct uci_context *ctx, int links);
+
+/* The reason such a package's failure gives. */
+#define UCI_OUTSIDE_LINK_REASON "a symbolic link out of the directory, not followed"
 
 /* Releases a context and every package read through it. Null is allowed. */
 void uci_free_context(struct uci_context *ctx);

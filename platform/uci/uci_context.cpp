@@ -60,6 +60,13 @@ UCI_EXPORT int uci_set_confdir(uci_context *ctx, const char *dir) {
   return UCI_OK;
 }
 
+UCI_EXPORT int uci_set_links(uci_context *ctx, int links) {
+  if (ctx == nullptr || ctx->loaded.count != 0 || (links != UCI_LINKS_FOLLOW && links != UCI_LINKS_BENEATH))
+    return UCI_ERR_INVAL;
+  ctx->links = links;
+  return UCI_OK;
+}
+
 UCI_EXPORT void uci_free_context(uci_context *ctx) {
   if (ctx == nullptr) return;
   store_forget_packages(ctx);

@@ -11,7 +11,7 @@ libraries libdtcheck.so and libdtcheck-schema.so through ctypes.
 
 from ._check import ExpressionError, Result, check
 from ._library import LibraryError, use_libraries
-from ._schema import Kind, Reason, Rule, RuleError, Schema, SchemaError, Violation
+from ._schema import Kind, Reason, Rule, RuleError, Schema, SchemaError, Severity, Violation
 
 
 
@@ -27,6 +27,6 @@ def __getattr__(name):
 
 
 __all__ = [
-    "ExpressionError", "Kind", "LibraryError", "Reason", "Result", "Rule", "RuleError", "Schema", "SchemaError",
+    "ExpressionError", "Kind", "LibraryError", "Reason", "Result", "Rule", "RuleError", "Schema", "SchemaError", "Severity",
     "Violation", "check", "use_libraries",
 ]

@@ -68,7 +68,8 @@ def _fault_of(expression):
 
     def on_message(_data, message):
         m = message.contents
-        told.append((m.text.decode("utf-8", "replace") if m.text else "", m.column))
+        # The compiler's own line, as dt_parse would print it.
+        told.append((m.compiler_text.decode("utf-8", "replace") if m.compiler_text else "", m.column))
 
     callback = _native.MESSAGE_FN(on_message)
     rule = _RULE_PREFIX + expression + b"\n"

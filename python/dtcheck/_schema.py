@@ -13,6 +13,8 @@ from ._check import to_bytes
 
 # The library's status codes.
 _OK, _MEMORY, _ARGUMENT, _FILE, _RULES, _EMPTY, _DIRECTORY, _STOPPED = range(8)
+# Flags of dts_check.
+_STRICT, _FOLLOW_LINKS = 1, 2
 
 
 def _text(raw):
@@ -31,9 +33,23 @@ class Kind(enum.IntEnum):
     UNKNOWN_SECTION = 6
     MISSING_SECTION = 7
     UNKNOWN_FILE = 8
+    UNUSED_RULE = 9
+    LIKELY_TYPO = 10
+    DUPLICATE_RULE = 11
+    OUTSIDE_LINK = 12
 
     def __str__(self):
         return self.name.lower().replace("_", "-")
+
+
+class Severity(enum.IntEnum):
+    """How much a violation counts: a warning fails no run."""
+
+    ERROR = 0
+    WARNING = 1
+
+    def __str__(self):
+        return self.name.lower()
 
 
 @dataclasses.dataclass(frozen=True)
@@ -45,6 +61,9 @@ class RuleError:
     column: Optional[int]  # the byte of the line where it went wrong
     message: str
     subject: Optional[bytes]  # the piece the message is about
+    suggestion: Optional[str] = None  # the name likely meant
+    rule: Optional[bytes] = None  # the line at fault as written
+    token: Optional[bytes] = None  # the bytes of it at the column that the message is about
 
     def __str__(self):
         place = f"{self.source}:{self.line}" if self.line else self.source
@@ -91,6 +110,11 @@ class Violation:
     rule_line: int
     quote_line: int
     reason: Optional[Reason]
+    severity: Severity = Severity.ERROR
+    rule_file: Optional[str] = None
+    message: Optional[str] = None  # the rule's own
+    condition: Optional[str] = None  # the condition that made the rule apply, as written after "when"
+    suggestion: Optional[str] = None  # the name likely meant
 
 
 @dataclasses.dataclass(frozen=True)
@@ -102,6 +126,12 @@ class Rule:
     required: bool
     expression: Optional[str]
     line: int
+    file: Optional[str] = None
+    severity: Severity = Severity.ERROR
+    message: Optional[str] = None
+    when_option: Optional[str] = None  # the sibling of the rule's condition
+    when_absent: bool = False  # the condition is that it is not there
+    when_expression: Optional[str] = None  # what a value of it satisfies; None: being there
 
 
 def _violation(record):
@@ -113,7 +143,8 @@ def _violation(record):
     return Violation(Kind(record.kind), _text(record.confdir), _text(record.file), record.line,
                      _text(record.package), _text(record.section), _text(record.type), record.index,
                      _text(record.option), record.item, value, _text(record.expression), record.rule_line,
-                     record.quote_line, reason)
+                     record.quote_line, reason, Severity(record.severity), _text(record.rule_file),
+                     _text(record.message), _text(record.condition), _text(record.suggestion))
 
 
 def _collect_messages():
@@ -123,7 +154,10 @@ def _collect_messages():
         m = message.contents
         subject = ctypes.string_at(m.subject, m.subject_length) if m.subject else None
         column = m.column if m.column >= 0 else None
-        told.append(RuleError(_text(m.source) or "", m.line, column, _text(m.text) or "", subject))
+        rule = ctypes.string_at(m.rule, m.rule_length) if m.rule else None
+        token = rule[m.column:m.column + m.token_length] if rule is not None and column is not None and m.token_length else None
+        told.append(RuleError(_text(m.source) or "", m.line, column, _text(m.text) or "", subject,
+                              _text(m.suggestion), rule, token))
 
     return told, _native.MESSAGE_FN(on_message)
 
@@ -161,10 +195,14 @@ class Schema:
         return cls(out)
 
     @classmethod
-    def load(cls, path):
-        """Reads the schema file at `path`; SchemaError with every bad rule."""
-        raw = os.fsencode(path)
-        return cls._loaded(lambda library, out, callback: library.dts_load_file(raw, out, callback, None))
+    def load(cls, path, *more):
+        """Reads the schema file at `path`, and of each path of `more`, as
+        one schema: a directory is every *.schema file in it by name, hidden
+        ones left out. SchemaError with every bad rule."""
+        raws = [os.fsencode(p) for p in (path, *more)]
+        paths = (ctypes.c_char_p * len(raws))(*raws)
+        return cls._loaded(
+            lambda library, out, callback: library.dts_load_paths(paths, len(raws), out, callback, None))
 
     @classmethod
     def parse(cls, text, name="schema"):
@@ -187,7 +225,9 @@ class Schema:
         for i in range(self._library.dts_rule_count(handle)):
             self._library.dts_rule_at(handle, i, ctypes.byref(record))
             out.append(Rule(_text(record.package), _text(record.section), _text(record.type), _text(record.option),
-                            bool(record.required), _text(record.expression), record.line))
+                            bool(record.required), _text(record.expression), record.line, _text(record.file),
+                            Severity(record.severity), _text(record.message), _text(record.when_option),
+                            bool(record.when_absent), _text(record.when_expression)))
         return out
 
     @property
@@ -195,23 +235,16 @@ class Schema:
         handle = self._live()
         return [_text(self._library.dts_package_name(handle, i)) for i in range(self._library.dts_package_count(handle))]
 
-    def check(self, confdir, packages=None, strict=False) -> List[Violation]:
-        """Every violation in the store directory `confdir`, in the
-        library's order: package by package (the schema's, or that of
-        `packages`), within one by line. `strict` also reports options,
-        sections and files that no rule names. FileNotFoundError or
-        NotADirectoryError for a directory that is not one; ValueError for
-        a package that no rule names."""
-        handle = self._live()
-        directory = os.fsencode(confdir)
-        names = None
-        count = 0
-        if packages is not None:
-            if isinstance(packages, (str, bytes)):
-                raise TypeError("packages must be a list of names, not one name")
-            encoded = [to_bytes(p, "package") for p in packages]
-            count = len(encoded)
-            names = (ctypes.c_char_p * max(count, 1))(*encoded)
+    def _names(self, packages):
+        if packages is None:
+            return None, 0
+        if isinstance(packages, (str, bytes)):
+            raise TypeError("packages must be a list of names, not one name")
+        encoded = [to_bytes(p, "package") for p in packages]
+        return (ctypes.c_char_p * max(len(encoded), 1))(*encoded), len(encoded)
+
+    @staticmethod
+    def _collector():
         found = []
         fault = []
 
@@ -223,14 +256,59 @@ class Schema:
                 fault.append(error)
                 return 1
 
-        callback = _native.VIOLATION_FN(on_violation)
+        return found, fault, _native.VIOLATION_FN(on_violation)
+
+    def check(self, confdir, packages=None, strict=False, follow_links=False) -> List[Violation]:
+        """Every violation in the store directory `confdir`, in the
+        library's order: package by package (the schema's, or that of
+        `packages`), within one by line. `strict` also reports options,
+        sections and files that no rule names. A symbolic link out of the
+        directory is not followed (an OUTSIDE_LINK violation) unless
+        `follow_links`. FileNotFoundError or
+        NotADirectoryError for a directory that is not one; ValueError for
+        a package that no rule names."""
+        handle = self._live()
+        directory = os.fsencode(confdir)
+        names, count = self._names(packages)
+        found, fault, callback = self._collector()
         failure = _native.Message()
-        status = self._library.dts_check(handle, directory, names, count, 1 if strict else 0, callback, None, None,
+        flags = (_STRICT if strict else 0) | (_FOLLOW_LINKS if follow_links else 0)
+        status = self._library.dts_check(handle, directory, names, count, flags, callback, None, None,
                                          ctypes.byref(failure))
         if fault:
             raise fault[0]
         if status != _OK:
             _raise_failure(status, failure, directory)
+        return found
+
+    def run(self, confdirs, packages=None, strict=False, follow_links=False) -> List[Violation]:
+        """check() of each directory of `confdirs` in turn, then the rules
+        given twice and the rules that matched nothing in any of them
+        (warnings; errors when `strict`), once."""
+        handle = self._live()
+        if isinstance(confdirs, (str, bytes, os.PathLike)):
+            raise TypeError("confdirs must be a list of directories, not one")
+        names, count = self._names(packages)
+        found, fault, callback = self._collector()
+        tally = ctypes.c_void_p()
+        if self._library.dts_run_start(handle, ctypes.byref(tally)) != _OK:
+            raise MemoryError("no memory for the run")
+        try:
+            for confdir in confdirs:
+                directory = os.fsencode(confdir)
+                failure = _native.Message()
+                flags = (_STRICT if strict else 0) | (_FOLLOW_LINKS if follow_links else 0)
+                status = self._library.dts_run_check(tally, directory, names, count, flags, callback,
+                                                     None, None, ctypes.byref(failure))
+                if fault:
+                    raise fault[0]
+                if status != _OK:
+                    _raise_failure(status, failure, directory)
+            self._library.dts_run_finish(tally, _STRICT if strict else 0, callback, None, None)
+            if fault:
+                raise fault[0]
+        finally:
+            self._library.dts_run_free(tally)
         return found
 
     def close(self):

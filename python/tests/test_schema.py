@@ -31,7 +31,8 @@ def as_record(v):
         "kind": str(v.kind), "file": v.file, "line": v.line or None, "package": v.package, "section": v.section,
         "type": v.type, "index": absent(v.index), "option": v.option, "item": absent(v.item),
         "value": None if v.value is None else v.value.decode(), "expression": v.expression,
-        "rule_line": v.rule_line or None,
+        "rule_line": v.rule_line or None, "rule_file": v.rule_file, "severity": str(v.severity),
+        "condition": v.condition, "message": v.message, "suggestion": v.suggestion,
     }
 
 
@@ -111,9 +112,9 @@ def test_every_bad_rule_is_told():
     errors = raised.value.errors
     assert [e.line for e in errors] == [3, 4, 5, 6]
     assert all(e.source == "rules.schema" for e in errors)
-    assert errors[0].message == "Syntax error, unrecognized function"
-    assert errors[3].message == "Syntax error, unterminated string"
-    assert "rules.schema:3: Syntax error, unrecognized function" in str(raised.value)
+    assert errors[0].message == "unrecognized function 'foo' (dtcheck --list names them all)"
+    assert errors[3].message == "unterminated string: the quote here is not closed within its element"
+    assert "rules.schema:3: unrecognized function 'foo'" in str(raised.value)
     assert isinstance(raised.value, ValueError)
 
 
@@ -178,3 +179,17 @@ def test_a_closed_schema_checks_nothing():
     with pytest.raises(ValueError, match="closed"):
         schema.check(CONFIG)
     schema.close()  # again: nothing happens
+
+
+def test_links_out_of_the_directory_are_not_followed(tmp_path):
+    (tmp_path / "outside").mkdir()
+    (tmp_path / "outside" / "pkg").write_bytes(b"config s 'one'\n\toption v 'secret'\n")
+    root = tmp_path / "tree"
+    root.mkdir()
+    (root / "pkg").symlink_to("../outside/pkg")
+    schema = dtcheck.Schema.parse("pkg.@s.v port\n")
+    (v,) = schema.check(root)
+    assert (v.kind, str(v.kind), v.package, v.line) == (dtcheck.Kind.OUTSIDE_LINK, "outside-link", "pkg", 0)
+    assert v.reason.text == "a symbolic link out of the directory, not followed"
+    (v,) = schema.check(root, follow_links=True)
+    assert (v.kind, v.value) == (dtcheck.Kind.VALUE, b"secret")

@@ -1,0 +1,208 @@
+// --schema as one SARIF 2.1.0 log for the whole run: one run, a rule for
+// each line of the schema (its id the rule's text) and for each kind of
+// violation that no line causes, a result for each violation. Files are
+// relative URIs where they lie under the working directory.
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <string_view>
+
+#include "cli/printer.h"
+#include "text/json.h"
+
+namespace {
+
+constexpr int KIND_ROOM = 64;  // kinds asked of dts_kind_name
+
+// The rules as begin_run wrote them, read by every directory's violations.
+struct sarif_rules {
+  size_t count = 0;     // the schema's lines
+  int *lines = nullptr;  // each rule's line, ascending (the file's order)
+  char **ids = nullptr;
+  int kind_index[KIND_ROOM];  // a kind's rule, after the lines; -1 for none
+  char *working_directory = nullptr;
+};
+
+bool known_kind(int kind) { return strcmp(dts_kind_name(kind), "?") != 0; }
+
+int by_text(const void *a, const void *b) {
+  return strcmp(**static_cast<char *const *const *>(a), **static_cast<char *const *const *>(b));
+}
+
+// Rule `index`'s text as its id; a line that repeats an earlier one's text
+// gets its line number too, so that every id names one rule.
+bool read_rules(const dts_schema *schema, sarif_rules *rules) {
+  const size_t count = schema != nullptr ? dts_rule_count(schema) : 0;
+  rules->lines = static_cast<int *>(calloc(count + 1, sizeof(int)));
+  rules->ids = static_cast<char **>(calloc(count + 1, sizeof(char *)));
+  if (rules->lines == nullptr || rules->ids == nullptr) return false;
+  for (size_t i = 0; i < count; ++i) {
+    dts_rule rule{};
+    if (dts_rule_at(schema, i, &rule) != DTS_OK) return false;
+    const size_t length = dts_format_rule(&rule, nullptr, 0);
+    rules->ids[i] = static_cast<char *>(malloc(length + 24));
+    if (rules->ids[i] == nullptr) return false;
+    dts_format_rule(&rule, rules->ids[i], length + 1);
+    rules->lines[i] = rule.line;
+    rules->count = i + 1;
+  }
+  auto **sorted = static_cast<char ***>(calloc(count + 1, sizeof(char **)));
+  if (sorted == nullptr) return false;
+  for (size_t i = 0; i < count; ++i) sorted[i] = &rules->ids[i];
+  qsort(sorted, count, sizeof *sorted, by_text);
+  // Of equal texts, all but the first in the file get their line.
+  for (size_t i = 0; i < count;) {
+    size_t end = i + 1;
+    while (end < count && strcmp(*sorted[end], *sorted[i]) == 0) ++end;
+    char **first = sorted[i];
+    for (size_t j = i; j < end; ++j)
+      if (sorted[j] < first) first = sorted[j];
+    for (size_t j = i; j < end; ++j)
+      if (sorted[j] != first) {
+        char *id = *sorted[j];
+        snprintf(id + strlen(id), 24, " (line %d)", rules->lines[sorted[j] - rules->ids]);
+      }
+    i = end;
+  }
+  free(sorted);
+  int next = static_cast<int>(count);
+  for (int kind = 0; kind < KIND_ROOM; ++kind) rules->kind_index[kind] = known_kind(kind) ? next++ : -1;
+  return true;
+}
+
+void free_rules(sarif_rules *rules) {
+  for (size_t i = 0; i < rules->count; ++i) free(rules->ids[i]);
+  free(rules->ids);
+  free(rules->lines);
+  free(rules->working_directory);
+  free(rules);
+}
+
+// The rule of the violation's line, or of its kind; -1 for none.
+long rule_index(const sarif_rules &rules, const dts_violation &v) {
+  size_t low = 0, high = rules.count;
+  while (v.rule_line > 0 && low < high) {
+    const size_t middle = low + (high - low) / 2;
+    if (rules.lines[middle] < v.rule_line)
+      low = middle + 1;
+    else
+      high = middle;
+  }
+  if (v.rule_line > 0 && low < rules.count && rules.lines[low] == v.rule_line) return static_cast<long>(low);
+  return v.kind >= 0 && v.kind < KIND_ROOM ? rules.kind_index[v.kind] : -1;
+}
+
+void begin_run(report_run &run) {
+  auto *rules = static_cast<sarif_rules *>(calloc(1, sizeof(sarif_rules)));
+  if (rules != nullptr && !read_rules(run.schema, rules)) {
+    free_rules(rules);
+    rules = nullptr;
+  }
+  if (rules != nullptr) rules->working_directory = getcwd(nullptr, 0);
+  run.printer_data = rules;
+  FILE *out = run.out;
+  fprintf(out,
+          "{\"$schema\":\"https://json.schemastore.org/sarif-2.1.0.json\",\"version\":\"2.1.0\","
+          "\"runs\":[{\"tool\":{\"driver\":{\"name\":\"dtcheck\",\"version\":\"%s\",\"rules\":[",
+          dts_version());
+  const char *joint = "\n";
+  for (size_t i = 0; rules != nullptr && i < rules->count; ++i, joint = ",\n") {
+    fprintf(out, "%s{\"id\":", joint);
+    json_put_string(out, rules->ids[i]);
+    fprintf(out, ",\"shortDescription\":{\"text\":");
+    json_put_string(out, rules->ids[i]);
+    fprintf(out, "},\"properties\":{\"line\":%d}}", rules->lines[i]);
+  }
+  for (int kind = 0; rules != nullptr && kind < KIND_ROOM; ++kind) {
+    if (rules->kind_index[kind] < 0) continue;
+    fprintf(out, "%s{\"id\":\"%s\",\"shortDescription\":{\"text\":\"a violation of kind %s\"}}", joint,
+            dts_kind_name(kind), dts_kind_name(kind));
+    joint = ",\n";
+  }
+  fputs("]}},\n\"results\":[", out);
+}
+
+// A URI reference of `path`: every byte but the unreserved ones and "/"
+// percent-encoded.
+void put_uri_path(FILE *out, std::string_view path) {
+  static const char hex[] = "0123456789ABCDEF";
+  for (const char c : path) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
+                       byte == '-' || byte == '.' || byte == '_' || byte == '~' || byte == '/';
+    if (plain) {
+      fputc(c, out);
+    } else {
+      fputc('%', out);
+      fputc(hex[byte >> 4], out);
+      fputc(hex[byte & 15], out);
+    }
+  }
+}
+
+// The file relative to the working directory where it lies under it (a
+// fleet's trees in a checkout), else an absolute file URI.
+void put_location(FILE *out, const sarif_rules *rules, const dts_violation &v) {
+  std::string_view path = v.file != nullptr ? v.file : "";
+  const char *base = rules != nullptr ? rules->working_directory : nullptr;
+  const size_t base_length = base != nullptr ? strlen(base) : 0;
+  if (path.size() > 0 && path[0] == '/' && base_length > 0 && path.substr(0, base_length) == base) {
+    if (base[base_length - 1] == '/')
+      path.remove_prefix(base_length);
+    else if (path.size() > base_length && path[base_length] == '/')
+      path.remove_prefix(base_length + 1);
+  }
+  fputs("\"locations\":[{\"physicalLocation\":{\"artifactLocation\":{\"uri\":\"", out);
+  if (!path.empty() && path[0] == '/') {
+    fputs("file://", out);
+    put_uri_path(out, path);
+    fputc('"', out);
+  } else {
+    put_uri_path(out, path);
+    fputs("\",\"uriBaseId\":\"SRCROOT\"", out);
+  }
+  fputc('}', out);
+  if (v.line > 0) fprintf(out, ",\"region\":{\"startLine\":%d}", v.line);
+  fputs("}}]", out);
+}
+
+void begin_directory(report_run &run, const report_style &directory) {
+  // Results of the directories before are on the line above.
+  if (run.printed > 0 && directory.printed > 0) fputc(',', run.out);
+}
+
+void print_violation(report_style &style, const dts_violation &v) {
+  FILE *out = style.out;
+  const auto *rules = style.run != nullptr ? static_cast<const sarif_rules *>(style.run->printer_data) : nullptr;
+  const long index = rules != nullptr ? rule_index(*rules, v) : -1;
+  fputs(style.printed > 0 ? ",\n{\"ruleId\":" : "\n{\"ruleId\":", out);
+  if (index >= 0 && static_cast<size_t>(index) < rules->count)
+    json_put_string(out, rules->ids[index]);
+  else
+    fprintf(out, "\"%s\"", dts_kind_name(v.kind));
+  if (index >= 0) fprintf(out, ",\"ruleIndex\":%ld", index);
+  fprintf(out, ",\"level\":\"%s\",\"message\":{\"text\":", violation_level(v));
+  char *text = nullptr;
+  size_t length = 0;
+  FILE *words = open_memstream(&text, &length);
+  if (words != nullptr) {
+    put_violation_text(words, style, v, put_raw);
+    fclose(words);
+  }
+  json_put_string(out, text != nullptr ? std::string_view(text, length) : std::string_view("no memory left to word it"));
+  free(text);
+  fputs("},", out);
+  put_location(out, rules, v);
+  fputc('}', out);
+}
+
+void end_run(report_run &run) {
+  fputs("\n]}]}\n", run.out);
+  if (run.printer_data != nullptr) free_rules(static_cast<sarif_rules *>(run.printer_data));
+  run.printer_data = nullptr;
+}
+
+}  // namespace
+
+const printer sarif_printer = {begin_run, begin_directory, print_violation, print_nothing_around, end_run};
