@@ -51,6 +51,16 @@ case " $packages " in
   *" nodejs "*) command -v npm >/dev/null || as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y npm ;;
 esac
 
+# The suite's SARIF validator, from the npm registry at its lock file's
+# version, into tests/sarif (tests/sarif_valid_test.sh).
+case "${1:-}" in
+  test | ci)
+    validator="$(dirname "$0")/tests/sarif"
+    [ -x "$validator/node_modules/@microsoft/sarif-multitool-linux/Sarif.Multitool" ] ||
+      (cd "$validator" && npm ci --no-audit --no-fund)
+    ;;
+esac
+
 # A locale is made only when `locale -a` lacks it (its names are lower case
 # without the dash: de_DE.utf8, de_DE.iso88591).
 for wanted in $wanted_locales; do
