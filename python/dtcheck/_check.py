@@ -94,6 +94,30 @@ def check(expression, value):
     library is at hand; without it dt_parse writes its message to standard
     output and answers NONE). "uci" reads the store in $UCI_CONFDIR or
     /etc/config."""
+    # The common call, one expression over many values: the expression of
+    # the call before, found by identity, and a str or bytes value. One tuple
+    # holds the expression with its bytes, so that threads read them together.
+    last = _last
+    if expression is last[0]:
+        try:
+            if type(value) is str:
+                if "\0" not in value:
+                    return _RESULTS[last[2](last[1], value.encode())]
+            elif type(value) is bytes and 0 not in value:
+                return _RESULTS[last[2](last[1], value)]
+        except UnicodeEncodeError:
+            pass  # a lone surrogate: encoded below as os.fsencode does
+    return _check(expression, value)
+
+
+# (expression, its bytes, dt_parse) of the last call whose expression has
+# no fault; str and bytes expressions only, as they cannot change.
+_last = (_UNSEEN, None, None)
+
+
+def _check(expression, value):
+    """check() for every other call."""
+    global _last
     known = _faults.get(expression, _UNSEEN) if isinstance(expression, (str, bytes)) else _UNSEEN
     if known is _UNSEEN:
         known = _prepare(expression)
@@ -104,10 +128,13 @@ def check(expression, value):
     code, fault = known
     if fault is not None:
         raise ExpressionError(os.fsdecode(code), fault[0], fault[1])
+    dt_parse = _dt_parse or _bind()
+    if isinstance(expression, (str, bytes)):
+        _last = (expression, code, dt_parse)
     if type(value) is str:
         text = value.encode("utf-8", "surrogateescape")
     else:
         text = to_bytes(value, "value")
     if b"\0" in text:
         return Result.NONE
-    return _RESULTS[(_dt_parse or _bind())(code, text)]
+    return _RESULTS[dt_parse(code, text)]
