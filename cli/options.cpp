@@ -385,7 +385,7 @@ void print_usage(FILE *to) {
       "       dtcheck --schema FILE [--confdir DIR...] [--confdir-from FILE] [--jobs N]\n"
       "               [--strict] [--format FORMAT] [--explain] [PACKAGE...]\n"
       "       dtcheck --list [--json] [NAME...]\n"
-      "       dtcheck --infer [--confdir DIR...] [--min-sections N] [PACKAGE...]\n"
+      "       dtcheck --infer [--confdir DIR...] [--min-sections N] [--json] [PACKAGE...]\n"
       "Checks each VALUE against the datatype EXPRESSION and prints one line per\n"
       "value: bool, number, string or none. With no VALUE, or with -, values are\n"
       "read from standard input, one per line.\n"
