@@ -118,7 +118,7 @@ std::string shown(std::string_view text) {
 void check_github(std::string_view text, size_t count, const dts_violation &v) {
   printable_lines(text, count);
   for (std::string_view line : lines_of(text)) {
-    const std::string_view head = "::error ";
+    const std::string_view head = v.severity == DTS_WARNING ? "::warning " : "::error ";
     if (line.substr(0, head.size()) != head) __builtin_trap();
     line.remove_prefix(head.size());
     const size_t end = line.find("::");
@@ -200,6 +200,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   v.rule_line = number % 5;  // 0, the schema's three lines, a line past them
   v.quote_line = number % 7 == 0 ? 3 : 0;
   v.reason.text = next_text(&rest, &kept, nullptr);
+  v.severity = (number & 128) != 0 ? DTS_WARNING : DTS_ERROR;
   const int times = 1 + number % 2, later = (number >> 1) % 3;
   const size_t count = static_cast<size_t>(times + later);
 
