@@ -15,7 +15,6 @@
 
 #include <dtcheck-schema.h>
 
-#include "cli/schema_explain.h"
 #include "cli/schema_report.h"
 #include "schema/rules.h"
 #include "tests/schema_plain_walk.h"
@@ -47,6 +46,11 @@ int look_at(void *data, const dts_violation *v) {
     c->broken = true;
   if (found.rule_line != 0 && !names_rule(s, found)) c->broken = true;
   if (found.kind == DTS_VALUE && (found.expression == nullptr || found.value == nullptr)) c->broken = true;
+  // A value's reason is worded, and its steps kept only when asked.
+  if (found.kind == DTS_VALUE && (found.reason.phrase == nullptr || found.reason.name == nullptr ||
+                                  strlen(found.reason.phrase) != found.reason.phrase_length))
+    c->broken = true;
+  if ((found.trace != nullptr) != (found.kind == DTS_VALUE && c->style.explain)) c->broken = true;
   if (found.value != nullptr && strlen(found.value) != found.value_length) c->broken = true;
   if (found.line < 0 || found.index < -1 || found.item < -1) c->broken = true;
   report_violation(&c->style, v);
@@ -55,16 +59,11 @@ int look_at(void *data, const dts_violation *v) {
 
 void check(const schema &s, bool strict, bool json, bool explain) {
   checked c{&s, report_style{sink_file, json ? output_format::json : output_format::text}, false};
-  if (explain) {
-    c.style.explain = true;
-    c.style.traces = schema_traces_start(store->path().c_str(), false);
-    if (c.style.traces == nullptr) return;
-  }
+  c.style.explain = explain;
   size_t found = 0;
-  const int status = dts_check(&s, store->path().c_str(), nullptr, 0, strict ? DTS_STRICT : 0, look_at, &c,
-                               &found, nullptr);
+  const unsigned flags = (strict ? DTS_STRICT : 0u) | (explain ? DTS_TRACE : 0u);
+  const int status = dts_check(&s, store->path().c_str(), nullptr, 0, flags, look_at, &c, &found, nullptr);
   if (status != DTS_OK || c.broken) __builtin_trap();
-  schema_traces_free(c.style.traces);
 }
 
 // The walk and its shortcuts against the plain walk, record for record.
