@@ -31,7 +31,7 @@ grep -q "; outliers: 1 of 29 in 1 of 6 trees; decided: outlier share$" "$scratch
 for dir in device-01 device-02 device-03 device-05 device-06; do
   "$tool" --schema "$scratch/s.schema" --confdir "$dir" >/dev/null || fail "round trip: $dir violates its own schema"
 done
-outlier="device-04/firewall:74: firewall.@rule[2].dest_port: '6100-6000' is not or(port, portrange): the first port 6100 is above the second 6000"
+outlier="device-04/firewall:74: firewall.@rule[2].dest_port: '6100-6000' is not or(port, portrange): the first port 6100 is above the second 6000 (as portrange)"
 # Every rule inferred from the six is used by one of them: no warning, and
 # the one violation is the outlier.
 out=$("$tool" --schema "$scratch/s.schema" "${six[@]}")
