@@ -127,7 +127,7 @@ timing time_once(const schema &rules, const tree &t, const char *dir, bool schem
       if (store == nullptr || uci_set_confdir(store, dir) != UCI_OK) abort();
       int32_t package = 0;
       long again = 0;
-      const check_request read_first{&rules, store, dir, &package, 1, false, nullptr, count_violation, &again};
+      const check_request read_first{&rules, store, dir, &package, 1, false, nullptr, count_violation, &again, nullptr};
       if (schema_check(read_first, nullptr) != DTS_OK) abort();
       again = 0;
       const double walk_start = now_ns();
