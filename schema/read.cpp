@@ -414,7 +414,8 @@ bool read_words(reading *r, int line, char *at, char *end, rule_words *out) {
   if (w.is("when")) {
     const char *when = w.start;
     w = next_word(&at, end);
-    if (w.start == end) return complain(r, line, when, "expected an option after", "when"), false;
+    if (w.start == end)
+      return complain(r, line, when, "expected an option after", std::string_view(when, 4)), false;
     out->condition.start = w.start;
     out->when_absent = w.start[0] == '!';
     out->when_option = word{w.start + (out->when_absent ? 1 : 0), w.end};
@@ -435,7 +436,9 @@ bool read_words(reading *r, int line, char *at, char *end, rule_words *out) {
     w = next_word(&at, end);
     const size_t length = static_cast<size_t>(w.end - w.start);
     if (length < 2 || (w.start[0] != '\'' && w.start[0] != '"') || w.end[-1] != w.start[0])
-      return complain(r, line, w.start == end ? keyword : w.start, "expected a quoted text after", "message"), false;
+      return complain(r, line, w.start == end ? keyword : w.start, "expected a quoted text after",
+                      std::string_view(keyword, 7)),
+             false;
     out->message = word{w.start + 1, w.end - 1};
     w = next_word(&at, end);
     if (w.start != end) return complain(r, line, w.start, "expected the line's end after the message, found", w.text()), false;
@@ -455,7 +458,7 @@ void read_line(reading *r, int line, char *text, size_t length) {
     r->shown_room = length;
   }
   if (length != 0) memcpy(r->shown, text, length);
-  while (length > 0 && text[length - 1] == '\r') --length;
+  while (length > 0 && (text[length - 1] == '\r' || is_blank(text[length - 1]))) --length;
   if (const void *nul = memchr(text, '\0', length)) return complain(r, line, static_cast<const char *>(nul), "NUL byte");
   char *at = text, *end = text + length;
   while (at != end && is_blank(*at)) ++at;
