@@ -360,9 +360,9 @@ TEST(SchemaLanguage, Conditions) { run_cases(condition_cases, std::size(conditio
 const store_case severity_cases[] = {
     {"a warning's value and its own message after the reason; an error beside it",
      {{{"wireless", "config wifi-iface 'a'\n\toption encryption 'wep'\n\toption ssid ''\n"}}},
-     "wireless.@wifi-iface.encryption warning not(or('wep', 'wep-open')) message 'use psk2 or sae: wep is broken'\n"
+     "wireless.@wifi-iface.encryption warning and(string, not(or('wep', 'wep-open'))) message 'use psk2 or sae: wep is broken'\n"
      "wireless.@wifi-iface.ssid required and(string, minlength(1)) message 'every network is named'\n", 0,
-     "c0/wireless:2: warning: wireless.a.encryption: 'wep' is not not(or('wep', 'wep-open')): "
+     "c0/wireless:2: warning: wireless.a.encryption: 'wep' is not and(string, not(or('wep', 'wep-open'))): "
      "use psk2 or sae: wep is broken\n"
      "c0/wireless:3: wireless.a.ssid: '' is not and(string, minlength(1)): every network is named\n"},
     {"a missing option and a missing section as warnings",
