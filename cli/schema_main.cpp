@@ -13,7 +13,6 @@
 
 #include "cli/options.h"
 #include "cli/printer.h"
-#include "cli/schema_explain.h"
 #include "cli/schema_report.h"
 #include "cli/schema_source.h"
 #include "text/shown.h"
@@ -216,24 +215,15 @@ void check_directory(const fleet &f, directory_run *run, FILE *out) {
   report_style &style = run->style;
   style.run = f.report;
   style.fail_on_warning = f.options->fail_on_warning;
-  // Every rejected value is traced again, for its reason.
-  if (f.report != nullptr) {
-    style.explain = o.explain;
-    style.traces = schema_traces_start(run->confdir, o.follow_links);
-    if (style.traces == nullptr) {
-      run->status = DTS_ERR_MEMORY;
-      run->failure = memory_failure(run->confdir);
-      return;
-    }
-  }
-  const unsigned flags = (o.strict ? DTS_STRICT : 0u) | (o.follow_links ? DTS_FOLLOW_LINKS : 0u);
+  style.explain = f.report != nullptr && o.explain;
+  // The check words every reason; under --explain it keeps the steps too.
+  const unsigned flags = (o.strict ? DTS_STRICT : 0u) | (o.follow_links ? DTS_FOLLOW_LINKS : 0u) |
+                         (style.explain ? DTS_TRACE : 0u);
   // Quiet, the first violation settles the answer.
   run->status = dts_run_check(f.tally, run->confdir, o.operands, static_cast<size_t>(o.operand_count), flags,
                               f.report == nullptr ? stop_at_first : report_violation, &style, &run->found,
                               &run->failure);
   if (f.report == nullptr && run->status == DTS_STOPPED) run->status = DTS_OK;
-  schema_traces_free(style.traces);
-  style.traces = nullptr;
 }
 
 // Checks one directory of a fleet, its report held in memory.

@@ -11,8 +11,6 @@
 
 #include "cli/explain.h"
 #include "cli/printer.h"
-#include "cli/reason_text.h"
-#include "cli/schema_explain.h"
 #include "text/json.h"
 #include "text/shown.h"
 
@@ -127,35 +125,9 @@ void report_message_json(FILE *out, const dts_message &m) {
   fputs("}\n", out);
 }
 
-// Why a value was rejected, in words: the deciding step of its trace. A
-// "uci" reference to a package that cannot be had names the package's file.
-size_t value_reason(char *phrase, size_t size, report_style &style, const dts_violation &v) {
-  const schema_trace *traced = trace_of(style.traces, v);
-  const trace_step *step = traced != nullptr ? deciding_step(traced->steps, traced->program->program.ctx) : nullptr;
-  if (step == nullptr) return static_cast<size_t>(snprintf(phrase, size, "rejected"));
-  const std::string_view value(v.value, v.value_length);
-  const explained_program &p = *traced->program;
-  const reason_subject subject{&p.program.ctx, step->node, node_text(p, step->node), step_text(value, *step)};
-  const int32_t code = step->reason.code;
-  if (code != DT_REASON_PACKAGE_MALFORMED && code != DT_REASON_PACKAGE_UNREADABLE)
-    return reason_phrase(phrase, size, step->reason, subject);
-  // The package's name is the call's first argument, as the phrase has it.
-  char name[160];
-  const dt_reason package_only{DT_REASON_NO_PACKAGE, {0, 0}, nullptr};
-  reason_phrase(name, sizeof name, package_only, subject);
-  const char *quoted = strchr(name, '\'');
-  const size_t length = strlen(name);
-  const std::string_view package =
-      quoted != nullptr && length >= 2 ? std::string_view(quoted + 1, strlen(quoted) - 2) : std::string_view();
-  const int line = static_cast<int>(step->reason.figures[0]);
-  char place[32] = "";
-  if (line > 0) snprintf(place, sizeof place, ":%d", line);
-  return static_cast<size_t>(snprintf(phrase, size, "package '%.*s' %s (%s/%.*s%s: %s)", static_cast<int>(package.size()),
-                                      package.data(), code == DT_REASON_PACKAGE_MALFORMED ? "is malformed" : "could not be read",
-                                      v.confdir != nullptr ? v.confdir : ".", static_cast<int>(package.size()), package.data(),
-                                      place, step->reason.detail != nullptr ? step->reason.detail : "no reason given"));
+std::string_view reason_words(const dts_violation &v) {
+  return v.reason.phrase != nullptr ? std::string_view(v.reason.phrase, v.reason.phrase_length) : std::string_view();
 }
-
 
 void report_message(FILE *out, const dts_message &m) {
   if (m.line > 0) {
@@ -185,7 +157,7 @@ int report_violation(void *data, const dts_violation *found) {
 
 void put_raw(FILE *out, std::string_view text) { fwrite(text.data(), 1, text.size(), out); }
 
-void put_violation_text(FILE *out, report_style &style, const dts_violation &v, text_writer put) {
+void put_violation_text(FILE *out, report_style &, const dts_violation &v, text_writer put) {
   put_location(out, v, put);
   fputs(": ", out);
   switch (v.kind) {
@@ -194,11 +166,9 @@ void put_violation_text(FILE *out, report_style &style, const dts_violation &v, 
       put(out, std::string_view(v.value, v.value_length));
       fputs("' is not ", out);
       put(out, v.expression);
-      if (style.traces != nullptr) {
-        char phrase[512];
-        const size_t length = value_reason(phrase, sizeof phrase, style, v);
+      if (v.reason.phrase != nullptr) {
         fputs(": ", out);
-        put(out, std::string_view(phrase, length < sizeof phrase ? length : sizeof phrase - 1));
+        put(out, reason_words(v));
       }
       break;
     case DTS_MISSING_OPTION: fputs("required option missing", out); break;

@@ -11,16 +11,15 @@
 
 #include "cli/options.h"
 
-struct schema_traces;
 struct report_run;
 
 // One directory's report, handed to every violation of its check.
 struct report_style {
   FILE *out;
   output_format format = output_format::text;
-  // With --explain: the trace of each rejected value, from `traces`.
+  // With --explain: the trace of each rejected value, which the check
+  // keeps (DTS_TRACE).
   bool explain = false;
-  schema_traces *traces = nullptr;
   const report_run *run = nullptr;  // the run it belongs to; null outside one
   size_t printed = 0;               // its violations written so far
   // What was told, by severity, and whether a warning fails the run.
@@ -55,9 +54,8 @@ void put_raw(FILE *out, std::string_view text);
 // "network.lan.proto: 'x' is not or('static', 'dhcp'): none of 2 matched".
 void put_violation_text(FILE *out, report_style &style, const dts_violation &v, text_writer put);
 
-// Why a rejected value was rejected, in words, into `phrase` as snprintf
-// writes; the whole phrase's length.
-size_t value_reason(char *phrase, size_t size, report_style &style, const dts_violation &v);
+// Why a value was rejected, in the record's words (raw); empty when it has none.
+std::string_view reason_words(const dts_violation &v);
 
 // Whether the violation is to be fixed ("error") or only told ("warning"):
 // its severity.

@@ -2,11 +2,12 @@
 // Fuzz target on the schema reader. The input is a schema file. A read that
 // fails must say why, one line per bad rule; a read that succeeds must give
 // rules whose parts make up their path and that format back to themselves,
-// and is then checked against a small store, strict and not, as text, JSON
-// and with the trace, every violation pointing at a rule of the schema or at
-// a package it names, and the same violations as a plain walk that asks
-// dt_parse of every value; then once more as a run, whose unused and
-// duplicate rules each name a rule of the schema.
+// and is then checked against a small store, strict and not, as text, JSON,
+// GitHub annotations, a SARIF log that must parse and with the trace, every
+// violation pointing at a rule of the schema or at a package it names, and
+// the same violations as a plain walk that asks dt_parse of every value;
+// then once more as a run, whose unused and duplicate rules each name a
+// rule of the schema.
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -17,8 +18,9 @@
 
 #include <dtcheck-schema.h>
 
-#include "cli/schema_explain.h"
+#include "cli/printer.h"
 #include "cli/schema_report.h"
+#include "fuzz/json_check.h"
 #include "schema/rules.h"
 #include "tests/schema_plain_walk.h"
 #include "tests/scratch.h"
@@ -51,6 +53,11 @@ int look_at(void *data, const dts_violation *v) {
     c->broken = true;
   if (found.rule_line != 0 && !names_rule(s, found)) c->broken = true;
   if (found.kind == DTS_VALUE && (found.expression == nullptr || found.value == nullptr)) c->broken = true;
+  // A value's reason is worded, and its steps kept only when asked.
+  if (found.kind == DTS_VALUE && (found.reason.phrase == nullptr || found.reason.name == nullptr ||
+                                  strlen(found.reason.phrase) != found.reason.phrase_length))
+    c->broken = true;
+  if ((found.trace != nullptr) != (found.kind == DTS_VALUE && c->style.explain)) c->broken = true;
   if (found.value != nullptr && strlen(found.value) != found.value_length) c->broken = true;
   if (found.line < 0 || found.index < -1 || found.item < -1) c->broken = true;
   if (found.severity != DTS_ERROR && found.severity != DTS_WARNING) c->broken = true;
@@ -61,18 +68,34 @@ int look_at(void *data, const dts_violation *v) {
   return 0;
 }
 
-void check(const schema &s, bool strict, bool json, bool explain) {
-  checked c{&s, report_style{sink_file, json ? output_format::json : output_format::text}, false};
-  if (explain) {
-    c.style.explain = true;
-    c.style.traces = schema_traces_start(store->path().c_str(), false);
-    if (c.style.traces == nullptr) return;
-  }
+void check(const schema &s, bool strict, output_format format, bool explain) {
+  checked c{&s, report_style{sink_file, format}, false};
+  c.style.explain = explain;
   size_t found = 0;
-  const int status = dts_check(&s, store->path().c_str(), nullptr, 0, strict ? DTS_STRICT : 0, look_at, &c,
-                               &found, nullptr);
+  const unsigned flags = (strict ? DTS_STRICT : 0u) | (explain ? DTS_TRACE : 0u);
+  const int status = dts_check(&s, store->path().c_str(), nullptr, 0, flags, look_at, &c, &found, nullptr);
   if (status != DTS_OK || c.broken) __builtin_trap();
-  schema_traces_free(c.style.traces);
+}
+
+// The whole run as one SARIF log, its rules this schema's: it must parse.
+void check_sarif(const schema &s, bool strict) {
+  char *text = nullptr;
+  size_t length = 0;
+  FILE *out = open_memstream(&text, &length);
+  if (out == nullptr) return;
+  report_run run{out, output_format::sarif, &s, 1};
+  sarif_printer.begin_run(run);
+  report_style style{out, output_format::sarif};
+  style.run = &run;
+  sarif_printer.begin_directory(run, style);
+  const int status = dts_check(&s, store->path().c_str(), nullptr, 0, strict ? DTS_STRICT : 0, report_violation,
+                               &style, nullptr, nullptr);
+  sarif_printer.end_directory(run, style);
+  sarif_printer.end_run(run);
+  fclose(out);
+  const bool parses = json_check::whole(std::string_view(text, length));
+  free(text);
+  if (status != DTS_OK || !parses) __builtin_trap();
 }
 
 // A run of the store twice: what the rules matched, told once.
@@ -173,9 +196,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   }
   compare_with_plain_walk(s, false);
   compare_with_plain_walk(s, true);
-  check(s, false, false, false);
-  check(s, true, true, false);
-  check(s, true, size % 2 == 0, true);
+  check(s, false, output_format::text, false);
+  check(s, true, output_format::json, false);
+  check(s, true, size % 2 == 0 ? output_format::json : output_format::text, true);
+  check(s, size % 3 == 0, output_format::github, false);
+  check_sarif(s, size % 3 != 0);
   check_run(s, size % 3 == 0);
   schema_release(&s);
   return 0;

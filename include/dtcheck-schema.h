@@ -148,18 +148,67 @@ const char *dts_kind_name(int kind);
  * libdtcheck-schema.so and the tool built from one tree. */
 const char *dts_version(void);
 
-/* Why, as far as it is known. For a value: the reason code of the checker
- * or literal that rejected it last (the codes of dtcheck's reason table,
- * which --json names) with its figures, and as text what the store said
- * when a "uci" reference's package could not be had. For a package file:
- * code 0 and a constant text ("no such file", "permission denied",
- * "unterminated quote"). */
+/* Why, as far as it is known. For a value: the reason code of the step of
+ * its evaluation that decided (the codes of dtcheck's reason table, which
+ * --json names and dts_reason_name gives), its figures and its phrase, and
+ * as text what the store said when a "uci" reference's package could not
+ * be had. Positions in figures count bytes of the whole value from 1. For a
+ * package file: code 0, no name or phrase, and a constant text ("no such
+ * file", "permission denied", "unterminated quote").
+ *
+ * The step that decides: a checker or a literal that rejected; "and",
+ * "neg" and "list" hand the decision to the argument or piece that
+ * rejected; "or" to the alternative that came closest, the one whose
+ * reason reached furthest into the value (a reason that read the value as
+ * its alternative's form, such as a number above a maximum or an address
+ * part above 255, before one that stopped at the same byte). When two or
+ * more came equally close, the "or" decides: code none-matched, and the
+ * phrase gives each alternative's reason. */
 typedef struct dts_reason {
   int code;
   int figure_count; /* 0, 1 or 2 */
   long long figures[2];
   const char *text; /* zero-terminated, or null */
+  const char *name; /* the code's stable name ("above-maximum"); null for a package file */
+  /* The reason in words, as its raw bytes (it may quote the value): e.g.
+   * "piece 3, '3.3.3.3x': 'x' at byte 24 is not allowed" or "above the
+   * maximum 65535 (as port)"; zero-terminated, null for a package file.
+   * dts_reason_text writes it safe for a terminal. */
+  const char *phrase;
+  size_t phrase_length;
+  const char *node; /* the deciding node as written in the expression (node_length bytes), or null */
+  size_t node_length;
+  /* The "or" alternative the value was meant for, as written
+   * (alternative_length bytes), its place from 1 and how many that "or"
+   * has; null and 0 when no "or" of two or more chose one. */
+  const char *alternative;
+  size_t alternative_length;
+  int alternative_place;
+  int alternatives;
+  /* The piece of a "list" the deciding node saw: its place from 1, how
+   * many the list cut, where it starts in the value (bytes from 0) and its
+   * length; 0 when the value was not cut. */
+  int piece;
+  int pieces;
+  size_t piece_offset;
+  size_t piece_length;
 } dts_reason;
+
+/* The reason codes: 0 to dts_reason_code_count() - 1, each with its stable
+ * name; null past the last. */
+int dts_reason_code_count(void);
+const char *dts_reason_name(int code);
+
+/* Writes the reason's phrase into `buffer` as dtcheck shows it: printable
+ * ASCII as it stands, a backslash as \\, tab, newline and carriage return
+ * as \t, \n and \r, every other byte as \xHH. Zero-terminated when
+ * size > 0, cut as snprintf cuts; the length of the whole text (0 when the
+ * reason has no phrase). */
+size_t dts_reason_text(const dts_reason *reason, char *buffer, size_t size);
+
+/* The steps of a rejected value's evaluation, for a tool that shows how
+ * the reason came about; opaque. */
+typedef struct dts_trace dts_trace;
 
 /* One violation. Texts absent from it are null; they live until the
  * callback returns. */
@@ -185,6 +234,7 @@ typedef struct dts_violation {
   const char *message;    /* the rule's own message, or null */
   const char *condition;  /* the condition that made the rule apply, as written after "when", or null */
   const char *suggestion; /* the name likely meant, or null */
+  const dts_trace *trace;  /* with DTS_TRACE, a value's evaluation steps; otherwise null */
 } dts_violation;
 
 /* Told each violation; a non-zero answer stops the check (DTS_STOPPED). */
@@ -198,6 +248,7 @@ typedef int (*dts_violation_fn)(void *data, const dts_violation *violation);
  * the directory and is a DTS_OUTSIDE_LINK violation, for the package and for
  * every "uci" reference into it. */
 #define DTS_FOLLOW_LINKS 2u
+#define DTS_TRACE 4u  /* keep each rejected value's evaluation steps (dts_violation.trace) */
 
 /* Checks the store in `confdir` against the schema: every package the
  * schema names, or the `package_count` names at `packages` (in that order,
@@ -211,6 +262,19 @@ typedef int (*dts_violation_fn)(void *data, const dts_violation *violation);
 int dts_check(const dts_schema *schema, const char *confdir, const char *const *packages,
               size_t package_count, unsigned flags, dts_violation_fn on_violation, void *data,
               size_t *found, dts_message *failure);
+
+/* Checks one value against one expression without a schema: dt_parse's
+ * answer in *result (0 none, 1 bool, 2 number, 3 string) and, when it is
+ * 0, why in *reason, worded as dts_check words a violation. The phrase is
+ * written into `buffer` (`size` bytes, cut as snprintf cuts; the record
+ * points at it); the record's other texts point into `expression`, its
+ * piece into `value`. A "uci" reference reads `confdir`, or with a null
+ * confdir the store dt_parse reads. DTS_OK; DTS_ERR_ARGUMENT for a null
+ * expression, value, result or reason; DTS_ERR_RULES for a malformed
+ * expression, with *failure (when given) saying where ("Syntax error, ...",
+ * column the byte of the expression); DTS_ERR_MEMORY. */
+int dts_check_value(const char *expression, const char *value, const char *confdir, int *result,
+                    dts_reason *reason, char *buffer, size_t size, dts_message *failure);
 
 /* A run: checks of several stores with one schema, after which the rules
  * that matched nothing in any of them, and the rules given twice, are told

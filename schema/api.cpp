@@ -14,6 +14,7 @@
 #include "platform/uci/uci.h"
 #include "schema/rules.h"
 #include "schema/run.h"
+#include "schema/value_reason.h"
 #include "schema/walk.h"
 
 #define DTS_EXPORT extern "C" __attribute__((visibility("default")))
@@ -335,7 +336,8 @@ int check(const dts_schema *rules, dts_run *run, const char *confdir, const char
           dts_message *failure) {
   if (found != nullptr) *found = 0;
   const char *source = confdir != nullptr ? confdir : "";
-  if (rules == nullptr || confdir == nullptr || on_violation == nullptr || (flags & ~(DTS_STRICT | DTS_FOLLOW_LINKS)) != 0 ||
+  if (rules == nullptr || confdir == nullptr || on_violation == nullptr ||
+      (flags & ~(DTS_STRICT | DTS_FOLLOW_LINKS | DTS_TRACE)) != 0 ||
       (packages == nullptr && package_count != 0))
     return fail(failure, DTS_ERR_ARGUMENT, source, "bad argument");
   if (const char *fault = directory_fault(confdir)) return fail(failure, DTS_ERR_DIRECTORY, confdir, fault);
@@ -354,10 +356,14 @@ int check(const dts_schema *rules, dts_run *run, const char *confdir, const char
     return fail(failure, DTS_ERR_MEMORY, confdir, "out of memory");
   }
   const bool strict = (flags & DTS_STRICT) != 0;
+  value_reasons reasons{};
+  reasons.confdir = confdir;
+  reasons.keep_trace = (flags & DTS_TRACE) != 0;
   const check_request request{rules, store, confdir, asked, count, strict, run != nullptr ? &usage : nullptr,
-                              on_violation, data};
+                              on_violation, data, &reasons};
   size_t told = 0;
   status = schema_check(request, &told);
+  trace_free(&reasons.steps);
   uci_free_context(store);
   free(asked);
   if (run != nullptr) {

@@ -239,7 +239,10 @@ int32_t program_of(reading *r, int line, std::string_view expression, const word
     return out_of_memory(r), -1;
   }
   memcpy(nodes, scratch.ctx.nodes, bytes);
-  s->programs[s->program_count] = schema_program{expression.data(), s->program_count, scratch.ctx.used, nodes};
+  schema_program &program = s->programs[s->program_count];
+  program = schema_program{expression.data(), s->program_count, scratch.ctx.used, nodes, {}, {}};
+  memcpy(program.start, notes.start, sizeof program.start);
+  memcpy(program.finish, notes.finish, sizeof program.finish);
   *slot = s->program_count;
   return s->program_count++;
 }

@@ -19,6 +19,9 @@ struct schema_program {
   int32_t index;           // in schema::programs
   int32_t used;            // nodes[0..used] as dt_prepare left them
   dt_node *nodes;
+  // Where each node stands in the expression, for the words of a reason.
+  const char *start[DT_MAX_NODES];
+  const char *finish[DT_MAX_NODES];
 };
 
 struct schema_rule {

@@ -141,12 +141,19 @@ void put_first(pending *p, size_t first, size_t later) {
 
 bool line_before(int x, int y) { return static_cast<unsigned>(x) - 1u < static_cast<unsigned>(y) - 1u; }
 
+// What the violations' reasons hold, once told (or never to be).
+void release_pending(walk *w) {
+  pending &p = w->found_here;
+  for (size_t i = 0; i < p.used; ++i) schema_reason_release(&p.items[i]);
+}
+
 void tell_pending(walk *w) {
   pending &p = w->found_here;
   for (size_t i = 0; i < p.used && !w->stopped; ++i) {
     ++w->found;
     if (w->request.sink(w->request.sink_data, &p.items[i]) != 0) w->stopped = true;
   }
+  release_pending(w);
   if (p.used > 0) w->last_told = p.items[p.used - 1].line;
   p.used = 0;
 }
@@ -308,8 +315,16 @@ void report_value(walk *w, const schema_rule &rule, const dts_violation &section
   v.value_length = strlen(value);
   of_rule(&v, w->s, rule);
   // accepts() left the rule's program in its runner.
-  v.reason = schema_value_reason(&w->runners[rule.program % runner_count], value, w->request.store);
+  const schema_program &program = w->s.programs[rule.program];
+  if (!schema_value_reason(w->request.reasons, &w->runners[rule.program % runner_count], program.start,
+                           program.finish, value, w->request.store, &v)) {
+    schema_reason_release(&v);
+    w->out_of_memory = true;
+    return;
+  }
+  const size_t before = w->found_here.used;
   report(w, v);
+  if (w->found_here.used == before) schema_reason_release(&v);
 }
 
 void check_option(walk *w, const schema_rule &rule, const dts_violation &section, const uci_option *option) {
@@ -609,7 +624,11 @@ void check_package(walk *w, int32_t index) {
 
 }  // namespace
 
-int schema_check(const check_request &request, size_t *found) {
+int schema_check(const check_request &asked, size_t *found) {
+  value_reasons own{};
+  own.confdir = asked.confdir;
+  check_request request = asked;
+  if (request.reasons == nullptr) request.reasons = &own;
   walk w{request, *request.rules, request.usage, nullptr, {}, {}, {}, {}, {}, key_table_start(), nullptr, nullptr, -1,
          nullptr, nullptr, 0, 0, -1, true, false, false, {}};
   for (remembered_rules &r : w.remembered) r.group = -1;
@@ -620,6 +639,7 @@ int schema_check(const check_request &request, size_t *found) {
   if (w.runners == nullptr || w.group_seen == nullptr || w.rule_seen == nullptr) w.out_of_memory = true;
   for (int32_t i = 0; i < request.package_count && !w.out_of_memory && !w.stopped; ++i)
     check_package(&w, request.packages[i]);
+  release_pending(&w);
   free(w.runners);
   free(w.group_seen);
   free(w.rule_seen);
@@ -628,6 +648,7 @@ int schema_check(const check_request &request, size_t *found) {
   free(w.typed.data);
   free(w.named.data);
   key_table_release(&w.type_counts);
+  trace_free(&own.steps);
   if (found != nullptr) *found = w.found;
   return w.out_of_memory ? DTS_ERR_MEMORY : w.stopped ? DTS_STOPPED : DTS_OK;
 }

@@ -9,6 +9,7 @@
 #include "schema/run.h"
 
 struct uci_context;
+struct value_reasons;
 
 struct check_request {
   const schema *rules;
@@ -20,6 +21,7 @@ struct check_request {
   rule_usage *usage;  // what the check sees of the rules, or null
   dts_violation_fn sink;
   void *sink_data;
+  value_reasons *reasons;  // words each rejected value's reason (schema/value_reason.h)
 };
 
 // Tells the sink every violation, package by package, within one sorted

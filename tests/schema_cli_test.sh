@@ -42,7 +42,7 @@ grep -v '^ ' "$scratch/out" >"$scratch/plain"
 same explain-plain expected.txt "$scratch/plain"
 sed -n 2,8p "$scratch/out" >"$scratch/got"
 printf '%s\n' "  \"255.255.0.255\"  netmask4  rejected: ones are not contiguous" \
-  "config/network:26: network.wan.proto: 'pppoe' is not or('static', 'dhcp', 'dhcpv6', 'none'): none of 4 matched" \
+  "config/network:26: network.wan.proto: 'pppoe' is not or('static', 'dhcp', 'dhcpv6', 'none'): none of the 4 alternatives matched: not 'static'; not 'dhcp'; not 'dhcpv6'; not 'none'" \
   "  \"pppoe\"  or('static', 'dhcp', 'dhcpv6', 'none')  rejected (tried 4 of 4)" \
   "    'static'  rejected: differs at byte 1" "    'dhcp'  rejected: differs at byte 1" \
   "    'dhcpv6'  rejected: differs at byte 1" "    'none'  rejected: differs at byte 1" >"$scratch/want"

@@ -52,6 +52,19 @@ class ReasonRecord(ctypes.Structure):
         ("figure_count", c_int),
         ("figures", ctypes.c_longlong * 2),
         ("text", c_char_p),
+        ("name", c_char_p),
+        ("phrase", c_void_p),  # phrase_length bytes
+        ("phrase_length", c_size_t),
+        ("node", c_void_p),  # node_length bytes of the expression
+        ("node_length", c_size_t),
+        ("alternative", c_void_p),  # alternative_length bytes of the expression
+        ("alternative_length", c_size_t),
+        ("alternative_place", c_int),
+        ("alternatives", c_int),
+        ("piece", c_int),
+        ("pieces", c_int),
+        ("piece_offset", c_size_t),
+        ("piece_length", c_size_t),
     ]
 
 
@@ -78,6 +91,7 @@ class ViolationRecord(ctypes.Structure):
         ("message", c_char_p),
         ("condition", c_char_p),
         ("suggestion", c_char_p),
+        ("trace", c_void_p),
     ]
 
 
@@ -119,6 +133,11 @@ def schema():
             ("dts_version", [], c_char_p),
             ("dts_check", [schema_p, c_char_p, ctypes.POINTER(c_char_p), c_size_t, ctypes.c_uint, VIOLATION_FN,
                            c_void_p, ctypes.POINTER(c_size_t), ctypes.POINTER(Message)], c_int),
+            ("dts_check_value", [c_char_p, c_char_p, c_char_p, ctypes.POINTER(c_int), ctypes.POINTER(ReasonRecord),
+                                 ctypes.c_char_p, c_size_t, ctypes.POINTER(Message)], c_int),
+            ("dts_reason_code_count", [], c_int),
+            ("dts_reason_name", [c_int], c_char_p),
+            ("dts_reason_text", [ctypes.POINTER(ReasonRecord), ctypes.c_char_p, c_size_t], c_size_t),
             ("dts_load_paths", [ctypes.POINTER(c_char_p), c_size_t, ctypes.POINTER(schema_p), MESSAGE_FN, c_void_p],
              c_int),
             ("dts_run_start", [schema_p, ctypes.POINTER(c_void_p)], c_int),

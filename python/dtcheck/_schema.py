@@ -81,13 +81,70 @@ class SchemaError(ValueError):
 
 @dataclasses.dataclass(frozen=True)
 class Reason:
-    """Why a value was refused (a reason code and its figures) or why a
-    package could not be had (text)."""
+    """Why a value was refused, as the library decides and words it, or
+    why a package could not be had (code 0, text only). Fields that do not
+    apply are None."""
 
     code: int
     figures: Tuple[int, ...]
-    text: Optional[str]
+    text: Optional[str]  # the reason in words ("above the maximum 65535 (as port)")
+    name: Optional[str] = None  # the code's stable name ("above-maximum")
+    detail: Optional[str] = None  # what the store said of a package a "uci" reference could not have
+    node: Optional[str] = None  # the deciding node as written in the expression
+    alternative: Optional[str] = None  # the "or" alternative the value was meant for, as written
+    alternative_place: Optional[int] = None  # its place in that "or", from 1
+    alternatives: Optional[int] = None  # how many alternatives that "or" has
+    piece: Optional[int] = None  # the piece of a list, from 1
+    pieces: Optional[int] = None
+    piece_offset: Optional[int] = None  # where the piece starts in the value, in bytes from 0
+    piece_length: Optional[int] = None
 
+    def __str__(self):
+        return self.text or self.name or ""
+
+
+def _span(pointer, length):
+    return None if not pointer else os.fsdecode(ctypes.string_at(pointer, length))
+
+
+def _positive(n):
+    return n if n > 0 else None
+
+
+def reason_of(r):
+    """A Reason from a dts_reason record; None when it holds nothing."""
+    if r.code == 0 and r.text is None and not r.phrase:
+        return None
+    figures = tuple(r.figures[i] for i in range(min(r.figure_count, 2)))
+    phrase = _span(r.phrase, r.phrase_length)
+    detail = _text(r.text)
+    piece = _positive(r.piece)
+    return Reason(r.code, figures, phrase if phrase is not None else detail, _text(r.name),
+                  detail if phrase is not None else None, _span(r.node, r.node_length),
+                  _span(r.alternative, r.alternative_length), _positive(r.alternative_place),
+                  _positive(r.alternatives), piece, _positive(r.pieces),
+                  r.piece_offset if piece else None, r.piece_length if piece else None)
+
+
+def _shown(text):
+    """Text as the tool shows it: printable ASCII as it stands, a backslash
+    doubled, tab, newline and carriage return as \\t, \\n and \\r, every
+    other byte as \\xHH."""
+    raw = os.fsencode(text) if isinstance(text, str) else bytes(text)
+    out = []
+    for byte in raw:
+        if byte == 0x5C:
+            out.append("\\\\")
+        elif 0x20 <= byte <= 0x7E:
+            out.append(chr(byte))
+        elif byte in _ESCAPES:
+            out.append(_ESCAPES[byte])
+        else:
+            out.append(f"\\x{byte:02x}")
+    return "".join(out)
+
+
+_ESCAPES = {0x09: "\\t", 0x0A: "\\n", 0x0D: "\\r"}
 
 @dataclasses.dataclass(frozen=True)
 class Violation:
@@ -98,23 +155,53 @@ class Violation:
     kind: Kind
     confdir: str
     file: str
-    line: int
+    line: Optional[int]  # None for the file as a whole
     package: Optional[str]
     section: Optional[str]  # None for an anonymous section
     type: Optional[str]
-    index: int  # among the package's sections of its type, from 0
+    index: Optional[int]  # among the package's sections of its type, from 0
     option: Optional[str]
-    item: int  # a list item's index from 0
+    item: Optional[int]  # a list item's index from 0
     value: Optional[bytes]  # the value refused, byte for byte
     expression: Optional[str]
-    rule_line: int
-    quote_line: int
+    rule_line: Optional[int]
+    quote_line: Optional[int]
     reason: Optional[Reason]
     severity: Severity = Severity.ERROR
     rule_file: Optional[str] = None
     message: Optional[str] = None  # the rule's own
     condition: Optional[str] = None  # the condition that made the rule apply, as written after "when"
     suggestion: Optional[str] = None  # the name likely meant
+
+    def __str__(self):
+        """The violation as one line of dtcheck --schema's report."""
+        where = _shown(self.package or "")
+        if self.section is not None:
+            where += "." + _shown(self.section)
+        elif self.type is not None:
+            where += ".@" + _shown(self.type) + (f"[{self.index}]" if self.index is not None else "")
+        if self.option is not None:
+            where += "." + _shown(self.option)
+        if self.item is not None:
+            where += f"[{self.item}]"
+        reason = self.reason.text if self.reason is not None and self.reason.text is not None else "?"
+        quote = f"; the quote opened at line {self.quote_line} runs past its line" if self.quote_line else ""
+        said = {
+            Kind.MISSING_OPTION: "required option missing",
+            Kind.MISSING_PACKAGE: "package file missing",
+            Kind.UNREADABLE_PACKAGE: "package file unreadable: " + _shown(reason) + quote,
+            Kind.MALFORMED_PACKAGE: "malformed: " + _shown(reason) + quote,
+            Kind.UNKNOWN_OPTION: "option not in the schema",
+            Kind.UNKNOWN_SECTION: f"section type '{_shown(self.type or '')}' not in the schema",
+            Kind.MISSING_SECTION: "required section missing",
+            Kind.UNKNOWN_FILE: "file not in the schema",
+        }.get(self.kind, "?")
+        if self.kind == Kind.VALUE:
+            said = f"'{_shown(self.value or b'')}' is not {_shown(self.expression or '')}"
+            if self.reason is not None and self.reason.text is not None:
+                said += ": " + _shown(self.reason.text)
+        line = f":{self.line}" if self.line else ""
+        return f"{_shown(self.file)}{line}: {where}: {said}"
 
 
 @dataclasses.dataclass(frozen=True)
@@ -135,16 +222,14 @@ class Rule:
 
 
 def _violation(record):
-    r = record.reason
-    reason = None
-    if r.code != 0 or r.text is not None:
-        reason = Reason(r.code, tuple(r.figures[i] for i in range(min(r.figure_count, 2))), _text(r.text))
     value = None if record.value is None else ctypes.string_at(record.value, record.value_length)
-    return Violation(Kind(record.kind), _text(record.confdir), _text(record.file), record.line,
-                     _text(record.package), _text(record.section), _text(record.type), record.index,
-                     _text(record.option), record.item, value, _text(record.expression), record.rule_line,
-                     record.quote_line, reason, Severity(record.severity), _text(record.rule_file),
-                     _text(record.message), _text(record.condition), _text(record.suggestion))
+    absent = lambda n: None if n < 0 else n  # noqa: E731
+    return Violation(Kind(record.kind), _text(record.confdir), _text(record.file), _positive(record.line),
+                     _text(record.package), _text(record.section), _text(record.type), absent(record.index),
+                     _text(record.option), absent(record.item), value, _text(record.expression),
+                     _positive(record.rule_line), _positive(record.quote_line), reason_of(record.reason),
+                     Severity(record.severity), _text(record.rule_file), _text(record.message), _text(record.condition),
+                     _text(record.suggestion))
 
 
 def _collect_messages():
