@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -253,8 +254,11 @@ TEST(SchemaLanguage, CommentsAfterWhiteSpaceOnly) {
                            std::string(c.rejects) + "'\n");
     const std::string expression = c.expression;
     dts_schema *pair = load("n.l.x " + expression + " # taken\nn.l.y " + expression + "\n");
-    EXPECT_EQ(run_over(tree, pair, 1).report,
-              "c0/n:3: n.l.y: '" + std::string(c.rejects) + "' is not " + expression + "\n");
+    // The report's line up to its reason, which the library words.
+    const std::string report = run_over(tree, pair, 1).report;
+    const std::string start = "c0/n:3: n.l.y: '" + std::string(c.rejects) + "' is not " + expression + ": ";
+    EXPECT_EQ(report.substr(0, start.size()), start);
+    EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 1) << report;
     dts_free(pair);
   }
 }
@@ -334,7 +338,7 @@ const store_case condition_cases[] = {
                    "config interface 'b'\n\toption mtu 'y'\n"}}},
      "network.@interface.mtu integer when ip6assign\nnetwork.@interface.ip6addr required when !ip6assign\n"
      "network.@interface.ip6assign integer\n", 0,
-     "c0/network:3: network.a.mtu: 'x' is not integer (when ip6assign)\n"
+     "c0/network:3: network.a.mtu: 'x' is not integer: begins with 'x', not a digit or '-' (when ip6assign)\n"
      "c0/network:4: network.b.ip6addr: required option missing (when !ip6assign)\n"},
     {"a list sibling: any of its items",
      {{{"network", "config interface 'a'\n\tlist dns '1.1.1.1'\n\tlist dns 'fe80::1'\n"
@@ -351,7 +355,7 @@ const store_case condition_cases[] = {
      {{{"network", NETWORK}}},
      "network.@interface.proto warning 'dhcp' when !ipaddr message 'use dhcp where no address is set'\n"
      "network.@interface.ipaddr string\n", 0,
-     "c0/network:7: warning: network.lan6.proto: 'static' is not 'dhcp' (when !ipaddr): "
+     "c0/network:7: warning: network.lan6.proto: 'static' is not 'dhcp': differs at byte 1 (when !ipaddr): "
      "use dhcp where no address is set\n"},
 };
 
@@ -363,8 +367,8 @@ const store_case severity_cases[] = {
      "wireless.@wifi-iface.encryption warning and(string, not(or('wep', 'wep-open'))) message 'use psk2 or sae: wep is broken'\n"
      "wireless.@wifi-iface.ssid required and(string, minlength(1)) message 'every network is named'\n", 0,
      "c0/wireless:2: warning: wireless.a.encryption: 'wep' is not and(string, not(or('wep', 'wep-open'))): "
-     "use psk2 or sae: wep is broken\n"
-     "c0/wireless:3: wireless.a.ssid: '' is not and(string, minlength(1)): every network is named\n"},
+     "its argument matched: use psk2 or sae: wep is broken\n"
+     "c0/wireless:3: wireless.a.ssid: '' is not and(string, minlength(1)): empty: every network is named\n"},
     {"a missing option and a missing section as warnings",
      {{{"system", "config system\n\toption hostname 'r'\n"}}},
      "system.@system.zonename warning required string message 'set a time zone'\nsystem.ntp required warning\n"
@@ -496,7 +500,8 @@ const store_case unused_cases[] = {
      {{{"network", "config interface 'lan'\n\toption proto 'x'\n"}}},
      "network.@interface.proto or('static', 'dhcp')\nnetwork.@interface.proto or('static', 'dhcp')  # again\n"
      "network.@interface.proto or('static', 'dhcp', 'x')\nnetwork.lan required\nnetwork.lan required\n", 0,
-     "c0/network:2: network.lan.proto: 'x' is not or('static', 'dhcp')\n"
+     "c0/network:2: network.lan.proto: 'x' is not or('static', 'dhcp'): none of the 2 alternatives matched: not "
+     "'static'; not 'dhcp'\n"
      "s:2: warning: network.@interface.proto: rule given again: the same rule as s:1\n"
      "s:5: warning: network.lan: rule given again: the same rule as s:4\n"},
 };

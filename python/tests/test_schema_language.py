@@ -28,7 +28,7 @@ def test_a_fragment_directory_runs_as_the_tool_reports_it(tool):
         assert v.condition == record["condition"]
         assert v.message == record["message"]
         assert v.suggestion == record["suggestion"]
-        assert v.rule_line == (record["rule_line"] or 0)
+        assert v.rule_line == record["rule_line"]
         # The tool names the files relative to where it ran.
         assert (v.rule_file is None) == (record["rule_file"] is None)
         if v.rule_file is not None:
