@@ -15,7 +15,7 @@ set -eu
 
 main="cmake ninja-build g++ pkg-config"
 test="$main libgtest-dev jq groff-base locales python3-pytest python3-pip
-      python3-setuptools python3-venv python3-wheel nodejs"
+      python3-setuptools python3-venv python3-wheel nodejs zsh"
 ci="$test googletest binutils clang-14 libclang-rt-14-dev llvm-14 valgrind
     qemu-user g++-mips-linux-gnu g++-aarch64-linux-gnu musl-tools"
 # The locales the suite runs under again (tests/suite_locale_test.cpp).

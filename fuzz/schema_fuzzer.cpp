@@ -2,7 +2,8 @@
 // Fuzz target on the schema reader. The input is a schema file. A read that
 // fails must say why, one line per bad rule; a read that succeeds must give
 // rules whose parts make up their path, and is then checked against a small
-// store, strict and not, as text, JSON and with the trace, every violation
+// store, strict and not, as text, JSON, GitHub annotations, a SARIF log that
+// must parse and with the trace, every violation
 // pointing at a rule of the schema or at a package it names, and the same
 // violations as a plain walk that asks dt_parse of every value.
 #include <stdint.h>
@@ -15,7 +16,9 @@
 
 #include <dtcheck-schema.h>
 
+#include "cli/printer.h"
 #include "cli/schema_report.h"
+#include "fuzz/json_check.h"
 #include "schema/rules.h"
 #include "tests/schema_plain_walk.h"
 #include "tests/scratch.h"
@@ -57,13 +60,34 @@ int look_at(void *data, const dts_violation *v) {
   return 0;
 }
 
-void check(const schema &s, bool strict, bool json, bool explain) {
-  checked c{&s, report_style{sink_file, json ? output_format::json : output_format::text}, false};
+void check(const schema &s, bool strict, output_format format, bool explain) {
+  checked c{&s, report_style{sink_file, format}, false};
   c.style.explain = explain;
   size_t found = 0;
   const unsigned flags = (strict ? DTS_STRICT : 0u) | (explain ? DTS_TRACE : 0u);
   const int status = dts_check(&s, store->path().c_str(), nullptr, 0, flags, look_at, &c, &found, nullptr);
   if (status != DTS_OK || c.broken) __builtin_trap();
+}
+
+// The whole run as one SARIF log, its rules this schema's: it must parse.
+void check_sarif(const schema &s, bool strict) {
+  char *text = nullptr;
+  size_t length = 0;
+  FILE *out = open_memstream(&text, &length);
+  if (out == nullptr) return;
+  report_run run{out, output_format::sarif, &s, 1};
+  sarif_printer.begin_run(run);
+  report_style style{out, output_format::sarif};
+  style.run = &run;
+  sarif_printer.begin_directory(run, style);
+  const int status = dts_check(&s, store->path().c_str(), nullptr, 0, strict ? DTS_STRICT : 0, report_violation,
+                               &style, nullptr, nullptr);
+  sarif_printer.end_directory(run, style);
+  sarif_printer.end_run(run);
+  fclose(out);
+  const bool parses = json_check::whole(std::string_view(text, length));
+  free(text);
+  if (status != DTS_OK || !parses) __builtin_trap();
 }
 
 // The walk and its shortcuts against the plain walk, record for record.
@@ -134,9 +158,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   }
   compare_with_plain_walk(s, false);
   compare_with_plain_walk(s, true);
-  check(s, false, false, false);
-  check(s, true, true, false);
-  check(s, true, size % 2 == 0, true);
+  check(s, false, output_format::text, false);
+  check(s, true, output_format::json, false);
+  check(s, true, size % 2 == 0 ? output_format::json : output_format::text, true);
+  check(s, size % 3 == 0, output_format::github, false);
+  check_sarif(s, size % 3 != 0);
   schema_release(&s);
   return 0;
 }

@@ -163,6 +163,24 @@ if $have_jq; then
     fail "sarif-twice: $(jq -c '[.runs[0].tool.driver.rules[0:2][].id, .runs[0].results[].ruleId]' out)"
 fi
 
+# Rules from two schema files, of the same lines: each result names the rule
+# of its own file; a repeated rule's id names its file and line.
+mkdir several
+printf "config system\n\toption hostname 'a..b'\n\toption log_size 'x'\n" >several/system
+printf "system.@system.hostname hostname\n" >first.schema
+printf "system.@system.log_size uinteger\nsystem.@system.hostname hostname\n" >second.schema
+run sarif-several 1 -- "$tool" --schema first.schema --schema second.schema --confdir several --format=sarif
+if $have_jq; then
+  [ "$(jq -c '[.runs[0].tool.driver.rules[0:3][] | [.id, .properties.file, .properties.line]],
+              [.runs[0].results[] | [.ruleId, .ruleIndex, .level]]' out)" = \
+    '[["system.@system.hostname hostname","first.schema",1],["system.@system.log_size uinteger","second.schema",1],["system.@system.hostname hostname (second.schema:2)","second.schema",2]]
+[["system.@system.hostname hostname",0,"error"],["system.@system.log_size uinteger",1,"error"],["system.@system.hostname hostname (second.schema:2)",2,"warning"]]' ] ||
+    fail "sarif-several: $(jq -c '[.runs[0].results[] | [.ruleId, .ruleIndex, .level]]' out)"
+fi
+run github-several 1 -- "$tool" --schema first.schema --schema second.schema --confdir several --format=github
+grep -qx '::warning file=second.schema,line=2,title=dtcheck duplicate-rule::system.@system.hostname: rule given again: the same rule as first.schema:1' out ||
+  fail "github-several: no warning annotation: $(cat out)"
+
 # Hostile bytes: a directory named with % , and :, a value with a newline, a
 # carriage return, an escape and a percent sign that would spell a newline.
 hostile='h%,:d'
