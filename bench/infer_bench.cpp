@@ -125,8 +125,12 @@ figures evaluate(const char *label, const std::vector<std::string> &from, const 
     f.false_positives += c.violations;
     for (const std::string &s : c.seen) fprintf(stderr, "  %s: clean tree %zu: %s\n", label, i, s.c_str());
     for (int k = 0; k < FAULT_COUNT; ++k) {
+      // A fault with nothing to apply to (no static lease) is not planted.
+      device_tree broken = test[i];
+      planted_fault where;
+      if (!plant(broken, static_cast<tree_fault>(k), &where)) continue;
       const std::string dir = tree_dir(root, "fault-" + std::to_string(i) + "-" + std::to_string(k));
-      plant_fault(test[i], static_cast<tree_fault>(k)).write(dir);
+      broken.write(dir);
       const counted faulty = check(rules, dir);
       ++f.planted[k];
       if (faulty.violations > 0) ++f.reported[k];
@@ -246,7 +250,7 @@ void fleet_quality(int count, bool faulty, uint64_t seed, const std::map<std::st
          judged == 0 ? 0.0 : 100.0 * verdicts[REVIEW_GOOD] / judged, verdicts[REVIEW_LOOSE], verdicts[REVIEW_TIGHT]);
   if (faulty) printf("%d of %d planted faults reported, %d named as outliers by --infer; ", found, planted, named);
   printf("%ld false alarms (%.2f per 20 devices)\n", false_alarms, 20.0 * static_cast<double>(false_alarms) / count);
-  for (const std::string &m : missed) fprintf(stderr, "    missed: %s\n", m.c_str());
+  for (const std::string &m : missed) fprintf(stderr, "    %d %s: missed: %s\n", count, faulty ? "faulty" : "clean", m.c_str());
   for (const std::string &a : alarms) fprintf(stderr, "    false alarm: %s\n", a.c_str());
   if (getenv("INFER_BENCH_RULES") != nullptr)
     for (const std::string &b : bad) fprintf(stderr, "    rule: %s\n", b.c_str());

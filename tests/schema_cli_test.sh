@@ -225,7 +225,7 @@ run hostile 1 -- "$tool" --schema "$scratch/hostile.schema" --confdir "$scratch/
 printf '%s\n' "$scratch/hostile/p:2: p.n.v: 'a\\x1b[31mb\\tc\\\\\\xff' is not 'x': differs at byte 1" >"$scratch/want"
 same hostile "$scratch/want" "$scratch/out"
 run hostile-json 1 -- "$tool" --schema "$scratch/hostile.schema" --confdir "$scratch/hostile" --json
-grep -q '"value":"a\\u001b\[31mb\\tc\\\\\\u00ff"' "$scratch/out" || fail "hostile-json: $(cat "$scratch/out")"
+grep -q '"value":"a\\u001b\[31mb\\tc\\\\\\udcff"' "$scratch/out" || fail "hostile-json: $(cat "$scratch/out")"
 
 # The manual page's --schema example, as written, against the store shipped
 # for it: the same one line.
