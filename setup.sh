@@ -15,7 +15,7 @@ set -eu
 
 main="cmake ninja-build g++ pkg-config"
 test="$main libgtest-dev jq groff-base locales python3-pytest python3-pip
-      python3-setuptools python3-venv python3-wheel nodejs"
+      python3-setuptools python3-venv python3-wheel nodejs zsh"
 ci="$test googletest binutils clang-14 libclang-rt-14-dev llvm-14 valgrind
     qemu-user g++-mips-linux-gnu g++-aarch64-linux-gnu musl-tools"
 # The locales the suite runs under again (tests/suite_locale_test.cpp).
@@ -49,6 +49,16 @@ fi
 # elsewhere carry npm and conflict with that package.
 case " $packages " in
   *" nodejs "*) command -v npm >/dev/null || as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y npm ;;
+esac
+
+# The suite's SARIF validator, from the npm registry at its lock file's
+# version, into tests/sarif (tests/sarif_valid_test.sh).
+case "${1:-}" in
+  test | ci)
+    validator="$(dirname "$0")/tests/sarif"
+    [ -x "$validator/node_modules/@microsoft/sarif-multitool-linux/Sarif.Multitool" ] ||
+      (cd "$validator" && npm ci --no-audit --no-fund)
+    ;;
 esac
 
 # A locale is made only when `locale -a` lacks it (its names are lower case

@@ -1,6 +1,12 @@
 // Before editing anything here, read CONTRIBUTING.md at the project root.
 // How good --infer is and what it costs, on generated device trees
 // (tests/device_trees.h):
+// - fleets of 1, 20 and 200 devices, clean and with 1 device in 20 broken
+//   (two planted faults each): the rules judged by the reviewer's table
+//   (tests/fixtures/infer/review.tsv) good, too loose and too tight; the
+//   planted faults reported when the fleet is checked against the schema
+//   inferred from it, and those --infer named as outliers itself; every
+//   other report a false alarm;
 // - a schema inferred from 40 trees, from 1 and from all 50, each checked
 //   against 10 clean trees (violations: a false positive each) and against
 //   the same 10 with one fault of each kind planted, one at a time (the
@@ -9,13 +15,14 @@
 //   value, against --schema's check of the same trees with the schema
 //   inferred, timed back to back in one run.
 //
-//   infer_bench [--trees N] [--large N] [--seed N]
+//   infer_bench [--trees N] [--large N] [--seed N] [--fleet N]  (N in place of 200)
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <time.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -23,6 +30,7 @@
 
 #include "infer/infer.h"
 #include "tests/device_trees.h"
+#include "tests/review_table.h"
 #include "tests/scratch.h"
 
 namespace {
@@ -33,21 +41,27 @@ double now_seconds() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-std::string infer(const std::vector<std::string> &dirs) {
+// The schema inferred from `dirs`; the outliers' JSON lines into *report.
+std::string infer(const std::vector<std::string> &dirs, std::string *report = nullptr) {
   std::vector<const char *> pointers;
   for (const std::string &d : dirs) pointers.push_back(d.c_str());
-  char *text = nullptr;
-  size_t length = 0;
+  char *text = nullptr, *said = nullptr;
+  size_t length = 0, said_length = 0;
   FILE *out = open_memstream(&text, &length);
-  const infer_request request{pointers.data(), static_cast<int32_t>(pointers.size()), nullptr, 0,
-                              infer_default_min_sections, out, stderr};
+  FILE *errors = open_memstream(&said, &said_length);
+  infer_request request{pointers.data(), static_cast<int32_t>(pointers.size()), nullptr, 0,
+                        infer_default_min_sections, out, errors};
+  request.json = true;
   if (infer_schema(request) != INFER_DONE) {
     fputs("infer_bench: the inference failed\n", stderr);
     exit(1);
   }
   fclose(out);
+  fclose(errors);
   std::string schema(text, length);
+  if (report != nullptr) *report = std::string(said, said_length);
   free(text);
+  free(said);
   return schema;
 }
 
@@ -111,8 +125,12 @@ figures evaluate(const char *label, const std::vector<std::string> &from, const 
     f.false_positives += c.violations;
     for (const std::string &s : c.seen) fprintf(stderr, "  %s: clean tree %zu: %s\n", label, i, s.c_str());
     for (int k = 0; k < FAULT_COUNT; ++k) {
+      // A fault with nothing to apply to (no static lease) is not planted.
+      device_tree broken = test[i];
+      planted_fault where;
+      if (!plant(broken, static_cast<tree_fault>(k), &where)) continue;
       const std::string dir = tree_dir(root, "fault-" + std::to_string(i) + "-" + std::to_string(k));
-      plant_fault(test[i], static_cast<tree_fault>(k)).write(dir);
+      broken.write(dir);
       const counted faulty = check(rules, dir);
       ++f.planted[k];
       if (faulty.violations > 0) ++f.reported[k];
@@ -127,6 +145,115 @@ figures evaluate(const char *label, const std::vector<std::string> &from, const 
   printf("\n");
   dts_free(rules);
   return f;
+}
+
+// A violation, as the fleet's figures need it.
+struct reported {
+  std::string package, option, value;
+  bool missing;
+};
+
+int keep_violation(void *data, const dts_violation *v) {
+  static_cast<std::vector<reported> *>(data)->push_back(
+      reported{v->package != nullptr ? v->package : "", v->option != nullptr ? v->option : "",
+               v->value != nullptr ? std::string(v->value, v->value_length) : "", v->kind == DTS_MISSING_OPTION});
+  return 0;
+}
+
+bool matches(const planted_fault &f, const reported &r) {
+  if (f.missing) return r.missing && r.package == f.package && r.option == f.option;
+  return (f.package.empty() || r.package == f.package) && (f.option.empty() || r.option == f.option) &&
+         (f.value.empty() || r.value == f.value);
+}
+
+// The value of "key":"..." in a JSON line of the outlier report (no escapes
+// in the generated trees' names).
+std::string json_field(const std::string &line, const std::string &key) {
+  const std::string start = "\"" + key + "\":\"";
+  const size_t at = line.find(start);
+  if (at == std::string::npos) return "";
+  const size_t from = at + start.size();
+  return line.substr(from, line.find('"', from) - from);
+}
+
+void fleet_quality(int count, bool faulty, uint64_t seed, const std::map<std::string, review_row> &review,
+                   const scratch_dir &root) {
+  const std::vector<fleet_device> fleet = make_fleet(count, seed, faulty);
+  std::vector<std::string> dirs;
+  for (size_t i = 0; i < fleet.size(); ++i) {
+    dirs.push_back(tree_dir(root, std::string(faulty ? "faulty-" : "clean-") + std::to_string(count) + "-" + std::to_string(i)));
+    fleet[i].tree.write(dirs.back());
+  }
+  std::string report;
+  const std::string text = infer(dirs, &report);
+  // The rules, judged.
+  const std::map<std::string, std::string> rules = rules_of_text(text);
+  int verdicts[3] = {};
+  std::vector<std::string> bad;
+  for (const auto &[path, rule] : rules) {
+    const auto row = review.find(path);
+    if (row == review.end()) {
+      bad.push_back(path + " (not in the review table)");
+      continue;
+    }
+    const review_verdict v = judge_rule(row->second, rule);
+    ++verdicts[v];
+    if (v != REVIEW_GOOD) bad.push_back(path + " " + rule + ": " + review_verdict_name(v));
+  }
+  // The fleet checked against its own schema.
+  dts_schema *schema = read_rules(text);
+  int planted = 0, found = 0, named = 0;
+  long false_alarms = 0;
+  std::vector<std::string> missed, alarms;
+  for (size_t i = 0; i < fleet.size(); ++i) {
+    std::vector<reported> violations;
+    if (dts_check(schema, dirs[i].c_str(), nullptr, 0, 0, keep_violation, &violations, nullptr, nullptr) != DTS_OK) {
+      fputs("infer_bench: the check failed\n", stderr);
+      exit(1);
+    }
+    for (const planted_fault &f : fleet[i].faults) {
+      ++planted;
+      bool hit = false;
+      for (const reported &r : violations) hit = hit || matches(f, r);
+      if (hit) ++found;
+      else missed.push_back(std::string(fault_name(f.kind)));
+    }
+    for (const reported &r : violations) {
+      bool planted_here = false;
+      for (const planted_fault &f : fleet[i].faults) planted_here = planted_here || matches(f, r);
+      if (!planted_here) {
+        ++false_alarms;
+        if (alarms.size() < 4) alarms.push_back(r.package + " " + r.option + " '" + r.value + "'");
+      }
+    }
+    // Named by --infer: an outlier line of this device's directory.
+    for (const planted_fault &f : fleet[i].faults) {
+      size_t at = 0;
+      bool hit = false;
+      while (!hit && at < report.size()) {
+        const size_t end = report.find('\n', at);
+        const std::string line = report.substr(at, end - at);
+        at = end == std::string::npos ? report.size() : end + 1;
+        const std::string file = json_field(line, "file");
+        if (file.compare(0, dirs[i].size() + 1, dirs[i] + "/") != 0) continue;
+        const reported r{json_field(line, "package"), json_field(line, "option"), json_field(line, "value"),
+                         line.find("\"missing\"") != std::string::npos};
+        hit = matches(f, r);
+      }
+      if (hit) ++named;
+    }
+  }
+  dts_free(schema);
+  const int judged = verdicts[0] + verdicts[1] + verdicts[2];
+  printf("- %d %s device%s: %d rules judged, %d good (%.0f %%), %d too loose, %d too tight; ", count,
+         faulty ? "faulty" : "clean", count == 1 ? "" : "s", judged, verdicts[REVIEW_GOOD],
+         judged == 0 ? 0.0 : 100.0 * verdicts[REVIEW_GOOD] / judged, verdicts[REVIEW_LOOSE], verdicts[REVIEW_TIGHT]);
+  if (faulty) printf("%d of %d planted faults reported, %d named as outliers by --infer; ", found, planted, named);
+  printf("%ld false alarms (%.2f per 20 devices)\n", false_alarms, 20.0 * static_cast<double>(false_alarms) / count);
+  for (const std::string &m : missed) fprintf(stderr, "    %d %s: missed: %s\n", count, faulty ? "faulty" : "clean", m.c_str());
+  for (const std::string &a : alarms) fprintf(stderr, "    false alarm: %s\n", a.c_str());
+  if (getenv("INFER_BENCH_RULES") != nullptr)
+    for (const std::string &b : bad) fprintf(stderr, "    rule: %s\n", b.c_str());
 }
 
 void cost(int trees, uint64_t seed, const scratch_dir &root) {
@@ -158,15 +285,25 @@ void cost(int trees, uint64_t seed, const scratch_dir &root) {
 
 int main(int argc, char **argv) {
   int tree_count = 50;
+  int fleet_sizes[3] = {1, 20, 200};
   int large = 1000;
   uint64_t seed = 1;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (strcmp(argv[i], "--trees") == 0) tree_count = atoi(argv[i + 1]);
     if (strcmp(argv[i], "--large") == 0) large = atoi(argv[i + 1]);
     if (strcmp(argv[i], "--seed") == 0) seed = strtoull(argv[i + 1], nullptr, 10);
+    if (strcmp(argv[i], "--fleet") == 0) fleet_sizes[2] = atoi(argv[i + 1]);
   }
   if (tree_count < 11) tree_count = 11;
   scratch_dir root;
+  const std::map<std::string, review_row> review = read_review(std::string(DTCHECK_FIXTURES) + "/infer/review.tsv");
+  if (review.empty()) {
+    fputs("infer_bench: no review table\n", stderr);
+    return 1;
+  }
+  for (int count : fleet_sizes)
+    for (bool faulty : {false, true})
+      if (count > 0) fleet_quality(count, faulty, seed, review, root);
   std::vector<std::string> dirs;
   std::vector<device_tree> test;
   for (int i = 0; i < tree_count; ++i) {

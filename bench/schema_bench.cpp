@@ -5,7 +5,7 @@
 // of the same expression and value pairs, timed back to back.
 //
 //   schema_bench [--rounds N] [--small N] [--large N] [--bad PERCENT]
-//   schema_bench --write-fleet DIR COUNT VALUES
+//   schema_bench --write-fleet DIR COUNT VALUES [PERCENT]
 //
 // --bad makes exactly that share of the values ones their rule rejects
 // (dt_parse tells which); without it the corpus's own mix holds about 30 %.
@@ -127,7 +127,15 @@ timing time_once(const schema &rules, const tree &t, const char *dir, bool schem
       if (store == nullptr || uci_set_confdir(store, dir) != UCI_OK) abort();
       int32_t package = 0;
       long again = 0;
-      const check_request read_first{&rules, store, dir, &package, 1, false, count_violation, &again};
+      // Named members: what the request gains later starts out null.
+      check_request read_first{};
+      read_first.rules = &rules;
+      read_first.store = store;
+      read_first.confdir = dir;
+      read_first.packages = &package;
+      read_first.package_count = 1;
+      read_first.sink = count_violation;
+      read_first.sink_data = &again;
       if (schema_check(read_first, nullptr) != DTS_OK) abort();
       again = 0;
       const double walk_start = now_ns();
@@ -188,12 +196,12 @@ bool write_file(const std::string &path, const std::string &text) {
   return fclose(out) == 0 && ok;
 }
 
-int write_fleet(const char *dir, size_t count, size_t values) {
+int write_fleet(const char *dir, size_t count, size_t values, int bad) {
   std::string list;
   for (size_t i = 0; i < count; ++i) {
     const std::string tree_dir = std::string(dir) + "/device" + std::to_string(i);
     if (mkdir(tree_dir.c_str(), 0755) != 0 ||
-        !write_file(tree_dir + "/bench", make_tree(values, 0x5eed0000 + i).text))
+        !write_file(tree_dir + "/bench", make_tree(values, 0x5eed0000 + i, bad).text))
       return perror(tree_dir.c_str()), 1;
     list += tree_dir + "\n";
   }
@@ -203,8 +211,9 @@ int write_fleet(const char *dir, size_t count, size_t values) {
 }
 
 int main(int argc, char **argv) {
-  if (argc == 5 && strcmp(argv[1], "--write-fleet") == 0)
-    return write_fleet(argv[2], strtoul(argv[3], nullptr, 10), strtoul(argv[4], nullptr, 10));
+  if ((argc == 5 || argc == 6) && strcmp(argv[1], "--write-fleet") == 0)
+    return write_fleet(argv[2], strtoul(argv[3], nullptr, 10), strtoul(argv[4], nullptr, 10),
+                       argc == 6 ? atoi(argv[5]) : -1);
   int rounds = 41;
   size_t small = 1000, large = 100000;
   int bad = -1;

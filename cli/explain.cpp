@@ -53,8 +53,8 @@ void put_progress(notes_writer *notes, const dt_node &node, const trace_step &st
   }
 }
 
-reason_subject subject_of(const explained_program &p, const trace_step &step, std::string_view value) {
-  return reason_subject{&p.program.ctx, step.node, node_text(p, step.node), step_text(value, step)};
+reason_subject subject_of(const reason_source &p, const trace_step &step, std::string_view value) {
+  return reason_subject{p.ctx, step.node, p.written(step.node), step_text(value, step)};
 }
 
 // A leaf, which reads the value itself: a checker or a literal.
@@ -62,13 +62,13 @@ bool is_leaf(const dt_node &node) {
   return node.kind != NODE_CALL || dt_combinator_of(node.checker) == DT_CHECKS_VALUE;
 }
 
-void put_verdict(FILE *out, const explained_program &p, const trace_step &step, std::string_view value) {
-  const dt_node &node = p.program.ctx.nodes[step.node];
+void put_verdict(FILE *out, const reason_source &p, const trace_step &step, std::string_view value) {
+  const dt_node &node = p.ctx->nodes[step.node];
   fputs(step.accepted ? "accepted" : "rejected", out);
   notes_writer notes{out};
   put_progress(&notes, node, step);
   dt_reason told[DT_MAX_NOTES];
-  const int32_t count = call_notes(p.program.ctx, step.node, told);
+  const int32_t count = call_notes(*p.ctx, step.node, told);
   for (int32_t i = 0; i < count; ++i) put_reason_shown(notes.next(), told[i], subject_of(p, step, value));
   if (step.accepted) {
     if (step.recorded) {
@@ -79,7 +79,7 @@ void put_verdict(FILE *out, const explained_program &p, const trace_step &step, 
       fputs(result_name(step.code), notes.next());
       if (step.origin >= 0) {
         fputs(", recorded by ", out);
-        put_shown(out, node_text(p, step.origin));
+        put_shown(out, p.written(step.origin));
       }
     }
   }
@@ -92,7 +92,11 @@ void put_verdict(FILE *out, const explained_program &p, const trace_step &step, 
 
 }  // namespace
 
-void explain_text(FILE *out, const explained_program &p, const trace &t, std::string_view value) {
+void explain_text(FILE *out, const explained_program &program, const trace &t, std::string_view value) {
+  explain_text(out, source_of(program), t, value);
+}
+
+void explain_text(FILE *out, const reason_source &p, const trace &t, std::string_view value) {
   if (t.used == 0 && t.left_out == 0) {
     indent(out, 0);
     fputs("(empty value: nothing is evaluated)\n", out);
@@ -120,7 +124,7 @@ void explain_text(FILE *out, const explained_program &p, const trace &t, std::st
       put_quoted(out, step_text(value, step));
       fputs("  ", out);
     }
-    put_shown(out, node_text(p, step.node));
+    put_shown(out, p.written(step.node));
     fputs("  ", out);
     put_verdict(out, p, step, value);
     putc('\n', out);

@@ -7,7 +7,8 @@
 #include <string_view>
 
 #include "engine/compiler.h"
-#include "cli/trace.h"
+#include "reason/decide.h"
+#include "reason/trace.h"
 
 // A prepared expression with the compiler's notes on where each node stands.
 struct explained_program {
@@ -21,6 +22,11 @@ inline std::string_view node_text(const explained_program &p, int32_t node) {
   return std::string_view(start, static_cast<size_t>(p.notes.finish[node] - start));
 }
 
+// What words the program's nodes: where each stands in the expression.
+inline reason_source source_of(const explained_program &p) {
+  return reason_source{&p.program.ctx, p.notes.start, p.notes.finish};
+}
+
 // What the node of `step` saw, within `value` (no substr: it may throw).
 inline std::string_view step_text(std::string_view value, const trace_step &step) {
   const size_t at = step.offset < value.size() ? step.offset : value.size();
@@ -29,9 +35,11 @@ inline std::string_view step_text(std::string_view value, const trace_step &step
 }
 
 // What the steps of the trace of `value` say, one line each, indented.
+void explain_text(FILE *out, const reason_source &source, const trace &t, std::string_view value);
 void explain_text(FILE *out, const explained_program &p, const trace &t, std::string_view value);
 
 // The trace as a JSON tree of its steps, or null when nothing was evaluated.
+void explain_json_trace(FILE *out, const reason_source &source, const trace &t, std::string_view value);
 void explain_json_trace(FILE *out, const explained_program &p, const trace &t, std::string_view value);
 
 // One line: {"value": ..., "line": N (when `line` is above 0, a line of

@@ -3,6 +3,7 @@
 #include "cli/explain.h"
 #include "text/json.h"
 #include "cli/reason_text.h"
+#include "reason/decide.h"
 
 namespace {
 
@@ -14,11 +15,10 @@ const char *kind_name(int32_t kind) {
   }
 }
 
-void put_step(FILE *out, const explained_program &p, const trace_step &step,
-              std::string_view value) {
-  const dt_node &node = p.program.ctx.nodes[step.node];
+void put_step(FILE *out, const reason_source &p, const trace_step &step, std::string_view value) {
+  const dt_node &node = p.ctx->nodes[step.node];
   fputs("{\"text\":", out);
-  json_put_string(out, node_text(p, step.node));
+  json_put_string(out, p.written(step.node));
   fprintf(out, ",\"kind\":\"%s\"", kind_name(node.kind));
   if (node.kind == NODE_CALL) {
     fputs(",\"name\":", out);
@@ -38,13 +38,13 @@ void put_step(FILE *out, const explained_program &p, const trace_step &step,
     if (combinator != DT_CHECKS_VALUE) fprintf(out, ",\"tried\":%d", step.tried);
     if (combinator == DT_EACH_PIECE) fprintf(out, ",\"pieces\":%d", step.cut);
   }
-  const reason_subject subject{&p.program.ctx, step.node, node_text(p, step.node), step_text(value, step)};
+  const reason_subject subject{p.ctx, step.node, p.written(step.node), step_text(value, step)};
   if (!step.accepted) {
     fputs(",\"reason\":", out);
     put_reason_json(out, step.reason, subject);
   }
   dt_reason told[DT_MAX_NOTES];
-  const int32_t count = call_notes(p.program.ctx, step.node, told);
+  const int32_t count = call_notes(*p.ctx, step.node, told);
   for (int32_t i = 0; i < count; ++i) {
     fputs(i == 0 ? ",\"notes\":[" : ",", out);
     put_reason_json(out, told[i], subject);
@@ -55,7 +55,7 @@ void put_step(FILE *out, const explained_program &p, const trace_step &step,
 
 // The steps come parent first; each object stays open until a step at its
 // own depth or above comes, or the trace ends.
-void put_trace(FILE *out, const explained_program &p, const trace &t, std::string_view value) {
+void put_trace(FILE *out, const reason_source &p, const trace &t, std::string_view value) {
   int32_t open = 0;
   bool first[DT_MAX_NODES + 1] = {true};  // nothing written yet at that depth
   for (size_t i = 0; i < t.used; ++i) {
@@ -76,6 +76,10 @@ void put_trace(FILE *out, const explained_program &p, const trace &t, std::strin
 }  // namespace
 
 void explain_json_trace(FILE *out, const explained_program &p, const trace &t, std::string_view value) {
+  explain_json_trace(out, source_of(p), t, value);
+}
+
+void explain_json_trace(FILE *out, const reason_source &p, const trace &t, std::string_view value) {
   if (t.used == 0)
     fputs("null", out);
   else
@@ -89,14 +93,14 @@ void explain_json(FILE *out, const explained_program &p, const trace *t, std::st
   if (line > 0) fprintf(out, ",\"line\":%ld", line);
   fprintf(out, ",\"result\":\"%s\"", result_name(answer));
   if (answer == DTR_NONE) {
-    const trace_step *decided = t != nullptr ? deciding_step(*t, p.program.ctx) : nullptr;
     fputs(",\"reason\":", out);
-    if (decided != nullptr) {
-      const reason_subject subject{&p.program.ctx, decided->node, node_text(p, decided->node),
-                                   step_text(value, *decided)};
-      put_reason_json(out, decided->reason, subject);
-    } else if (value.empty()) {
-      put_reason_json(out, dt_reason{DT_REASON_EMPTY, {0, 0}, nullptr}, reason_subject{nullptr, -1, {}, value});
+    if (t != nullptr || value.empty()) {
+      const trace none{};
+      const trace &steps = t != nullptr ? *t : none;
+      const value_reason decided = decide_reason(steps, p.program.ctx, value);
+      char phrase[1024];
+      const size_t length = word_reason(phrase, sizeof phrase, decided, steps, source_of(p), value);
+      put_worded_reason_json(out, decided.reason, phrase, length);
     } else {
       fputs("null", out);
     }

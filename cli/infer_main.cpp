@@ -38,8 +38,10 @@ int infer_main(const tool_options &options) {
   const char *store = getenv("UCI_CONFDIR");
   const char *fallback = store != nullptr && *store != '\0' ? store : "/etc/config";
   const bool given = options.confdir_count > 0;
-  const infer_request request{given ? options.confdirs : &fallback, given ? options.confdir_count : 1,
-                              options.operands, options.operand_count, options.min_sections, stdout, stderr};
+  infer_request request{given ? options.confdirs : &fallback, given ? options.confdir_count : 1,
+                        options.operands, options.operand_count, options.min_sections, stdout, stderr};
+  // The outliers as JSON objects, one a line, on standard error.
+  request.json = options.format == output_format::json;
   int status = infer_schema(request);
   if (fflush(stdout) != 0 || ferror(stdout)) {
     fputs("dtcheck: output error\n", stderr);

@@ -124,5 +124,6 @@ int main(int argc, char **argv) {
   const int status = read_options(argc, argv, &options) ? run(options) : EXIT_USAGE;
   // The --confdir list that read_options allocated, on every path out.
   free(options.confdirs);
+  free(options.schema_files);
   return status;
 }

@@ -25,6 +25,21 @@ void add_confdir(tool_options *o, const char *dir) {
   o->confdirs[o->confdir_count++] = dir;
 }
 
+void add_schema(tool_options *o, const char *path) {
+  o->schema_file = path;
+  if (o->schema_count == o->schema_room) {
+    const int room = o->schema_room == 0 ? 4 : o->schema_room * 2;
+    auto *grown = static_cast<const char **>(realloc(o->schema_files, static_cast<size_t>(room) * sizeof(char *)));
+    if (grown == nullptr) {
+      o->schemas_lost = true;
+      return;
+    }
+    o->schema_files = grown;
+    o->schema_room = room;
+  }
+  o->schema_files[o->schema_count++] = path;
+}
+
 // The modes an option applies to, one bit each.
 constexpr uint8_t IN_CHECK = 1 << static_cast<int>(tool_mode::check);
 constexpr uint8_t IN_LIST = 1 << static_cast<int>(tool_mode::list);
@@ -90,10 +105,15 @@ constexpr option_row OPTIONS[] = {
      [](tool_options *, const char *) {},
      "describe every datatype name, or each NAME: its\n"
      "result kind, its arguments and what it accepts"},
-    {"--schema", 0, takes::value, "FILE", "a file", tool_mode::schema, IN_ALL,
-     [](tool_options *o, const char *file) { o->schema_file = file; },
+    {"--schema", 0, takes::value, "FILE", "a file", tool_mode::schema, IN_ALL, add_schema,
      "check every option of the store's packages against\n"
-     "the rules of FILE and report each violation"},
+     "the rules of FILE and report each violation; given\n"
+     "again, the rules of every FILE apply; a directory\n"
+     "is each *.schema file in it, by name"},
+    {"--fail-on", 0, takes::value, "LEVEL", "a level", tool_mode::check, IN_SCHEMA,
+     [](tool_options *o, const char *level) { o->fail_on = level; },
+     "with --schema: 'warning' makes warnings fail the run\n"
+     "too (default 'error')"},
     {"--strict", 0, takes::nothing, nullptr, nullptr, tool_mode::check, IN_SCHEMA,
      [](tool_options *o, const char *) { o->strict = true; },
      "with --schema: also options and section types that\n"
@@ -365,7 +385,8 @@ void print_usage(FILE *to) {
       "       dtcheck --schema FILE [--confdir DIR...] [--confdir-from FILE] [--jobs N]\n"
       "               [--strict] [--format FORMAT] [--explain] [PACKAGE...]\n"
       "       dtcheck --list [--json] [NAME...]\n"
-      "       dtcheck --infer [--confdir DIR...] [--min-sections N] [PACKAGE...]\n"
+      "       dtcheck --infer [--confdir DIR...] [--min-sections N] [--json]\n"
+      "               [PACKAGE...]\n"
       "Checks each VALUE against the datatype EXPRESSION and prints one line per\n"
       "value: bool, number, string or none. With no VALUE, or with -, values are\n"
       "read from standard input, one per line.\n"

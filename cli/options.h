@@ -22,9 +22,15 @@ struct tool_options {
   bool explain = false;
   bool quiet = false;
   bool strict = false;
+  const char *schema_file = nullptr;  // the last --schema given
+  // Every --schema in order (allocated; null with none or no memory for it).
+  const char **schema_files = nullptr;
+  int schema_count = 0;
+  int schema_room = 0;
+  bool schemas_lost = false;
+  const char *fail_on = nullptr;  // --fail-on as written: "error" or "warning"
   bool follow_links = false;  // --follow-links: links out of a checked directory are read
   bool strict_expression = false;  // an expression's faults make the exit status 2
-  const char *schema_file = nullptr;
   const char *confdir = nullptr;  // the last --confdir given
   // Every --confdir in order, for the schema and infer modes (an array of argv's
   // texts, allocated; null with no --confdir or no memory for it).

@@ -7,8 +7,7 @@
 
 #include "cli/explain.h"
 #include "cli/printer.h"
-#include "cli/reason_text.h"
-#include "cli/schema_explain.h"
+#include "reason/decide.h"
 #include "text/json.h"
 
 namespace {
@@ -54,27 +53,32 @@ void print_violation(report_style &style, const dts_violation &v) {
   put_json_text(out, "value", v.value != nullptr ? std::string_view(v.value, v.value_length) : std::string_view());
   put_json_text(out, "expression", text_of(v.expression));
   put_json_number(out, "rule_line", v.rule_line, v.rule_line > 0);
-  if (v.kind == DTS_VALUE && style.traces != nullptr) {
-    char phrase[512];
-    const size_t length = value_reason(phrase, sizeof phrase, style, v);
-    put_json_text(out, "reason", std::string_view(phrase, length < sizeof phrase ? length : sizeof phrase - 1));
-    // The code and figures as the schema library gives them; the tool's
-    // trace, which decides as the library does, words them.
-    put_json_text(out, "reason_code", reason_name(v.reason.code));
+  put_json_text(out, "rule_file", text_of(v.rule_file));
+  fprintf(out, ",\"severity\":\"%s\"", violation_level(v));
+  put_json_text(out, "condition", text_of(v.condition));
+  put_json_text(out, "message", text_of(v.message));
+  put_json_text(out, "suggestion", text_of(v.suggestion));
+  if (v.kind == DTS_VALUE && v.reason.name != nullptr) {
+    // The record's words, code, figures, alternative and piece.
+    put_json_text(out, "reason", reason_words(v));
+    put_json_text(out, "reason_code", v.reason.name);
     fputs(",\"figures\":[", out);
     for (int i = 0; i < v.reason.figure_count && i < 2; ++i) fprintf(out, "%s%lld", i == 0 ? "" : ",", v.reason.figures[i]);
     fputc(']', out);
+    put_json_text(out, "alternative", v.reason.alternative != nullptr
+                                          ? std::string_view(v.reason.alternative, v.reason.alternative_length)
+                                          : std::string_view());
+    put_json_number(out, "piece", v.reason.piece, v.reason.piece > 0);
   } else {
     put_json_reason(out, v);
-    fputs(",\"reason_code\":null,\"figures\":null", out);
+    fputs(",\"reason_code\":null,\"figures\":null,\"alternative\":null,\"piece\":null", out);
   }
   if (style.explain) {
     fputs(",\"trace\":", out);
-    const schema_trace *traced = trace_of(style.traces, v);
-    if (traced == nullptr)
+    if (v.trace == nullptr)
       fputs("null", out);
     else
-      explain_json_trace(out, *traced->program, traced->steps, std::string_view(v.value, v.value_length));
+      explain_json_trace(out, v.trace->source(), v.trace->steps, std::string_view(v.value, v.value_length));
   }
   fputs("}\n", out);
 }

@@ -17,55 +17,98 @@ constexpr int KIND_ROOM = 64;  // kinds asked of dts_kind_name
 
 // The rules as begin_run wrote them, read by every directory's violations.
 struct sarif_rules {
-  size_t count = 0;     // the schema's lines
-  int *lines = nullptr;  // each rule's line, ascending (the file's order)
+  size_t count = 0;            // the schema's rules
+  int *lines = nullptr;        // each rule's line in its file
+  const char **files = nullptr;  // each rule's schema file, or null
   char **ids = nullptr;
+  size_t *order = nullptr;     // the rules by file, then line
+  bool several_files = false;
   int kind_index[KIND_ROOM];  // a kind's rule, after the lines; -1 for none
   char *working_directory = nullptr;
 };
 
 bool known_kind(int kind) { return strcmp(dts_kind_name(kind), "?") != 0; }
 
-int by_text(const void *a, const void *b) {
-  return strcmp(**static_cast<char *const *const *>(a), **static_cast<char *const *const *>(b));
+const char *file_of(const char *file) { return file != nullptr ? file : ""; }
+
+// Whether the rule at `index` comes before the place (file, line).
+bool before(const sarif_rules &rules, size_t index, const char *file, int line) {
+  const int by_file = strcmp(file_of(rules.files[index]), file_of(file));
+  return by_file < 0 || (by_file == 0 && rules.lines[index] < line);
 }
 
-// Rule `index`'s text as its id; a line that repeats an earlier one's text
-// gets its line number too, so that every id names one rule.
+// A rule as the sorts see it: each carries what it is compared by.
+struct rule_entry {
+  const char *id;
+  const char *file;
+  int line;
+  size_t index;
+};
+
+int by_index(size_t left, size_t right) { return left < right ? -1 : left > right; }
+int by_text(const void *a, const void *b) {
+  const auto &left = *static_cast<const rule_entry *>(a), &right = *static_cast<const rule_entry *>(b);
+  const int by = strcmp(left.id, right.id);
+  return by != 0 ? by : by_index(left.index, right.index);
+}
+int by_place(const void *a, const void *b) {
+  const auto &left = *static_cast<const rule_entry *>(a), &right = *static_cast<const rule_entry *>(b);
+  const int by = strcmp(file_of(left.file), file_of(right.file));
+  if (by != 0) return by;
+  if (left.line != right.line) return left.line < right.line ? -1 : 1;
+  return by_index(left.index, right.index);
+}
+
+// Each rule's text as its id; a rule that repeats an earlier one's text
+// gets its place too, so that every id names one rule.
 bool read_rules(const dts_schema *schema, sarif_rules *rules) {
   const size_t count = schema != nullptr ? dts_rule_count(schema) : 0;
   rules->lines = static_cast<int *>(calloc(count + 1, sizeof(int)));
+  rules->files = static_cast<const char **>(calloc(count + 1, sizeof(char *)));
   rules->ids = static_cast<char **>(calloc(count + 1, sizeof(char *)));
-  if (rules->lines == nullptr || rules->ids == nullptr) return false;
+  rules->order = static_cast<size_t *>(calloc(count + 1, sizeof(size_t)));
+  if (rules->lines == nullptr || rules->files == nullptr || rules->ids == nullptr || rules->order == nullptr)
+    return false;
+  for (size_t i = 0; i < count; ++i) {
+    dts_rule rule{};
+    if (dts_rule_at(schema, i, &rule) != DTS_OK) return false;
+    rules->lines[i] = rule.line;
+    rules->files[i] = rule.file;
+    if (i > 0 && strcmp(file_of(rule.file), file_of(rules->files[0])) != 0) rules->several_files = true;
+  }
   for (size_t i = 0; i < count; ++i) {
     dts_rule rule{};
     if (dts_rule_at(schema, i, &rule) != DTS_OK) return false;
     const size_t length = dts_format_rule(&rule, nullptr, 0);
-    rules->ids[i] = static_cast<char *>(malloc(length + 24));
+    // Room for " (line N)", or " (FILE:N)" when the schema has several files.
+    const size_t room = 24 + (rules->several_files ? strlen(file_of(rule.file)) : 0);
+    rules->ids[i] = static_cast<char *>(malloc(length + room));
     if (rules->ids[i] == nullptr) return false;
     dts_format_rule(&rule, rules->ids[i], length + 1);
-    rules->lines[i] = rule.line;
     rules->count = i + 1;
   }
-  auto **sorted = static_cast<char ***>(calloc(count + 1, sizeof(char **)));
-  if (sorted == nullptr) return false;
-  for (size_t i = 0; i < count; ++i) sorted[i] = &rules->ids[i];
-  qsort(sorted, count, sizeof *sorted, by_text);
-  // Of equal texts, all but the first in the file get their line.
+  auto *entries = static_cast<rule_entry *>(calloc(count + 1, sizeof(rule_entry)));
+  if (entries == nullptr) return false;
+  for (size_t i = 0; i < count; ++i) entries[i] = rule_entry{rules->ids[i], rules->files[i], rules->lines[i], i};
+  qsort(entries, count, sizeof *entries, by_text);
+  // Of equal texts, all but the first (the first in the schema) get their place.
   for (size_t i = 0; i < count;) {
     size_t end = i + 1;
-    while (end < count && strcmp(*sorted[end], *sorted[i]) == 0) ++end;
-    char **first = sorted[i];
-    for (size_t j = i; j < end; ++j)
-      if (sorted[j] < first) first = sorted[j];
-    for (size_t j = i; j < end; ++j)
-      if (sorted[j] != first) {
-        char *id = *sorted[j];
-        snprintf(id + strlen(id), 24, " (line %d)", rules->lines[sorted[j] - rules->ids]);
-      }
+    while (end < count && strcmp(entries[end].id, entries[i].id) == 0) ++end;
+    for (size_t j = i + 1; j < end; ++j) {
+      const rule_entry &e = entries[j];
+      char *id = rules->ids[e.index];
+      const size_t length = strlen(id);
+      if (rules->several_files)
+        snprintf(id + length, 24 + strlen(file_of(e.file)), " (%s:%d)", file_of(e.file), e.line);
+      else
+        snprintf(id + length, 24, " (line %d)", e.line);
+    }
     i = end;
   }
-  free(sorted);
+  qsort(entries, count, sizeof *entries, by_place);
+  for (size_t i = 0; i < count; ++i) rules->order[i] = entries[i].index;
+  free(entries);
   int next = static_cast<int>(count);
   for (int kind = 0; kind < KIND_ROOM; ++kind) rules->kind_index[kind] = known_kind(kind) ? next++ : -1;
   return true;
@@ -75,21 +118,27 @@ void free_rules(sarif_rules *rules) {
   for (size_t i = 0; i < rules->count; ++i) free(rules->ids[i]);
   free(rules->ids);
   free(rules->lines);
+  free(rules->files);
+  free(rules->order);
   free(rules->working_directory);
   free(rules);
 }
 
-// The rule of the violation's line, or of its kind; -1 for none.
+// The rule of the violation's schema line, or of its kind; -1 for none.
 long rule_index(const sarif_rules &rules, const dts_violation &v) {
   size_t low = 0, high = rules.count;
   while (v.rule_line > 0 && low < high) {
     const size_t middle = low + (high - low) / 2;
-    if (rules.lines[middle] < v.rule_line)
+    if (before(rules, rules.order[middle], v.rule_file, v.rule_line))
       low = middle + 1;
     else
       high = middle;
   }
-  if (v.rule_line > 0 && low < rules.count && rules.lines[low] == v.rule_line) return static_cast<long>(low);
+  if (v.rule_line > 0 && low < rules.count) {
+    const size_t at = rules.order[low];
+    if (rules.lines[at] == v.rule_line && strcmp(file_of(rules.files[at]), file_of(v.rule_file)) == 0)
+      return static_cast<long>(at);
+  }
   return v.kind >= 0 && v.kind < KIND_ROOM ? rules.kind_index[v.kind] : -1;
 }
 
@@ -112,7 +161,9 @@ void begin_run(report_run &run) {
     json_put_string(out, rules->ids[i]);
     fprintf(out, ",\"shortDescription\":{\"text\":");
     json_put_string(out, rules->ids[i]);
-    fprintf(out, "},\"properties\":{\"line\":%d}}", rules->lines[i]);
+    fputs("},\"properties\":{\"file\":", out);
+    json_put_string(out, file_of(rules->files[i]));
+    fprintf(out, ",\"line\":%d}}", rules->lines[i]);
   }
   for (int kind = 0; rules != nullptr && kind < KIND_ROOM; ++kind) {
     if (rules->kind_index[kind] < 0) continue;

@@ -4,7 +4,7 @@
 
 #include "cli/explain.h"
 #include "cli/printer.h"
-#include "cli/schema_explain.h"
+#include "reason/decide.h"
 #include "text/shown.h"
 
 namespace {
@@ -13,12 +13,11 @@ void print_violation(report_style &style, const dts_violation &v) {
   FILE *out = style.out;
   put_shown(out, v.file);
   if (v.line > 0) fprintf(out, ":%d", v.line);
-  fputs(": ", out);
+  fputs(v.severity == DTS_WARNING ? ": warning: " : ": ", out);
   put_violation_text(out, style, v, put_shown);
   fputc('\n', out);
-  if (!style.explain) return;
-  const schema_trace *traced = trace_of(style.traces, v);
-  if (traced != nullptr) explain_text(out, *traced->program, traced->steps, std::string_view(v.value, v.value_length));
+  if (style.explain && v.trace != nullptr)
+    explain_text(out, v.trace->source(), v.trace->steps, std::string_view(v.value, v.value_length));
 }
 
 }  // namespace

@@ -15,7 +15,6 @@
 #include "cli/directory_list.h"
 #include "cli/options.h"
 #include "cli/printer.h"
-#include "cli/schema_explain.h"
 #include "cli/schema_report.h"
 #include "cli/schema_source.h"
 #include "files/whole_file.h"
@@ -49,6 +48,7 @@ struct schema_options {
   text_list confdirs;
   directory_list read_dirs;  // the lines of --confdir-from, which confdirs point into
   long jobs = 0;              // 0: one per core
+  bool fail_on_warning = false;
 };
 
 bool out_of_memory() {
@@ -137,10 +137,44 @@ bool settle_options(const tool_options &tool, schema_options *options) {
     return false;
   }
 #endif
+  if (tool.schemas_lost) return out_of_memory();
+  for (int i = 0; i < tool.schema_count; ++i)
+    if (strcmp(tool.schema_files[i], "-") == 0 && tool.schema_count > 1) {
+      fputs("dtcheck: --schema -: standard input is the one schema, no other --schema beside it\n", stderr);
+      return false;
+    }
+  if (tool.fail_on != nullptr) {
+    options->fail_on_warning = strcmp(tool.fail_on, "warning") == 0;
+    if (!options->fail_on_warning && strcmp(tool.fail_on, "error") != 0) {
+      fputs("dtcheck: --fail-on needs 'error' or 'warning'\n", stderr);
+      return false;
+    }
+  }
   return tool.jobs == nullptr || parse_jobs(tool.jobs, &options->jobs);
 }
 
 void put_message(void *, const dts_message *m) { report_message(stderr, *m); }
+
+// A bad rule with its column and a caret under its line.
+void put_rule_fault(void *, const dts_message *m) { report_rule_fault(stderr, *m); }
+
+// With --json, each bad rule is an object on stdout; a file that cannot be
+// read is a failure, told on stderr.
+void put_json_message(void *, const dts_message *m) {
+  if (m->status == DTS_ERR_RULES)
+    report_message_json(stdout, *m);
+  else
+    report_message(stderr, *m);
+}
+
+dts_message memory_failure(const char *confdir) {
+  dts_message m{};
+  m.status = DTS_ERR_MEMORY;
+  m.source = confdir;
+  m.column = -1;
+  m.text = "out of memory";
+  return m;
+}
 
 // One directory's check and what it wrote.
 struct directory_run {
@@ -156,6 +190,7 @@ struct directory_run {
 
 struct fleet {
   const dts_schema *rules;
+  dts_run *tally;  // what every directory's check saw of the rules
   const schema_options *options;
   directory_run *runs;
   size_t count;
@@ -165,7 +200,12 @@ struct fleet {
   pthread_cond_t finished;
 };
 
-int stop_at_first(void *, const dts_violation *) { return 1; }
+// Quiet, the first violation that counts settles the answer.
+int stop_at_first(void *data, const dts_violation *v) {
+  report_style &style = *static_cast<report_style *>(data);
+  ++(v->severity == DTS_WARNING ? style.warnings : style.errors);
+  return v->severity != DTS_WARNING || style.fail_on_warning;
+}
 
 // Checks one directory, its violations going to `out`.
 void check_directory(const fleet &f, directory_run *run, FILE *out) {
@@ -173,24 +213,16 @@ void check_directory(const fleet &f, directory_run *run, FILE *out) {
   run->style = report_style{out, o.format};
   report_style &style = run->style;
   style.run = f.report;
-  // Every rejected value is traced again, for its reason.
-  if (f.report != nullptr) {
-    style.explain = o.explain;
-    style.traces = schema_traces_start(run->confdir, o.follow_links);
-    if (style.traces == nullptr) {
-      run->status = DTS_ERR_MEMORY;
-      run->failure = dts_message{DTS_ERR_MEMORY, run->confdir, 0, -1, "out of memory", nullptr, 0};
-      return;
-    }
-  }
-  const unsigned flags = (o.strict ? DTS_STRICT : 0u) | (o.follow_links ? DTS_FOLLOW_LINKS : 0u);
+  style.fail_on_warning = f.options->fail_on_warning;
+  style.explain = f.report != nullptr && o.explain;
+  // The check words every reason; under --explain it keeps the steps too.
+  const unsigned flags = (o.strict ? DTS_STRICT : 0u) | (o.follow_links ? DTS_FOLLOW_LINKS : 0u) |
+                         (style.explain ? DTS_TRACE : 0u);
   // Quiet, the first violation settles the answer.
-  run->status = dts_check(f.rules, run->confdir, o.operands, static_cast<size_t>(o.operand_count), flags,
-                          f.report == nullptr ? stop_at_first : report_violation, &style, &run->found,
-                          &run->failure);
+  run->status = dts_run_check(f.tally, run->confdir, o.operands, static_cast<size_t>(o.operand_count), flags,
+                              f.report == nullptr ? stop_at_first : report_violation, &style, &run->found,
+                              &run->failure);
   if (f.report == nullptr && run->status == DTS_STOPPED) run->status = DTS_OK;
-  schema_traces_free(style.traces);
-  style.traces = nullptr;
 }
 
 // Checks one directory of a fleet, its report held in memory.
@@ -198,7 +230,7 @@ void check_held(const fleet &f, directory_run *run) {
   FILE *out = open_memstream(&run->report, &run->report_length);
   if (out == nullptr) {
     run->status = DTS_ERR_MEMORY;
-    run->failure = dts_message{DTS_ERR_MEMORY, run->confdir, 0, -1, "out of memory", nullptr, 0};
+    run->failure = memory_failure(run->confdir);
     return;
   }
   // Held once: every write then skips taking the stream's lock.
@@ -238,8 +270,10 @@ long job_count(const schema_options &o, size_t directories) {
 #endif
 
 // Tells how the directory's check ended; the exit status it asks for.
+// Warnings fail the run only when asked to.
 int settle(const directory_run &run) {
-  if (run.status == DTS_OK) return run.found > 0 ? EXIT_VIOLATED : EXIT_CLEAN;
+  const report_style &s = run.style;
+  if (run.status == DTS_OK) return s.errors > 0 || (s.fail_on_warning && s.warnings > 0) ? EXIT_VIOLATED : EXIT_CLEAN;
   put_message(nullptr, &run.failure);
   return EXIT_USAGE;
 }
@@ -303,18 +337,37 @@ int check_each(fleet &f, long jobs) {
   return status;
 }
 
+// After every directory: the rules given twice, and those that matched
+// nothing in any directory, once, held and written as a directory's.
+int tell_rules(fleet &f) {
+  const tool_options &o = *f.options->tool;
+  directory_run rules;
+  rules.confdir = "";
+  FILE *out = open_memstream(&rules.report, &rules.report_length);
+  if (out == nullptr) return out_of_memory(), EXIT_USAGE;
+  rules.style = report_style{out, o.format};
+  rules.style.run = f.report;
+  rules.style.fail_on_warning = f.options->fail_on_warning;
+  rules.status = dts_run_finish(f.tally, o.strict ? DTS_STRICT : 0u,
+                                f.report == nullptr ? stop_at_first : report_violation, &rules.style, nullptr);
+  if (rules.status == DTS_STOPPED) rules.status = DTS_OK;
+  fclose(out);
+  return write_held(f, &rules);
+}
+
 // The run: its printer's begin and end around every directory.
-int check_all(const dts_schema *rules, const schema_options &o) {
+int check_all(const dts_schema *rules, dts_run *tally, const schema_options &o) {
   const size_t count = o.confdirs.used;
   auto *runs = static_cast<directory_run *>(calloc(count, sizeof(directory_run)));
   if (runs == nullptr) return out_of_memory(), EXIT_USAGE;
   for (size_t i = 0; i < count; ++i) runs[i].confdir = o.confdirs.items[i];
   const tool_options &tool = *o.tool;
   report_run report{stdout, tool.format, rules, count};
-  fleet f{rules, &o, runs, count, tool.quiet ? nullptr : &report, 0, PTHREAD_MUTEX_INITIALIZER,
+  fleet f{rules, tally, &o, runs, count, tool.quiet ? nullptr : &report, 0, PTHREAD_MUTEX_INITIALIZER,
           PTHREAD_COND_INITIALIZER};
   if (f.report != nullptr) printer_of(report.format).begin_run(report);
-  const int status = check_each(f, job_count(o, count));
+  int status = check_each(f, job_count(o, count));
+  if (status != EXIT_USAGE) status = worst(status, tell_rules(f));
   if (f.report != nullptr) printer_of(report.format).end_run(report);
   free(runs);
   return status;
@@ -339,9 +392,19 @@ bool packages_known(const dts_schema *rules, char *const *packages, int count) {
 int run(const schema_options &options) {
   const tool_options &tool = *options.tool;
   dts_schema *rules = nullptr;
-  if (load_schema_source(tool.schema_file, &rules, put_message, nullptr) != DTS_OK) return EXIT_USAGE;
+  const dts_message_fn told = tool.format == output_format::json ? put_json_message : put_rule_fault;
+  const bool from_stdin = tool.schema_count == 1 && strcmp(tool.schema_files[0], "-") == 0;
+  const int loaded = from_stdin ? load_schema_source(tool.schema_file, &rules, told, nullptr)
+                                : dts_load_paths(tool.schema_files, static_cast<size_t>(tool.schema_count), &rules,
+                                                 told, nullptr);
+  if (loaded != DTS_OK) return EXIT_USAGE;
   int status = EXIT_USAGE;
-  if (packages_known(rules, tool.operands, tool.operand_count)) status = check_all(rules, options);
+  dts_run *tally = nullptr;
+  if (dts_run_start(rules, &tally) != DTS_OK)
+    out_of_memory();
+  else if (packages_known(rules, tool.operands, tool.operand_count))
+    status = check_all(rules, tally, options);
+  dts_run_free(tally);
   dts_free(rules);
   return status;
 }

@@ -3,14 +3,15 @@
 // byte.
 #include "cli/schema_report.h"
 
+#include <inttypes.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <string_view>
 
 #include "cli/explain.h"
 #include "cli/printer.h"
-#include "cli/reason_text.h"
-#include "cli/schema_explain.h"
+#include "text/json.h"
 #include "text/shown.h"
 
 namespace {
@@ -45,37 +46,88 @@ void put_clipped(FILE *out, std::string_view text) {
   fputs(text.size() > most ? "'..." : "'", out);
 }
 
-}  // namespace
-
-// Why a value was rejected, in words: the deciding step of its trace. A
-// "uci" reference to a package that cannot be had names the package's file.
-size_t value_reason(char *phrase, size_t size, report_style &style, const dts_violation &v) {
-  const schema_trace *traced = trace_of(style.traces, v);
-  const trace_step *step = traced != nullptr ? deciding_step(traced->steps, traced->program->program.ctx) : nullptr;
-  if (step == nullptr) return static_cast<size_t>(snprintf(phrase, size, "rejected"));
-  const std::string_view value(v.value, v.value_length);
-  const explained_program &p = *traced->program;
-  const reason_subject subject{&p.program.ctx, step->node, node_text(p, step->node), step_text(value, *step)};
-  const int32_t code = step->reason.code;
-  if (code != DT_REASON_PACKAGE_MALFORMED && code != DT_REASON_PACKAGE_UNREADABLE)
-    return reason_phrase(phrase, size, step->reason, subject);
-  // The package's name is the call's first argument, as the phrase has it.
-  char name[160];
-  const dt_reason package_only{DT_REASON_NO_PACKAGE, {0, 0}, nullptr};
-  reason_phrase(name, sizeof name, package_only, subject);
-  const char *quoted = strchr(name, '\'');
-  const size_t length = strlen(name);
-  const std::string_view package =
-      quoted != nullptr && length >= 2 ? std::string_view(quoted + 1, strlen(quoted) - 2) : std::string_view();
-  const int line = static_cast<int>(step->reason.figures[0]);
-  char place[32] = "";
-  if (line > 0) snprintf(place, sizeof place, ":%d", line);
-  return static_cast<size_t>(snprintf(phrase, size, "package '%.*s' %s (%s/%.*s%s: %s)", static_cast<int>(package.size()),
-                                      package.data(), code == DT_REASON_PACKAGE_MALFORMED ? "is malformed" : "could not be read",
-                                      v.confdir != nullptr ? v.confdir : ".", static_cast<int>(package.size()), package.data(),
-                                      place, step->reason.detail != nullptr ? step->reason.detail : "no reason given"));
+void put_suggestion(FILE *out, const dts_violation &v, text_writer put) {
+  if (v.suggestion == nullptr) return;
+  fputs("; did you mean '", out);
+  put(out, v.suggestion);
+  fputs("'?", out);
 }
 
+std::string_view text_of(const char *text) {
+  return text != nullptr ? std::string_view(text) : std::string_view();
+}
+
+void put_json_text(FILE *out, const char *key, std::string_view text) {
+  fprintf(out, ",\"%s\":", key);
+  if (text.data() == nullptr)
+    fputs("null", out);
+  else
+    json_put_string(out, text);
+}
+
+// The rule's line, cut to a window around the column when it is long, and
+// a caret under the column.
+void put_rule_line(FILE *out, const dts_message &m) {
+  constexpr size_t half = 80;
+  const size_t column = m.column < 0 ? 0 : static_cast<size_t>(m.column);
+  const size_t from = column > half ? column - half : 0;
+  const size_t to = m.rule_length - from > 2 * half ? from + 2 * half : m.rule_length;
+  const std::string_view before(m.rule + from, (column < to ? column : to) - from);
+  fputs(from > 0 ? "  ..." : "  ", out);
+  put_shown(out, std::string_view(m.rule + from, to - from));
+  fputs(to < m.rule_length ? "...\n" : "\n", out);
+  if (m.column < 0) return;
+  // The caret stands under the shown form, whose escapes are wider.
+  char *shown = nullptr;
+  size_t width = 0;
+  FILE *measure = open_memstream(&shown, &width);
+  if (measure != nullptr) {
+    put_shown(measure, before);
+    fclose(measure);
+    free(shown);
+  }
+  fprintf(out, "%*s^\n", static_cast<int>(width + (from > 0 ? 5 : 2)), "");
+}
+
+}  // namespace
+
+void report_rule_fault(FILE *out, const dts_message &m) {
+  if (m.status != DTS_ERR_RULES || m.rule == nullptr || m.line <= 0) return report_message(out, m);
+  put_shown(out, m.source);
+  fprintf(out, ":%d", m.line);
+  if (m.column >= 0) fprintf(out, ":%d", m.column + 1);
+  fputs(": ", out);
+  put_shown(out, m.text);
+  if (m.subject != nullptr) {
+    fputc(' ', out);
+    put_clipped(out, std::string_view(m.subject, m.subject_length));
+  }
+  fputc('\n', out);
+  put_rule_line(out, m);
+}
+
+void report_message_json(FILE *out, const dts_message &m) {
+  fputs("{\"kind\":\"bad-rule\",\"severity\":\"error\",\"file\":", out);
+  json_put_string(out, m.source != nullptr ? m.source : "");
+  if (m.line > 0)
+    fprintf(out, ",\"line\":%d", m.line);
+  else
+    fputs(",\"line\":null", out);
+  if (m.column >= 0)
+    fprintf(out, ",\"column\":%d", m.column + 1);
+  else
+    fputs(",\"column\":null", out);
+  put_json_text(out, "error", text_of(m.text));
+  const bool token = m.rule != nullptr && m.column >= 0 && m.token_length > 0;
+  put_json_text(out, "token", token ? std::string_view(m.rule + m.column, m.token_length) : std::string_view());
+  put_json_text(out, "suggestion", text_of(m.suggestion));
+  put_json_text(out, "rule", m.rule != nullptr ? std::string_view(m.rule, m.rule_length) : std::string_view());
+  fputs("}\n", out);
+}
+
+std::string_view reason_words(const dts_violation &v) {
+  return v.reason.phrase != nullptr ? std::string_view(v.reason.phrase, v.reason.phrase_length) : std::string_view();
+}
 
 void report_message(FILE *out, const dts_message &m) {
   if (m.line > 0) {
@@ -97,6 +149,7 @@ void report_message(FILE *out, const dts_message &m) {
 
 int report_violation(void *data, const dts_violation *found) {
   report_style &style = *static_cast<report_style *>(data);
+  ++(found->severity == DTS_WARNING ? style.warnings : style.errors);
   printer_of(style.format).violation(style, *found);
   ++style.printed;
   return 0;
@@ -104,7 +157,7 @@ int report_violation(void *data, const dts_violation *found) {
 
 void put_raw(FILE *out, std::string_view text) { fwrite(text.data(), 1, text.size(), out); }
 
-void put_violation_text(FILE *out, report_style &style, const dts_violation &v, text_writer put) {
+void put_violation_text(FILE *out, report_style &, const dts_violation &v, text_writer put) {
   put_location(out, v, put);
   fputs(": ", out);
   switch (v.kind) {
@@ -113,11 +166,9 @@ void put_violation_text(FILE *out, report_style &style, const dts_violation &v, 
       put(out, std::string_view(v.value, v.value_length));
       fputs("' is not ", out);
       put(out, v.expression);
-      if (style.traces != nullptr) {
-        char phrase[512];
-        const size_t length = value_reason(phrase, sizeof phrase, style, v);
+      if (v.reason.phrase != nullptr) {
         fputs(": ", out);
-        put(out, std::string_view(phrase, length < sizeof phrase ? length : sizeof phrase - 1));
+        put(out, reason_words(v));
       }
       break;
     case DTS_MISSING_OPTION: fputs("required option missing", out); break;
@@ -130,7 +181,19 @@ void put_violation_text(FILE *out, report_style &style, const dts_violation &v, 
       fputs("malformed: ", out);
       put_reason(out, v, put);
       break;
-    case DTS_UNKNOWN_OPTION: fputs("option not in the schema", out); break;
+    case DTS_UNKNOWN_OPTION:
+    case DTS_LIKELY_TYPO:
+      fputs("option not in the schema", out);
+      put_suggestion(out, v, put);
+      break;
+    case DTS_UNUSED_RULE:
+      fputs("unused rule: ", out);
+      put_reason(out, v, put);
+      break;
+    case DTS_DUPLICATE_RULE:
+      fputs("rule given again: ", out);
+      put_reason(out, v, put);
+      break;
     case DTS_UNKNOWN_SECTION:
       fputs("section type '", out);
       put(out, v.type);
@@ -141,9 +204,18 @@ void put_violation_text(FILE *out, report_style &style, const dts_violation &v, 
     case DTS_OUTSIDE_LINK: put_reason(out, v, put); break;
     default: fputs("?", out); break;
   }
+  if (v.condition != nullptr && (v.kind == DTS_VALUE || v.kind == DTS_MISSING_OPTION)) {
+    fputs(" (when ", out);
+    put(out, v.condition);
+    fputc(')', out);
+  }
+  if (v.message != nullptr) {
+    fputs(": ", out);
+    put(out, v.message);
+  }
 }
 
-const char *violation_level(const dts_violation &) { return "error"; }
+const char *violation_level(const dts_violation &v) { return v.severity == DTS_WARNING ? "warning" : "error"; }
 
 const printer &printer_of(output_format format) {
   switch (format) {

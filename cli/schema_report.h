@@ -11,23 +11,35 @@
 
 #include "cli/options.h"
 
-struct schema_traces;
 struct report_run;
 
 // One directory's report, handed to every violation of its check.
 struct report_style {
   FILE *out;
   output_format format = output_format::text;
-  // With --explain: the trace of each rejected value, from `traces`.
+  // With --explain: the trace of each rejected value, which the check
+  // keeps (DTS_TRACE).
   bool explain = false;
-  schema_traces *traces = nullptr;
   const report_run *run = nullptr;  // the run it belongs to; null outside one
   size_t printed = 0;               // its violations written so far
+  // What was told, by severity, and whether a warning fails the run.
+  size_t errors = 0, warnings = 0;
+  bool fail_on_warning = false;
 };
 
 // A bad rule as "SOURCE:LINE: what 'subject'", a failure as "dtcheck: ...",
 // one line.
 void report_message(FILE *out, const dts_message &m);
+
+// A bad rule as "SOURCE:LINE:COLUMN: what 'subject'" (the column from 1),
+// then its line and a caret under the column; anything else as
+// report_message.
+void report_rule_fault(FILE *out, const dts_message &m);
+
+// A bad rule as one JSON object on its own line: "kind" "bad-rule",
+// "severity", "file", "line", "column" (from 1, or null), "error", "token",
+// "suggestion" and "rule" (the line as written).
+void report_message_json(FILE *out, const dts_message &m);
 
 // A dts_violation_fn; `data` is a report_style, whose format's printer
 // writes the violation. Never asks to stop.
@@ -42,9 +54,9 @@ void put_raw(FILE *out, std::string_view text);
 // "network.lan.proto: 'x' is not or('static', 'dhcp'): none of 2 matched".
 void put_violation_text(FILE *out, report_style &style, const dts_violation &v, text_writer put);
 
-// Why a rejected value was rejected, in words, into `phrase` as snprintf
-// writes; the whole phrase's length.
-size_t value_reason(char *phrase, size_t size, report_style &style, const dts_violation &v);
+// Why a value was rejected, in the record's words (raw); empty when it has none.
+std::string_view reason_words(const dts_violation &v);
 
-// Whether the violation is to be fixed ("error") or only told ("warning").
+// Whether the violation is to be fixed ("error") or only told ("warning"):
+// its severity.
 const char *violation_level(const dts_violation &v);

@@ -14,7 +14,11 @@ int load_schema_source(const char *path, dts_schema **out, dts_message_fn on_mes
   const char *fault = read_whole_file(STDIN_FILENO, WHOLE_FILE_TO_END, &text, &length, &error);
   if (fault != nullptr) {
     const char *why = error != 0 ? strerror(error) : fault;
-    const dts_message m{DTS_ERR_FILE, SCHEMA_FROM_STDIN, 0, -1, why, nullptr, 0};
+    dts_message m{};
+    m.status = DTS_ERR_FILE;
+    m.source = SCHEMA_FROM_STDIN;
+    m.column = -1;
+    m.text = why;
     if (on_message != nullptr) on_message(data, &m);
     return DTS_ERR_FILE;
   }

@@ -38,3 +38,7 @@ install(FILES ${PROJECT_BINARY_DIR}/dtcheck-schemaConfig.cmake ${PROJECT_BINARY_
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/dtcheck-schema)
 
 install(FILES ${PROJECT_SOURCE_DIR}/cli/dtcheck.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# Shell completion, where bash-completion and zsh look under the prefix.
+install(FILES ${PROJECT_SOURCE_DIR}/cli/completion/dtcheck.bash
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME dtcheck)
+install(FILES ${PROJECT_SOURCE_DIR}/cli/completion/_dtcheck DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/site-functions)

@@ -44,6 +44,22 @@ namespace {
 
 constexpr bool is_list_separator(char c) { return c == ' ' || c == '\t'; }
 
+// Where a piece ends: a separator or the terminating zero, one table load a
+// byte instead of three comparisons.
+constexpr struct piece_ends {
+  bool at[256];
+} PIECE_ENDS = [] {
+  piece_ends table{};
+  for (int c = 0; c < 256; ++c) table.at[c] = c == 0 || is_list_separator(static_cast<char>(c));
+  return table;
+}();
+
+template <typename Byte>
+inline Byte *piece_end(Byte *at) {
+  while (!PIECE_ENDS.at[static_cast<unsigned char>(*at)]) ++at;
+  return at;
+}
+
 // Most lists fit here; only longer values cost an allocation.
 constexpr size_t LIST_STACK_COPY = 256;
 
@@ -70,8 +86,7 @@ bool check_list(dt_context *ctx, int32_t argc) {
   // more pieces, or separators after one, need the copy that cuts them.
   const char *start = kept;
   while (is_list_separator(*start)) ++start;
-  const char *stop = start;
-  while (*stop != '\0' && !is_list_separator(*stop)) ++stop;
+  const char *stop = piece_end(start);
   if (*stop == '\0') {
     if (stop == start) return true;
     ctx->value = start;
@@ -98,12 +113,12 @@ bool check_list(dt_context *ctx, int32_t argc) {
   const int32_t pieces = ctx->observer != nullptr ? count_pieces(kept) : 0;
   int32_t position = 0;
   bool accepted = true;
-  char *at = copy;
-  while (accepted) {
-    while (is_list_separator(*at)) ++at;
-    if (*at == '\0') break;
+  // The first piece and its end were found above, in the value.
+  char *at = copy + (start - kept);
+  char *end = copy + (stop - kept);
+  for (;;) {
     char *piece = at;
-    while (*at != '\0' && !is_list_separator(*at)) ++at;
+    at = end;
     if (*at != '\0') *at++ = '\0';
     ctx->value = piece;
     ctx->cursor = first;
@@ -112,6 +127,10 @@ bool check_list(dt_context *ctx, int32_t argc) {
                        strlen(piece));
     }
     accepted = dt_eval_node(ctx);
+    if (!accepted) break;
+    while (is_list_separator(*at)) ++at;
+    if (*at == '\0') break;
+    end = piece_end(at);
   }
 
   ctx->value = kept;

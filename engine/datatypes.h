@@ -61,7 +61,8 @@ enum dt_combinator : int8_t {
   ROW("float", check_float, explain_float, DTR_NUMBER, false, DT_CHECKS_VALUE, "float",             \
       "a number as strtod reads it: sign, fraction, exponent, hexadecimal, inf, nan")               \
   ROW("ufloat", check_ufloat, explain_ufloat, DTR_NUMBER, false, DT_CHECKS_VALUE, "ufloat",         \
-      "a number as for float whose integer part is not negative")                                   \
+      "a number as for float that, truncated toward zero, is not negative: passes \"-0.5\" and "        \
+      "\"-0.999\" (they truncate to 0), fails \"-1\"")                                   \
   ROW("bool", check_bool, explain_bool, DTR_BOOL, false, DT_CHECKS_VALUE, "bool",                   \
       "0, off, false, no, disabled, 1, on, true, yes or enabled, in any letter case")               \
   ROW("string", check_string, explain_string, DTR_STRING, false, DT_CHECKS_VALUE,                   \
@@ -77,9 +78,12 @@ enum dt_combinator : int8_t {
   ROW("ipaddr", check_ipaddr, explain_ipaddr, DTR_STRING, false, DT_CHECKS_VALUE, "ipaddr",         \
       "an IPv4 or an IPv6 address")                                                                 \
   ROW("cidr4", check_cidr4, explain_cidr4, DTR_STRING, false, DT_CHECKS_VALUE, "cidr4",             \
-      "an IPv4 address, optionally with \"/\" and a prefix length up to 32")                        \
+      "an IPv4 address, optionally with \"/\" and a prefix length up to 32 as strtoul reads it "      \
+      "(white space and a sign before it, or nothing at all): passes \"10.0.0.0/\", "                 \
+      "\"10.0.0.0/ 8\" and \"10.0.0.0/+08\", fails \"10.0.0.0/33\" and \"10.0.0.0/8 \"")                        \
   ROW("cidr6", check_cidr6, explain_cidr6, DTR_STRING, false, DT_CHECKS_VALUE, "cidr6",             \
-      "an IPv6 address, optionally with \"/\" and a prefix length up to 128")                       \
+      "an IPv6 address, optionally with \"/\" and a prefix length up to 128 read as for cidr4: "     \
+      "passes \"::/\" and \"::/ 64\", fails \"::/129\"")                       \
   ROW("cidr", check_cidr, explain_cidr, DTR_STRING, false, DT_CHECKS_VALUE,                         \
       "cidr", "what cidr4 or cidr6 accepts")                                                        \
   ROW("netmask4", check_netmask4, explain_netmask4, DTR_STRING, false, DT_CHECKS_VALUE, "netmask4", \
@@ -98,7 +102,10 @@ enum dt_combinator : int8_t {
       "portrange",                                                                                  \
       "two port numbers joined by \"-\", the first not above the second")                           \
   ROW("macaddr", check_macaddr, explain_macaddr, DTR_STRING, false, DT_CHECKS_VALUE, "macaddr",     \
-      "an Ethernet address: six groups of 1 or 2 hexadecimal digits and \":\"")                     \
+      "an Ethernet address as ether_aton reads it: six groups of 1 or 2 hexadecimal digits joined "  \
+      "by \":\", and nothing after the sixth group's second digit is read: passes "                    \
+      "\"00:11:22:33:44:55:66\", \"00:11:22:33:44:55xyz\" and \"00:11:22:33:44:55 \", fails "        \
+      "\"00:11:22:33:44:5g\" and \"00-11-22-33-44-55\"")                     \
   ROW("uciname", check_uciname, explain_uciname, DTR_STRING, false, DT_CHECKS_VALUE, "uciname",     \
       "letters, digits and \"_\" only")                                                             \
   ROW("wpakey", check_wpakey, explain_wpakey, DTR_STRING, false, DT_CHECKS_VALUE, "wpakey",         \
@@ -107,9 +114,9 @@ enum dt_combinator : int8_t {
       "a WEP key, after an optional \"s:\": 10 or 26 hexadecimal digits, or 5 or 13 bytes")         \
   ROW("hostname", check_hostname, explain_hostname, DTR_STRING, false, DT_CHECKS_VALUE, "hostname", \
       "labels of letters, digits, \"-\" and \"_\" joined by \".\"; each up to 63 bytes, the last "  \
-      "up to 255")                                                                                  \
+      "up to 255; digits alone make a label, so passes \"192.168.1.300\", which is no IPv4 address")                                                                                  \
   ROW("host", check_host, explain_host, DTR_STRING, false, DT_CHECKS_VALUE, "host",                 \
-      "a hostname, or an IPv4 or IPv6 address")                                                     \
+      "a hostname, or an IPv4 or IPv6 address: passes \"192.168.1.300\", a hostname")                                                     \
   ROW("network", check_network, explain_network, DTR_STRING, false, DT_CHECKS_VALUE,                \
       "network", "a uciname or a host")                                                             \
   ROW("phonedigit", check_phonedigit, explain_phonedigit, DTR_STRING, false, DT_CHECKS_VALUE,       \

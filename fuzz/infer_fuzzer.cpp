@@ -4,8 +4,8 @@
 // "wireless" of one tree, the second as "network" of another, so that
 // references within a tree and across packages, and values that differ
 // between trees, are met. The inference must end, read back as a schema,
-// and every tree it came from must satisfy that schema: a rule that its
-// own evidence breaks is a defect.
+// and every tree it came from must satisfy that schema but for the values
+// it reported as outliers: a violation it did not report is a defect.
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -45,7 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   FILE *out = open_memstream(&text, &length);
   FILE *errors = fopen("/dev/null", "w");
   if (out == nullptr || errors == nullptr) abort();
-  const infer_request request{dirs, 2, nullptr, 0, 1, out, errors};
+  int64_t outliers = 0;
+  infer_request request{dirs, 2, nullptr, 0, 1, out, errors};
+  request.outliers = &outliers;
   const infer_status status = infer_schema(request);
   fclose(out);
   fclose(errors);
@@ -60,13 +62,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   } else if (loaded != DTS_OK) {
     __builtin_trap();
   }
+  size_t violations = 0;
   for (const std::string &dir : trees) {
     size_t found = 0;
-    if (rules != nullptr && (dts_check(rules, dir.c_str(), nullptr, 0, 0, [](void *, const dts_violation *) { return 0; },
-                                       nullptr, &found, nullptr) != DTS_OK ||
-                             found != 0))
+    if (rules != nullptr && dts_check(rules, dir.c_str(), nullptr, 0, 0, [](void *, const dts_violation *) { return 0; },
+                                      nullptr, &found, nullptr) != DTS_OK)
       __builtin_trap();
+    violations += found;
   }
+  if (static_cast<int64_t>(violations) != outliers) __builtin_trap();
   dts_free(rules);
   free(text);
   return 0;

@@ -1,5 +1,7 @@
-// A reference says most, then a type that is no mere name, then an
-// enumeration of few words seen often, then the name type.
+// A datatype that is more than a name says most, then a reference, then a
+// shape, an enumeration of a vocabulary, bounds of length, the name types
+// and string. Each takes the values that nearly all fit it: the misfits are
+// outliers (infer/thresholds.h), reported by the check that follows.
 #include "infer/decide.h"
 
 #include <stdio.h>
@@ -8,22 +10,491 @@
 
 #include "infer/observe.h"
 #include "infer/references.h"
+#include "infer/thresholds.h"
 #include "infer/type_order.h"
 
 namespace {
 
-bool few_words(const facet &f) {
-  return !f.non_word && f.distinct <= enum_most && f.texts >= enum_repeat * f.distinct && f.distinct > 0;
+bool is_upper(char c) { return c >= 'A' && c <= 'Z'; }
+bool is_lower(char c) { return c >= 'a' && c <= 'z'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Letters, digits and "_.+-": a literal that the expression's splitter
+// cannot cut and that needs no quoting.
+bool is_word(std::string_view text) {
+  if (text.empty() || text.size() > 32) return false;
+  for (char c : text)
+    if (!is_upper(c) && !is_lower(c) && !is_digit(c) && c != '_' && c != '.' && c != '+' && c != '-') return false;
+  return true;
+}
+
+bool has_letter(std::string_view text) {
+  for (char c : text)
+    if (is_upper(c) || is_lower(c)) return true;
+  return false;
+}
+
+// Text a person wrote rather than a word of a vocabulary: no word, or a
+// capital before small letters (a name, "Home", "OpenWrt").
+bool looks_free(std::string_view text) {
+  if (!is_word(text)) return true;
+  for (size_t i = 0; i + 1 < text.size(); ++i)
+    if (is_upper(text[i]) && is_lower(text[i + 1])) return true;
+  return false;
+}
+
+bool fits(const seen_text &t, int32_t row) { return (t.fits >> row & 1) != 0; }
+
+struct facts {
+  const inference &in;
+  const option_key &o;
+  const facet &f;
+  facet_view v;
+  int64_t allowed;  // outliers the values may hold
+};
+
+int64_t misfits(const facts &x, int32_t row) {
+  int64_t n = 0;
+  for (int32_t i = 0; i < x.v.count; ++i)
+    if (!fits(text_at(x.in, x.v, i), row)) n += text_at(x.in, x.v, i).count;
+  return n;
+}
+
+int32_t fitting_distinct(const facts &x, int32_t row) {
+  int32_t n = 0;
+  for (int32_t i = 0; i < x.v.count; ++i)
+    if (fits(text_at(x.in, x.v, i), row)) ++n;
+  return n;
+}
+
+bool named_with(std::string_view option, const char *part);
+bool named_for_a_port(std::string_view option) { return named_with(option, "port"); }
+
+// The evidence a row needs beyond fitting (type_order_row::needs).
+bool evidence_holds(const facts &x, int32_t row) {
+  switch (type_order[row].needs) {
+    case NEEDS_FIT:
+      return true;
+    case NEEDS_BOOL_WORDS: {
+      if (fitting_distinct(x, row) >= 2) return true;
+      for (int32_t i = 0; i < x.v.count; ++i)
+        if (fits(text_at(x.in, x.v, i), row) && text_at(x.in, x.v, i).trees >= threshold(T_BOOL_TREES)) return true;
+      return false;
+    }
+    case NEEDS_PORT_NAME:
+      return named_for_a_port(x.o.option);
+    case NEEDS_HEX_DATA: {
+      int32_t long_ones = 0;
+      for (int32_t i = 0; i < x.v.count; ++i) {
+        const seen_text &t = text_at(x.in, x.v, i);
+        if (fits(t, row) && static_cast<int64_t>(t.text.size()) >= threshold(T_HEX_LENGTH)) ++long_ones;
+      }
+      return long_ones >= threshold(T_HEX_DISTINCT);
+    }
+    case NEEDS_NAMES: {
+      // A name holds a small letter and begins with a letter (or is dotted,
+      // 0.pool.example): not a code (DE, HT20) nor a number with a unit
+      // (12h), which fit by chance.
+      int32_t names = 0;
+      for (int32_t i = 0; i < x.v.count; ++i) {
+        const seen_text &t = text_at(x.in, x.v, i);
+        bool small = false, dot = false;
+        for (char c : t.text) small = small || is_lower(c), dot = dot || c == '.';
+        if (fits(t, row) && small && (dot || is_upper(t.text[0]) || is_lower(t.text[0]))) ++names;
+      }
+      return names >= threshold(T_NAME_DISTINCT);
+    }
+  }
+  return false;
+}
+
+facet_decision decision(decision_kind kind, int64_t outliers, const char *decided) {
+  facet_decision d{};
+  d.kind = kind;
+  d.row = -1;
+  d.target = -1;
+  d.outliers = outliers;
+  d.decided = decided;
+  return d;
+}
+
+bool is_number_row(int32_t row) {
+  for (const char *name : {"port", "uinteger", "integer", "ufloat", "float"})
+    if (strcmp(type_order[row].name, name) == 0) return true;
+  return false;
+}
+
+// A number type and up to T_MIXED_WORDS words, each a word seen in
+// T_WORD_TREES trees, for the values it misfits ("auto" beside channels).
+bool mixed(const facts &x, int32_t row, facet_decision *d) {
+  if (!is_number_row(row) || x.o.trees < threshold(T_VOCABULARY_TREES)) return false;
+  int64_t rare = 0, word_values = 0, fitting = 0;
+  facet_decision m = decision(DECIDED_MIXED, 0, "mixed words");
+  m.row = row;
+  for (int32_t i = 0; i < x.v.count; ++i) {
+    const seen_text &t = text_at(x.in, x.v, i);
+    if (fits(t, row)) {
+      fitting += t.count;
+    } else if (t.trees >= threshold(T_WORD_TREES) && has_letter(t.text) && !looks_free(t.text)) {
+      if (m.word_count == threshold(T_MIXED_WORDS)) return false;
+      m.words[m.word_count++] = x.v.at[i];
+      word_values += t.count;
+    } else {
+      rare += t.count;
+    }
+  }
+  if (m.word_count == 0 || rare > x.allowed || fitting < word_values) return false;
+  m.outliers = rare;
+  *d = m;
+  return true;
+}
+
+// The first row that is more than a name whose evidence holds and that
+// nearly every value fits, or with a few words beside it.
+bool typed(const facts &x, facet_decision *d) {
+  for (int32_t row = 0; row < type_order_count; ++row) {
+    if (type_order[row].names || !evidence_holds(x, row)) continue;
+    const int64_t out = misfits(x, row);
+    if (out <= x.allowed) {
+      *d = decision(DECIDED_TYPE, out, out == 0 ? "every value fits" : "outlier share");
+      d->row = row;
+      return true;
+    }
+    if (mixed(x, row, d)) return true;
+  }
+  return false;
+}
+
+// A character's class in a shape: A, a or 9; 0 for any other.
+char shape_class(char c) { return is_upper(c) ? 'A' : is_lower(c) ? 'a' : is_digit(c) ? '9' : 0; }
+
+struct shape {
+  char classes[5];  // of the runs, zero-terminated
+  int32_t lengths[4];
+  bool valid;
+};
+
+shape shape_of(std::string_view text) {
+  shape s{};
+  int32_t runs = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = shape_class(text[i]);
+    if (c == 0) return shape{};
+    if (runs > 0 && s.classes[runs - 1] == c) {
+      ++s.lengths[runs - 1];
+      continue;
+    }
+    if (runs == 4) return shape{};
+    s.classes[runs] = c;
+    s.lengths[runs++] = 1;
+  }
+  s.valid = runs > 0;
+  return s;
+}
+
+// The shapes a rule is written for: a code of a few letters of fixed
+// length (DE), or a number and one unit letter (12h).
+bool code_or_unit(const facts &x, const char *classes, bool *fixed) {
+  const size_t runs = strlen(classes);
+  int32_t lengths[4] = {-1, -1, -1, -1};
+  *fixed = true;
+  for (int32_t i = 0; i < x.v.count; ++i) {
+    const shape s = shape_of(text_at(x.in, x.v, i).text);
+    if (!s.valid || strcmp(s.classes, classes) != 0) continue;
+    for (size_t r = 0; r < runs; ++r) {
+      if (lengths[r] < 0) lengths[r] = s.lengths[r];
+      if (lengths[r] != s.lengths[r]) *fixed = false;
+    }
+  }
+  if (strchr(classes, '9') == nullptr) {
+    int32_t total = 0;
+    for (size_t r = 0; r < runs; ++r) total += lengths[r];
+    return *fixed && total <= 3;
+  }
+  // One digit run and one letter of a unit after it.
+  return strcmp(classes, "9a") == 0 && lengths[1] == 1 && [&] {
+    for (int32_t i = 0; i < x.v.count; ++i) {
+      const shape s = shape_of(text_at(x.in, x.v, i).text);
+      if (s.valid && strcmp(s.classes, "9a") == 0 && s.lengths[1] != 1) return false;
+    }
+    return true;
+  }();
+}
+
+bool shaped(const facts &x, facet_decision *d) {
+  if (x.v.count < threshold(T_SHAPE_DISTINCT) || x.o.trees < threshold(T_VOCABULARY_TREES)) return false;
+  // The shape of one of the most frequent texts.
+  int32_t order[4] = {-1, -1, -1, -1};
+  for (int32_t i = 0; i < x.v.count; ++i) {
+    int32_t at = i;
+    for (int32_t k = 0; k < 4; ++k) {
+      if (order[k] < 0 || text_at(x.in, x.v, at).count > text_at(x.in, x.v, order[k]).count) {
+        const int32_t moved = order[k];
+        order[k] = at;
+        if (moved < 0) break;
+        at = moved;
+      }
+    }
+  }
+  for (int32_t k = 0; k < 4 && order[k] >= 0; ++k) {
+    const shape candidate = shape_of(text_at(x.in, x.v, order[k]).text);
+    if (!candidate.valid) continue;
+    int64_t others = 0;
+    int32_t sharing = 0;
+    for (int32_t i = 0; i < x.v.count; ++i) {
+      const shape s = shape_of(text_at(x.in, x.v, i).text);
+      if (s.valid && strcmp(s.classes, candidate.classes) == 0) {
+        ++sharing;
+      } else {
+        others += text_at(x.in, x.v, i).count;
+      }
+    }
+    bool fixed = false;
+    if (sharing < threshold(T_SHAPE_DISTINCT) || others > x.allowed || !code_or_unit(x, candidate.classes, &fixed))
+      continue;
+    facet_decision s = decision(DECIDED_SHAPE, others, "shape distinct");
+    size_t used = 0;
+    const auto put = [&](const char *piece) {
+      const size_t n = strlen(piece);
+      if (used + n < sizeof s.pattern) memcpy(s.pattern + used, piece, n), used += n;
+    };
+    put("^");
+    for (size_t r = 0; candidate.classes[r] != 0; ++r) {
+      const char *set = candidate.classes[r] == 'A' ? "[A-Z]" : candidate.classes[r] == 'a' ? "[a-z]" : "[0-9]";
+      if (candidate.classes[r] == '9') {
+        put(set);
+        put("+");
+      } else {
+        for (int32_t n = 0; n < candidate.lengths[r]; ++n) put(set);
+      }
+    }
+    put("$");
+    s.pattern[used] = '\0';
+    *d = s;
+    return true;
+  }
+  return false;
+}
+
+bool is_key(const inference &in, const option_key &o) {
+  const type_key &t = in.types[o.type_key];
+  return o.lists == 0 && !o.repeated && o.sections == t.sections && t.several;
+}
+
+// Whether `a` and `b` differ in their digits only and share a stem of 3
+// small letters (lan1 and lan2, 0.pool.example and 1.pool.example, not 2g
+// and 5g): numbered names.
+bool numbered_alike(std::string_view a, std::string_view b) {
+  if (a.size() != b.size() || a == b) return false;
+  int32_t small = 0;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (is_lower(a[i])) ++small;
+    if (a[i] != b[i] && !(is_digit(a[i]) && is_digit(b[i]))) return false;
+  }
+  return small >= 3;
+}
+
+// Edits from `a` to `b` (insert, delete, change, swap two neighbours),
+// letter case aside; both are words of at most 32 bytes.
+int32_t edits(std::string_view a, std::string_view b) {
+  int32_t rows[3][34];
+  const auto lower = [](char c) { return is_upper(c) ? static_cast<char>(c - 'A' + 'a') : c; };
+  for (size_t j = 0; j <= b.size(); ++j) rows[0][j] = static_cast<int32_t>(j);
+  for (size_t i = 1; i <= a.size(); ++i) {
+    int32_t *row = rows[i % 3], *up = rows[(i + 2) % 3], *up2 = rows[(i + 1) % 3];
+    row[0] = static_cast<int32_t>(i);
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const bool same = lower(a[i - 1]) == lower(b[j - 1]);
+      int32_t best = up[j - 1] + (same ? 0 : 1);
+      if (up[j] + 1 < best) best = up[j] + 1;
+      if (row[j - 1] + 1 < best) best = row[j - 1] + 1;
+      if (i > 1 && j > 1 && lower(a[i - 1]) == lower(b[j - 2]) && lower(a[i - 2]) == lower(b[j - 1]) && up2[j - 2] + 1 < best)
+        best = up2[j - 2] + 1;
+      row[j] = best;
+    }
+  }
+  return rows[a.size() % 3][b.size()];
+}
+
+// A word of one tree near a word of the vocabulary is its misspelling: 1
+// edit from a word of up to 4 bytes, 2 from a longer one (ACCPET, Accept).
+bool misspells(const facts &x, const facet_decision &w, std::string_view rare) {
+  for (int32_t i = 0; i < w.word_count; ++i) {
+    const std::string_view word = x.in.texts[w.words[i]].text;
+    if (edits(rare, word) <= (word.size() <= 4 ? 1 : 2)) return true;
+  }
+  return false;
+}
+
+// The same few words across many trees: at most sqrt(values) of them, each
+// in T_WORD_TREES trees, or of one tree but no misspelling of the others
+// (which are outliers while they are few).
+bool vocabulary(const facts &x, facet_decision *d, bool shared = true);
+
+// The words of a vocabulary are often those of several options of a
+// package (ACCEPT, REJECT and DROP of policies and targets): an
+// enumeration takes the largest vocabulary of another option of its
+// package that holds all its words.
+void widen_to_shared(const facts &x, facet_decision *w) {
+  facet_decision best = *w;
+  for (int32_t k = 0; k < x.in.option_count; ++k) {
+    const option_key &other = x.in.options[k];
+    if (&other == &x.o || other.lists > 0 || names_sections(other.whole) || other.package.size() != x.o.package.size() ||
+        memcmp(other.package.data(), x.o.package.data(), other.package.size()) != 0)
+      continue;
+    const facts y{x.in, other, other.whole, texts_of(x.in, other.whole), outliers_allowed(other.whole.texts)};
+    facet_decision v{};
+    if (!vocabulary(y, &v, false) || v.word_count <= best.word_count) continue;
+    int32_t held = 0;
+    for (int32_t i = 0; i < w->word_count; ++i)
+      for (int32_t j = 0; j < v.word_count; ++j)
+        if (x.in.texts[w->words[i]].text == x.in.texts[v.words[j]].text) ++held;
+    if (held < w->word_count) continue;
+    memcpy(best.words, v.words, sizeof v.words);
+    best.word_count = v.word_count;
+    best.decided = "vocabulary shared";
+  }
+  *w = best;
+}
+
+bool vocabulary(const facts &x, facet_decision *d, bool shared) {
+  if (x.o.trees < threshold(T_VOCABULARY_TREES) || (&x.f == &x.o.whole && is_key(x.in, x.o))) return false;
+  facet_decision w = decision(DECIDED_WORDS, 0, "vocabulary most");
+  const int64_t most = vocabulary_most(x.f.texts);
+  int64_t rare = 0;
+  for (int32_t i = 0; i < x.v.count; ++i) {
+    const seen_text &t = text_at(x.in, x.v, i);
+    if (looks_free(t.text)) return false;
+    if (t.trees >= threshold(T_WORD_TREES)) {
+      if (w.word_count == most || w.word_count == decision_words_most) return false;
+      w.words[w.word_count++] = x.v.at[i];
+    }
+  }
+  if (w.word_count == 0) return false;
+  // Words of one tree, after the recurring ones are known; in byte order.
+  int32_t words[decision_words_most], count = 0;
+  for (int32_t i = 0, k = 0; i < x.v.count; ++i) {
+    const seen_text &t = text_at(x.in, x.v, i);
+    if (t.trees >= threshold(T_WORD_TREES)) {
+      words[count++] = w.words[k++];
+    } else if (misspells(x, w, t.text)) {
+      rare += t.count;
+    } else {
+      if (count == most || count == decision_words_most) return false;
+      words[count++] = x.v.at[i];
+    }
+  }
+  if (rare > x.allowed) return false;
+  memcpy(w.words, words, sizeof words);
+  w.word_count = count;
+// Three words numbered alike are names of a numbered family, which has
+  // more members than the trees show.
+  for (int32_t i = 0; i < w.word_count; ++i) {
+    int32_t alike = 0;
+    for (int32_t j = 0; j < w.word_count; ++j)
+      if (numbered_alike(x.in.texts[w.words[i]].text, x.in.texts[w.words[j]].text)) ++alike;
+    if (alike >= 2) return false;
+  }
+  w.outliers = rare;
+  if (shared) widen_to_shared(x, &w);
+  *d = w;
+  return true;
+}
+
+bool named_with(std::string_view option, const char *part) {
+  const size_t n = strlen(part);
+  for (size_t i = 0; i + n <= option.size(); ++i) {
+    size_t k = 0;
+    while (k < n && (option[i + k] | 0x20) == part[k]) ++k;
+    if (k == n) return true;
+  }
+  return false;
+}
+
+// A floor of length is a rule of secrets, which an option's name tells:
+// the lengths of other private values (a user's name, a host) are chance.
+bool named_for_a_secret(std::string_view option) { return named_with(option, "key") || named_with(option, "pass"); }
+
+// Values each device has of its own (a passphrase): nearly all distinct
+// values are seen in one tree only.
+bool private_values(const facts &x) {
+  int32_t own = 0;
+  for (int32_t i = 0; i < x.v.count; ++i)
+    if (text_at(x.in, x.v, i).trees == 1) ++own;
+  return own * 5 >= x.v.count * 4;
+}
+
+// Lengths of enough distinct values: a cluster gives string(min, max), a
+// floor of 8 bytes or more (a passphrase) string(min). A length held by
+// one value alone at either end is an outlier while they are few.
+bool lengths(const facts &x, facet_decision *d) {
+  if (x.v.count < threshold(T_LENGTH_DISTINCT) || x.o.trees < threshold(T_VOCABULARY_TREES)) return false;
+  int64_t *by_length = static_cast<int64_t *>(calloc(2 * 257, sizeof(int64_t)));  // values, distinct
+  if (by_length == nullptr) return false;
+  bool fine = true;
+  for (int32_t i = 0; i < x.v.count && fine; ++i) {
+    const seen_text &t = text_at(x.in, x.v, i);
+    if (t.text.size() > 256) fine = false;
+    else by_length[t.text.size()] += t.count, ++by_length[257 + t.text.size()];
+  }
+  // A length is left out only across a gap: the next length in is 2 or
+  // more bytes away (values of 8 and 9 bytes beside many of 10 are a floor
+  // of 8, not outliers).
+  const auto next_in = [&](int64_t from, int64_t step) {
+    for (int64_t at = from + step; at >= 0 && at <= 256; at += step)
+      if (by_length[at] > 0) return at;
+    return from;
+  };
+  int64_t low_out = 0, high_out = 0, least = 0, most = 256;
+  for (; fine && least <= 256; ++least) {
+    if (by_length[least] == 0) continue;
+    const int64_t next = next_in(least, 1);
+    if (by_length[257 + least] >= 2 || low_out + by_length[least] > x.allowed || next < least + 2) break;
+    low_out += by_length[least];
+  }
+  for (; fine && most >= 0; --most) {
+    if (by_length[most] == 0) continue;
+    const int64_t next = next_in(most, -1);
+    if (by_length[257 + most] >= 2 || high_out + by_length[most] > x.allowed || next > most - 2) break;
+    high_out += by_length[most];
+  }
+  free(by_length);
+  if (!fine || least > most) return false;
+  if (most <= least + 2 && private_values(x)) {
+    *d = decision(DECIDED_LENGTH, low_out + high_out, "length distinct");
+  } else if (least >= 8 && x.v.count >= threshold(T_FLOOR_DISTINCT) && private_values(x) && named_for_a_secret(x.o.option)) {
+    *d = decision(DECIDED_LENGTH, low_out, "length distinct");
+    most = 0;
+  } else {
+    return false;
+  }
+  d->least = least;
+  d->most = most;
+  return true;
 }
 
 facet_decision decide_facet(const inference &in, const option_key &o, const facet &f) {
-  const int32_t row = tightest_row(f.alive);
-  if (f.blank || row < 0) return facet_decision{DECIDED_NOTHING, row, -1};
-  if (!type_order[row].names) return facet_decision{DECIDED_TYPE, row, -1};
-  const int32_t target = best_target(in, o, f);
-  if (target >= 0) return facet_decision{DECIDED_REFERENCE, row, target};
-  if (few_words(f)) return facet_decision{DECIDED_WORDS, row, -1};
-  return facet_decision{DECIDED_TYPE, row, -1};
+  if (f.blank || f.distinct == 0) return decision(DECIDED_NOTHING, 0, "");
+  const facts x{in, o, f, texts_of(in, f), outliers_allowed(f.texts)};
+  facet_decision d{};
+  if (typed(x, &d)) return d;
+  int64_t misses = 0;
+  const int32_t target = best_target(in, o, f, &misses);
+  if (target >= 0) {
+    d = decision(DECIDED_REFERENCE, misses, "reference texts");
+    d.target = target;
+    return d;
+  }
+  if (shaped(x, &d) || vocabulary(x, &d) || lengths(x, &d)) return d;
+  for (int32_t row = 0; row < type_order_count; ++row) {
+    if (!type_order[row].names || !evidence_holds(x, row)) continue;
+    const int64_t out = misfits(x, row);
+    if (out > x.allowed) continue;
+    d = decision(DECIDED_TYPE, out, type_order[row].needs == NEEDS_NAMES ? "name distinct" : "any text");
+    d.row = row;
+    return d;
+  }
+  return decision(DECIDED_NOTHING, 0, "");
 }
 
 // Pieces say more than the whole values when they are references or typed,
@@ -33,9 +504,8 @@ bool pieces_say_more(const inference &in, const option_key &o, const facet_decis
   if (d.kind == DECIDED_REFERENCE) return true;
   if (d.kind == DECIDED_TYPE) return !type_order[d.row].names;
   if (d.kind != DECIDED_WORDS) return false;
-  const int32_t whole = static_cast<int32_t>(&o - in.options) * 2;
-  for (int32_t i = 0; i < o.pieces.distinct; ++i)
-    if (!facet_has_text(in, whole, o.pieces.kept[i])) return false;
+  for (int32_t i = 0; i < d.word_count; ++i)
+    if (!facet_has_text(in, o.whole.number, in.texts[d.words[i]].text)) return false;
   return true;
 }
 
@@ -84,7 +554,8 @@ option_decision decide_option(const inference &in, const option_key &o, int64_t 
   } else {
     d.chosen = decide_facet(in, o, o.whole);
     d.from = &o.whole;
-    if (o.multi_piece && d.chosen.kind == DECIDED_TYPE && type_order[d.chosen.row].names) {
+    const bool only_text = d.chosen.kind == DECIDED_TYPE && type_order[d.chosen.row].names;
+    if (o.multi_piece && (only_text || d.chosen.kind == DECIDED_NOTHING || d.chosen.kind == DECIDED_LENGTH)) {
       // Plain values of several words read as a list when their words say
       // more than that they are text ("lan guest", "tcp udp").
       const facet_decision pieces = decide_facet(in, o, o.pieces);
@@ -95,32 +566,54 @@ option_decision decide_option(const inference &in, const option_key &o, int64_t 
       }
     }
   }
-  d.required = d.chosen.kind != DECIDED_NOTHING && o.sections == in.types[o.type_key].sections &&
-               o.sections >= min_sections;
+  // Required when every section of its type holds it but 1 in
+  // T_REQUIRED_MISSING, which are outliers then.
+  const int64_t sections = in.types[o.type_key].sections;
+  const int64_t missing_allowed = sections >= threshold(T_REQUIRED_MISSING) ? sections / threshold(T_REQUIRED_MISSING) : 0;
+  d.missing = sections - o.sections;
+  d.required = d.chosen.kind != DECIDED_NOTHING && d.missing <= missing_allowed && o.sections >= min_sections;
   return d;
 }
 
 void write_expression(text_buffer *b, const inference &in, const option_decision &d) {
   if (d.as_list) text_append(b, "list(");
-  const facet &f = *d.from;
-  switch (d.chosen.kind) {
+  const facet_decision &c = d.chosen;
+  switch (c.kind) {
     case DECIDED_NOTHING:
       break;
     case DECIDED_TYPE:
-      text_append(b, type_order[d.chosen.row].name);
+      text_append(b, type_order[c.row].name);
       break;
-    case DECIDED_WORDS:
-      if (f.distinct > 1) text_append(b, "or(");
-      for (int32_t i = 0; i < f.distinct; ++i) {
-        if (i > 0) text_append(b, ", ");
+    case DECIDED_MIXED:
+    case DECIDED_WORDS: {
+      const bool several = c.word_count + (c.kind == DECIDED_MIXED ? 1 : 0) > 1;
+      if (several) text_append(b, "or(");
+      if (c.kind == DECIDED_MIXED) text_append(b, type_order[c.row].name);
+      for (int32_t i = 0; i < c.word_count; ++i) {
+        if (i > 0 || c.kind == DECIDED_MIXED) text_append(b, ", ");
         text_append(b, "'");
-        text_append(b, f.kept[i]);
+        text_append(b, in.texts[c.words[i]].text);
         text_append(b, "'");
       }
-      if (f.distinct > 1) text_append(b, ")");
+      if (several) text_append(b, ")");
+      break;
+    }
+    case DECIDED_SHAPE:
+      text_append(b, "regex('");
+      text_append(b, c.pattern);
+      text_append(b, "')");
+      break;
+    case DECIDED_LENGTH:
+      text_append(b, "string(");
+      text_append_number(b, c.least);
+      if (c.most > 0) {
+        text_append(b, ", ");
+        text_append_number(b, c.most);
+      }
+      text_append(b, ")");
       break;
     case DECIDED_REFERENCE: {
-      const int32_t target = d.chosen.target;
+      const int32_t target = c.target;
       const bool by_option = target_is_option(in, target);
       const option_key *o = by_option ? &in.options[target - in.type_count] : nullptr;
       text_append(b, "uci('");
@@ -138,7 +631,8 @@ void write_expression(text_buffer *b, const inference &in, const option_decision
   if (d.as_list) text_append(b, ")");
 }
 
-void write_evidence(text_buffer *b, const inference &in, const option_key &o, const option_decision &d) {
+void write_evidence(text_buffer *b, const inference &in, const option_key &o, const option_decision &d,
+                    const rule_outliers &found) {
   const type_key &t = in.types[o.type_key];
   const facet &f = *d.from;
   text_append_number(b, f.texts);
@@ -156,13 +650,14 @@ void write_evidence(text_buffer *b, const inference &in, const option_key &o, co
   text_append(b, " trees; ");
   text_append_number(b, f.distinct);
   text_append(b, " distinct");
-  constexpr int32_t shown = 3;
-  const int32_t show = f.kept_count < shown ? f.kept_count : shown;
+  constexpr int32_t shown = 8;
+  const facet_view v = texts_of(in, f);
+  const int32_t show = v.count < shown ? v.count : shown;
   for (int32_t i = 0; i < show; ++i) {
     text_append(b, i == 0 ? ": " : ", ");
-    append_shown_value(b, f.kept[i]);
+    append_shown_value(b, text_at(in, v, i).text);
   }
-  if (f.distinct > show) text_append(b, ", ...");
+  if (v.count > show) text_append(b, ", ...");
   if (o.lists > 0 && o.plain > 0) {
     text_append(b, "; a list in ");
     text_append_number(b, o.lists);
@@ -171,18 +666,35 @@ void write_evidence(text_buffer *b, const inference &in, const option_key &o, co
   } else if (d.as_list && o.lists == 0) {
     text_append(b, "; plain values of several words");
   }
+  if (found.values > 0) {
+    text_append(b, "; outliers: ");
+    text_append_number(b, found.values);
+    text_append(b, " of ");
+    text_append_number(b, f.texts);
+    text_append(b, " in ");
+    text_append_number(b, found.trees);
+    text_append(b, " of ");
+    text_append_number(b, o.trees);
+    text_append(b, found.trees == 1 && o.trees == 1 ? " tree" : " trees");
+  }
+  if (d.required && d.missing > 0) {
+    text_append(b, "; missing from ");
+    text_append_number(b, found.missing > 0 ? found.missing : d.missing);
+    text_append(b, " of ");
+    text_append_number(b, t.sections);
+    text_append(b, " sections (required missing)");
+  }
   switch (d.chosen.kind) {
     case DECIDED_NOTHING:
       text_append(b, f.blank ? "; an empty value, which no expression takes: no rule" : "; no rule");
-      break;
-    case DECIDED_WORDS:
-      text_append(b, "; few words, seen often");
-      break;
+      return;
     case DECIDED_REFERENCE:
       text_append(b, target_is_option(in, d.chosen.target) ? "; each is a value of the option in its tree"
                                                             : "; each names a section of the type in its tree");
       break;
-    case DECIDED_TYPE:
+    default:
       break;
   }
+  text_append(b, "; decided: ");
+  text_append(b, d.chosen.decided);
 }

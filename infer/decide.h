@@ -6,14 +6,27 @@
 enum decision_kind {
   DECIDED_NOTHING,    // a value no expression takes: no rule
   DECIDED_TYPE,       // a datatype of the type order
-  DECIDED_WORDS,      // an enumeration of the kept words
+  DECIDED_MIXED,      // a number type and a few recurring words: or(uinteger, 'auto')
+  DECIDED_WORDS,      // an enumeration of recurring words
+  DECIDED_SHAPE,      // a regex of the shape the values share
+  DECIDED_LENGTH,     // string(min, max), or string(min) when max is 0
   DECIDED_REFERENCE,  // uci() of a target
 };
 
+constexpr int32_t decision_words_most = 32;
+constexpr size_t decision_pattern_most = 96;
+
 struct facet_decision {
   decision_kind kind;
-  int32_t row;     // the tightest row, or -1
+  int32_t row;     // DECIDED_TYPE, DECIDED_MIXED
   int32_t target;  // DECIDED_REFERENCE
+  // DECIDED_WORDS, DECIDED_MIXED: indexes into inference::texts, in byte order
+  int32_t words[decision_words_most];
+  int32_t word_count;
+  char pattern[decision_pattern_most];  // DECIDED_SHAPE, zero-terminated
+  int64_t least, most;                  // DECIDED_LENGTH
+  int64_t outliers;      // values the rule rejects, by the evidence
+  const char *decided;   // the threshold or evidence that decided, for the comment
 };
 
 struct option_decision {
@@ -21,6 +34,7 @@ struct option_decision {
   const facet *from;  // whole or pieces
   bool as_list;       // written as list(...)
   bool required;
+  int64_t missing;  // sections of its type without it, when required
 };
 
 option_decision decide_option(const inference &in, const option_key &o, int64_t min_sections);
@@ -39,5 +53,15 @@ void text_append_number(text_buffer *b, int64_t n);
 // The expression of a decision (not DECIDED_NOTHING).
 void write_expression(text_buffer *b, const inference &in, const option_decision &d);
 
-// The evidence: values, sections, trees, distinct values and a few of them.
-void write_evidence(text_buffer *b, const inference &in, const option_key &o, const option_decision &d);
+// What the check of the trees against the rule found: the values it
+// rejected and the trees they are in.
+struct rule_outliers {
+  int64_t values;
+  int32_t trees;
+  int64_t missing;  // sections without the required option
+};
+
+// The evidence: values, sections, trees, distinct values and a few of
+// them, the outliers, what decided.
+void write_evidence(text_buffer *b, const inference &in, const option_key &o, const option_decision &d,
+                    const rule_outliers &found);

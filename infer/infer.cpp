@@ -7,6 +7,9 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include <dtcheck-schema.h>
+
+#include "text/json.h"
 #include "text/shown.h"
 #include "infer/decide.h"
 #include "infer/write.h"
@@ -138,6 +141,156 @@ bool read_tree(inference *in, const infer_request &request, const char *dir, boo
   return fine;
 }
 
+// A value, or a missing option, that the inferred rule rejects in a tree.
+struct outlier {
+  const char *file, *package, *section, *type, *option, *value;
+  int line, index, item, kind;
+  int32_t option_key;
+};
+
+struct audit {
+  inference *in;
+  const schema_lines *lines;
+  rule_outliers *found;  // by option
+  int32_t *last_tree;    // by option
+  int32_t tree;
+  outlier *records;
+  int64_t count, room;
+  bool failed;
+};
+
+const char *kept(audit *a, const char *text) {
+  if (text == nullptr) return nullptr;
+  const char *copy = text_keep(&a->in->names, text);
+  if (copy == nullptr) a->failed = true;
+  return copy;
+}
+
+int on_outlier(void *data, const dts_violation *v) {
+  audit &a = *static_cast<audit *>(data);
+  if (v->rule_line <= 0 || v->rule_line >= a.lines->count) return 0;
+  const int32_t key = a.lines->line_option[v->rule_line];
+  if (key < 0 || (v->kind != DTS_VALUE && v->kind != DTS_MISSING_OPTION)) return 0;
+  rule_outliers &f = a.found[key];
+  if (v->kind == DTS_MISSING_OPTION) {
+    ++f.missing;
+  } else {
+    ++f.values;
+    if (a.last_tree[key] != a.tree) ++f.trees, a.last_tree[key] = a.tree;
+  }
+  if (!reserve_one(&a.records, a.count, &a.room)) return a.failed = true, 1;
+  outlier &o = a.records[a.count++];
+  o = outlier{kept(&a, v->file), kept(&a, v->package), kept(&a, v->section), kept(&a, v->type), kept(&a, v->option),
+              v->value == nullptr ? nullptr : text_keep(&a.in->names, std::string_view(v->value, v->value_length)),
+              v->line, v->index, v->item, v->kind, key};
+  if (v->value != nullptr && o.value == nullptr) a.failed = true;
+  return a.failed ? 1 : 0;
+}
+
+// Where, in the check's terms: package.section or package.@type[index].
+void put_place(FILE *out, const outlier &o) {
+  put_shown(out, o.package);
+  fputc('.', out);
+  if (o.section != nullptr) {
+    put_shown(out, o.section);
+  } else {
+    fputc('@', out);
+    put_shown(out, o.type != nullptr ? o.type : "");
+    fprintf(out, "[%d]", o.index);
+  }
+  fputc('.', out);
+  put_shown(out, o.option != nullptr ? o.option : "");
+}
+
+void report_outlier(const infer_request &request, const inference &in, const outlier &o, const rule_outliers &f) {
+  const option_key &key = in.options[o.option_key];
+  const option_decision d = decide_option(in, key, request.min_sections);
+  text_buffer expression{};
+  write_expression(&expression, in, d);
+  const std::string_view rule = expression.failed ? std::string_view() : std::string_view(expression.data, expression.used);
+  const type_key &t = in.types[key.type_key];
+  FILE *out = request.errors;
+  if (request.json) {
+    fputs("{\"file\":", out);
+    json_put_string(out, o.file != nullptr ? o.file : "");
+    fprintf(out, ",\"line\":%d,\"package\":", o.line);
+    json_put_string(out, o.package);
+    fputs(",\"section\":", out);
+    if (o.section != nullptr) json_put_string(out, o.section); else fputs("null", out);
+    fputs(",\"type\":", out);
+    json_put_string(out, o.type != nullptr ? o.type : "");
+    fprintf(out, ",\"index\":%d,\"option\":", o.index);
+    json_put_string(out, o.option != nullptr ? o.option : "");
+    fputs(",\"value\":", out);
+    if (o.value != nullptr) json_put_string(out, o.value); else fputs("null", out);
+    fputs(",\"rule\":", out);
+    json_put_string(out, rule);
+    if (o.kind == DTS_MISSING_OPTION) {
+      fprintf(out, ",\"missing\":%lld,\"sections\":%lld}\n", static_cast<long long>(f.missing),
+              static_cast<long long>(t.sections));
+    } else {
+      fprintf(out, ",\"outliers\":%lld,\"values\":%lld,\"outlier_trees\":%d,\"trees\":%d}\n",
+              static_cast<long long>(f.values), static_cast<long long>(d.from->texts), f.trees, key.trees);
+    }
+  } else {
+    fputs("dtcheck: outlier: ", out);
+    put_shown(out, o.file != nullptr ? o.file : "");
+    if (o.line > 0) fprintf(out, ":%d", o.line);
+    fputs(": ", out);
+    put_place(out, o);
+    if (o.kind == DTS_MISSING_OPTION) {
+      fputs(" missing; required by ", out);
+      put_shown(out, rule);
+      fprintf(out, ": missing from %lld of %lld sections\n", static_cast<long long>(f.missing),
+              static_cast<long long>(t.sections));
+    } else {
+      fputs(": '", out);
+      put_shown(out, o.value != nullptr ? o.value : "");
+      fputs("' is not ", out);
+      put_shown(out, rule);
+      fprintf(out, ": %lld of %lld values in %d of %d trees\n", static_cast<long long>(f.values),
+              static_cast<long long>(d.from->texts), f.trees, key.trees);
+    }
+  }
+  free(expression.data);
+}
+
+// Writes the schema once into memory, checks every tree against it, then
+// writes it with the outliers counted and reports them.
+bool write_and_audit(inference *in, const infer_request &request) {
+  char *first = nullptr;
+  size_t first_length = 0;
+  FILE *memory = open_memstream(&first, &first_length);
+  if (memory == nullptr) return false;
+  schema_lines lines{};
+  bool fine = write_schema(*in, request, memory, nullptr, &lines);
+  fine = fclose(memory) == 0 && fine;
+  audit a{in, &lines, nullptr, nullptr, 0, nullptr, 0, 0, false};
+  a.found = static_cast<rule_outliers *>(calloc(static_cast<size_t>(in->option_count) + 1, sizeof(rule_outliers)));
+  a.last_tree = static_cast<int32_t *>(malloc((static_cast<size_t>(in->option_count) + 1) * sizeof(int32_t)));
+  fine = fine && a.found != nullptr && a.last_tree != nullptr;
+  dts_schema *rules = nullptr;
+  if (fine && dts_load_buffer("inferred", first, first_length, &rules, nullptr, nullptr) == DTS_OK) {
+    for (int32_t k = 0; k < in->option_count; ++k) a.last_tree[k] = -1;
+    for (int32_t t = 0; t < request.directory_count && !a.failed; ++t) {
+      a.tree = t;
+      dts_check(rules, request.directories[t], nullptr, 0, 0, on_outlier, &a, nullptr, nullptr);
+    }
+  }
+  dts_free(rules);
+  free(first);
+  fine = fine && !a.failed && write_schema(*in, request, request.out, a.found, nullptr);
+  if (fine) {
+    for (int64_t i = 0; i < a.count; ++i) report_outlier(request, *in, a.records[i], a.found[a.records[i].option_key]);
+    if (request.outliers != nullptr) *request.outliers = a.count;
+  }
+  free(a.found);
+  free(a.last_tree);
+  free(a.records);
+  free(lines.line_option);
+  return fine;
+}
+
 }  // namespace
 
 infer_status infer_schema(const infer_request &request) {
@@ -146,7 +299,7 @@ infer_status infer_schema(const infer_request &request) {
   bool fine = inference_start(&in);
   for (int32_t d = 0; d < request.directory_count && fine; ++d)
     fine = read_tree(&in, request, request.directories[d], &skipped);
-  fine = fine && find_references(&in) && write_schema(in, request);
+  fine = fine && sort_facet_texts(&in) && find_references(&in) && write_and_audit(&in, request);
   inference_release(&in);
   if (!fine) {
     fputs("dtcheck: out of memory\n", request.errors);

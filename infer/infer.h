@@ -2,7 +2,9 @@
 // Reads every package file of each directory through the store's reader
 // and writes, sorted by package, section type and option, one rule per
 // option (of the packages named, when some are) with a comment of its
-// evidence.
+// evidence. Then it checks every tree against that schema: each value a
+// rule rejects is an outlier, reported with its file, line and why, and
+// counted in the rule's comment.
 #pragma once
 
 #include <stdint.h>
@@ -15,7 +17,9 @@ struct infer_request {
   int32_t package_count;
   int64_t min_sections;  // sections an option must be seen in to be required
   FILE *out;     // the schema
-  FILE *errors;  // files skipped, with their line and reason
+  FILE *errors;  // files skipped, with their line and reason; the outliers
+  bool json = false;  // the outliers as one JSON object a line
+  int64_t *outliers = nullptr;  // when given, the number of outliers reported
 };
 
 constexpr int64_t infer_default_min_sections = 3;

@@ -1,6 +1,6 @@
 // What --infer learns from the trees, per section type and per option:
-// counts, the rows of the type order that every value satisfies, the few smallest
-// distinct values, and the sections every value names.
+// counts, each distinct value with the rows of the type order it satisfies
+// and the trees it is seen in, and the sections the values name.
 #pragma once
 
 #include <stddef.h>
@@ -15,31 +15,26 @@ struct uci_context;
 struct uci_option;
 struct uci_package;
 
-// Thresholds. An enumeration is at most enum_most distinct words, each a
-// run of letters, digits and "_.+-" of at most enum_word_most bytes, seen
-// at least enum_repeat times each on average. A reference needs at least
-// reference_least values.
-constexpr int32_t enum_most = 8;
-constexpr int64_t enum_repeat = 3;
-constexpr size_t enum_word_most = 32;
-constexpr int64_t reference_least = 2;
+// A candidate target of a reference and how many texts of a facet name it
+// in their own tree.
+struct target_hits {
+  int32_t target;
+  int64_t hits;
+};
 
 // The values of one option, taken whole (a plain value, each list item)
 // or cut into list pieces at spaces and tabs.
 struct facet {
-  uint64_t alive;  // bit r: every text so far satisfies type_order[r]
+  int32_t number;  // option * 2, + 1 for the pieces
   int64_t texts;
   int32_t distinct;
-  int32_t kept_count;  // the smallest distinct texts in byte order, ascending
-  std::string_view kept[enum_most + 1];
-  bool blank;     // a text that no expression takes: empty, or without a piece
-  bool non_word;  // a text that cannot be an enumeration's literal
-  // The targets (see inference::targets) that every text so far names in
-  // its own tree, ascending; references_started once the first is seen.
+  bool blank;  // a text that no expression takes: empty, or without a piece
+  // The targets that some text names in its own tree (see
+  // inference::targets), with their hits, and the texts looked at.
   bool wants_references;
-  bool references_started;
-  int32_t *targets;
-  int32_t target_count;
+  target_hits *targets;
+  int32_t target_count, target_room;
+  int64_t reference_texts;
 };
 
 struct option_key {
@@ -84,9 +79,15 @@ struct text_store {
   text_block *blocks;
 };
 
-// When a text was last seen in a facet.
+// A distinct text of a facet: how often and in how many trees it was
+// seen, and the rows of the type order it satisfies.
 struct seen_text {
+  std::string_view text;
+  int32_t facet;
   int32_t last_tree;
+  int32_t trees;
+  int64_t count;
+  uint64_t fits;  // bit r: satisfies type_order[r]
 };
 
 // A named section ("network.lan") and the trees that hold it.
@@ -119,6 +120,11 @@ struct inference {
   key_table by_text;    // a facet's number and a text -> seen_text
   seen_text *texts;
   int32_t text_count, text_room;
+  // After the first pass: the texts of facet n are
+  // texts[by_facet[facet_start[n]]] ... before facet_start[n + 1], in byte
+  // order.
+  int32_t *by_facet;
+  int32_t *facet_start;
   dt_program *checks;   // one per row of the type order
   char *scratch;        // a piece, zero-terminated for the checks
   size_t scratch_room;
@@ -148,3 +154,13 @@ bool reserve_one(T **items, Count count, Count *room) {
 
 // The lowest row of the mask: the tightest type; -1 for none.
 int32_t tightest_row(uint64_t alive);
+
+// The distinct texts of a facet, in byte order (after sort_facet_texts).
+struct facet_view {
+  const int32_t *at;
+  int32_t count;
+};
+inline facet_view texts_of(const inference &in, const facet &f) {
+  return facet_view{in.by_facet + in.facet_start[f.number], in.facet_start[f.number + 1] - in.facet_start[f.number]};
+}
+inline const seen_text &text_at(const inference &in, const facet_view &v, int32_t i) { return in.texts[v.at[i]]; }

@@ -11,45 +11,6 @@
 
 namespace {
 
-// Letters, digits and "_.+-": a literal that the expression's splitter
-// cannot cut and that needs no quoting.
-bool is_word(std::string_view text) {
-  if (text.empty() || text.size() > enum_word_most) return false;
-  for (char c : text) {
-    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    if (!letter && c != '_' && c != '.' && c != '+' && c != '-') return false;
-  }
-  return true;
-}
-
-bool text_before(std::string_view a, std::string_view b) {
-  const size_t common = a.size() < b.size() ? a.size() : b.size();
-  const int order = common == 0 ? 0 : memcmp(a.data(), b.data(), common);
-  return order != 0 ? order < 0 : a.size() < b.size();
-}
-
-// Keeps the enum_most + 1 smallest distinct texts, in order.
-void keep_smallest(facet *f, std::string_view text) {
-  constexpr int32_t room = enum_most + 1;
-  if (f->kept_count == room && !text_before(text, f->kept[room - 1])) return;
-  int32_t at = f->kept_count < room ? f->kept_count++ : room - 1;
-  for (; at > 0 && text_before(text, f->kept[at - 1]); --at) f->kept[at] = f->kept[at - 1];
-  f->kept[at] = text;
-}
-
-const char *zero_terminated(inference *in, std::string_view text) {
-  if (text.size() + 1 > in->scratch_room) {
-    const size_t room = (text.size() + 1) * 2;
-    char *grown = static_cast<char *>(realloc(in->scratch, room));
-    if (grown == nullptr) return nullptr;
-    in->scratch = grown;
-    in->scratch_room = room;
-  }
-  if (!text.empty()) memcpy(in->scratch, text.data(), text.size());
-  in->scratch[text.size()] = '\0';
-  return in->scratch;
-}
-
 // The facet's number, in four bytes before the text: the key of by_text.
 const char *text_key(inference *in, int32_t facet_number, std::string_view text, size_t *length) {
   if (text.size() + 4 > in->scratch_room) {
@@ -79,7 +40,9 @@ bool observe(inference *in, facet *f, int32_t facet_number, int32_t tree_index, 
   const int32_t known = key_find(&in->by_text, std::string_view(key, length));
   if (known >= 0) {
     seen_text &seen = in->texts[known];
+    ++seen.count;
     const bool again = seen.last_tree == tree_index;
+    if (!again) ++seen.trees;
     seen.last_tree = tree_index;
     return again;
   }
@@ -90,17 +53,13 @@ bool observe(inference *in, facet *f, int32_t facet_number, int32_t tree_index, 
   int32_t *slot = key_place(&in->by_text, std::string_view(kept_key, length));
   if (slot == nullptr) return in->out_of_memory = true, false;
   *slot = in->text_count;
-  in->texts[in->text_count++] = seen_text{tree_index};
   const std::string_view kept_text(kept_key + 4, text.size());
+  seen_text &fresh = in->texts[in->text_count++];
+  fresh = seen_text{kept_text, facet_number, tree_index, 1, 1, 0};
   ++f->distinct;
-  keep_smallest(f, kept_text);
-  if (!is_word(kept_text)) f->non_word = true;
-  const char *value = zero_terminated(in, kept_text);
-  if (value == nullptr) return in->out_of_memory = true, false;
-  for (uint64_t rows = f->alive; rows != 0; rows &= rows - 1) {
-    const int32_t row = tightest_row(rows);
-    if (dt_run(&in->checks[row], value) == DTR_NONE) f->alive &= ~(uint64_t{1} << row);
-  }
+  // Every row: the choice weighs the misfits of each.
+  for (int32_t row = 0; row < type_order_count; ++row)
+    if (dt_run(&in->checks[row], kept_key + 4) != DTR_NONE) fresh.fits |= uint64_t{1} << row;
   return false;
 }
 
@@ -191,8 +150,8 @@ int32_t option_of(inference *in, int32_t type, std::string_view option) {
     o.option = std::string_view(kept + length - option.size(), option.size());
     o.type_key = type;
     o.last_tree = -1;
-    const uint64_t all = type_order_count == 64 ? ~uint64_t{0} : (uint64_t{1} << type_order_count) - 1;
-    o.whole.alive = o.pieces.alive = all;
+    o.whole.number = found * 2;
+    o.pieces.number = found * 2 + 1;
   }
   if (path != stack) free(path);
   return found;
@@ -262,6 +221,8 @@ void inference_release(inference *in) {
   free(in->options);
   free(in->types);
   free(in->texts);
+  free(in->by_facet);
+  free(in->facet_start);
   free(in->checks);
   free(in->scratch);
   key_table_release(&in->by_package);
@@ -315,4 +276,43 @@ bool observe_package(inference *in, int32_t tree_index, const uci_package *packa
     }
   }
   return !in->out_of_memory;
+}
+
+namespace {
+
+int compare_seen(const void *a, const void *b) {
+  const seen_text &x = **static_cast<const seen_text *const *>(a);
+  const seen_text &y = **static_cast<const seen_text *const *>(b);
+  const size_t common = x.text.size() < y.text.size() ? x.text.size() : y.text.size();
+  const int order = common == 0 ? 0 : memcmp(x.text.data(), y.text.data(), common);
+  if (order != 0) return order;
+  return x.text.size() < y.text.size() ? -1 : x.text.size() > y.text.size() ? 1 : 0;
+}
+
+}  // namespace
+
+bool sort_facet_texts(inference *in) {
+  const int32_t facets = in->option_count * 2;
+  in->facet_start = static_cast<int32_t *>(calloc(static_cast<size_t>(facets) + 2, sizeof(int32_t)));
+  in->by_facet = static_cast<int32_t *>(malloc((static_cast<size_t>(in->text_count) + 1) * sizeof(int32_t)));
+  if (in->facet_start == nullptr || in->by_facet == nullptr) return false;
+  // Counted into place by facet, then each facet's texts by their bytes:
+  // the order of the trees leaves no trace.
+  for (int32_t i = 0; i < in->text_count; ++i) ++in->facet_start[in->texts[i].facet + 1];
+  for (int32_t n = 0; n < facets; ++n) in->facet_start[n + 1] += in->facet_start[n];
+  int32_t *next = static_cast<int32_t *>(malloc((static_cast<size_t>(facets) + 1) * sizeof(int32_t)));
+  if (next == nullptr) return false;
+  memcpy(next, in->facet_start, static_cast<size_t>(facets) * sizeof(int32_t));
+  for (int32_t i = 0; i < in->text_count; ++i) in->by_facet[next[in->texts[i].facet]++] = i;
+  free(next);
+  const seen_text **order = static_cast<const seen_text **>(malloc((static_cast<size_t>(in->text_count) + 1) * sizeof(seen_text *)));
+  if (order == nullptr) return false;
+  for (int32_t i = 0; i < in->text_count; ++i) order[i] = &in->texts[in->by_facet[i]];
+  for (int32_t n = 0; n < facets; ++n) {
+    const int32_t count = in->facet_start[n + 1] - in->facet_start[n];
+    if (count > 1) qsort(order + in->facet_start[n], static_cast<size_t>(count), sizeof(seen_text *), compare_seen);
+  }
+  for (int32_t i = 0; i < in->text_count; ++i) in->by_facet[i] = static_cast<int32_t>(order[i] - in->texts);
+  free(order);
+  return true;
 }

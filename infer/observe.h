@@ -11,6 +11,10 @@ void inference_release(inference *in);
 // Walks a package read into tree `tree_index`; false when out of memory.
 bool observe_package(inference *in, int32_t tree_index, const uci_package *package);
 
+// After the last tree: each facet's distinct texts in byte order (see
+// texts_of); false when out of memory.
+bool sort_facet_texts(inference *in);
+
 // Gives `each` the pieces of `text`, split at spaces and tabs as list()
 // splits them, in order; the number of pieces.
 template <typename Each>

@@ -1,13 +1,16 @@
 // A target is the names of the sections of a type, or the values of a key
 // option: one present in every section of its type, a plain value never
-// repeated among a tree's sections of it (a zone's name). Each tree gets a table of the
-// texts its targets hold; a facet keeps the targets that all its texts hit.
+// repeated among a tree's sections of it (a zone's name). Each tree gets a
+// table of the texts its targets hold; a facet counts the hits of each
+// target its texts name, so that a value naming nothing is an outlier, not
+// the end of the reference.
 #include "infer/references.h"
 
 #include <stdlib.h>
 #include <string.h>
 
 #include "infer/observe.h"
+#include "infer/thresholds.h"
 #include "infer/type_order.h"
 #include "platform/uci/uci.h"
 
@@ -33,19 +36,13 @@ int compare_named(const void *a, const void *b) {
   return x.target < y.target ? -1 : x.target > y.target ? 1 : 0;
 }
 
-bool names_values(const facet &f) {
-  const int32_t row = tightest_row(f.alive);
-  return row >= 0 && type_order[row].names;
-}
-
 // Unique among sections of its type only counts where a tree had several.
 bool is_key_option(const inference &in, const option_key &o) {
   const type_key &t = in.types[o.type_key];
-  return o.lists == 0 && !o.repeated && !o.whole.blank && o.sections == t.sections && t.several &&
-         names_values(o.whole);
+  return o.lists == 0 && !o.repeated && !o.whole.blank && o.sections == t.sections && t.several;
 }
 
-bool wants(const facet &f) { return !f.blank && f.texts >= reference_least && names_values(f); }
+bool wants(const facet &f) { return !f.blank && f.texts >= threshold(T_REFERENCE_TEXTS); }
 
 struct tree_names {
   named_text *pairs;
@@ -53,34 +50,27 @@ struct tree_names {
   key_table first;  // text -> its first pair
 };
 
-// One text of a facet of option `key`: keeps the targets it names too.
+// One text of a facet of option `key`: one more hit for each target it
+// names in its tree, a section of another type or an option of one.
 bool narrow(inference *in, int32_t key, facet *f, const tree_names &names, std::string_view text) {
-  if (f->references_started && f->target_count == 0) return true;
+  ++f->reference_texts;
   const int32_t first = key_find(&names.first, text);
-  int64_t end = first;
-  while (first >= 0 && end < names.count && compare_texts(names.pairs[end].text, text) == 0) ++end;
+  if (first < 0) return true;
   const int32_t own_type = in->options[key].type_key;
-  if (!f->references_started) {
-    f->references_started = true;
-    const int64_t hits = first < 0 ? 0 : end - first;
-    if (hits == 0) return true;
-    f->targets = static_cast<int32_t *>(malloc(static_cast<size_t>(hits) * sizeof(int32_t)));
-    if (f->targets == nullptr) return false;
-    for (int64_t at = first; at < end; ++at) {
-      const int32_t target = names.pairs[at].target;
-      // A section of its own type, or an option of it, says nothing.
-      const int32_t type = target_is_option(*in, target) ? in->options[target - in->type_count].type_key : target;
-      if (type != own_type) f->targets[f->target_count++] = target;
+  for (int64_t at = first; at < names.count && compare_texts(names.pairs[at].text, text) == 0; ++at) {
+    const int32_t target = names.pairs[at].target;
+    const int32_t type = target_is_option(*in, target) ? in->options[target - in->type_count].type_key : target;
+    if (type == own_type) continue;
+    // A name held twice in one tree hits once.
+    if (at > first && names.pairs[at - 1].target == target) continue;
+    int32_t i = 0;
+    while (i < f->target_count && f->targets[i].target != target) ++i;
+    if (i == f->target_count) {
+      if (!reserve_one(&f->targets, f->target_count, &f->target_room)) return false;
+      f->targets[f->target_count++] = target_hits{target, 0};
     }
-    return true;
+    ++f->targets[i].hits;
   }
-  int32_t kept = 0;
-  int64_t at = first < 0 ? end : first;
-  for (int32_t i = 0; i < f->target_count; ++i) {
-    while (at < end && names.pairs[at].target < f->targets[i]) ++at;
-    if (at < end && names.pairs[at].target == f->targets[i]) f->targets[kept++] = f->targets[i];
-  }
-  f->target_count = kept;
   return true;
 }
 
@@ -180,7 +170,10 @@ bool find_references(inference *in) {
     option_key &o = in->options[k];
     // A list's items are written as list(T) over pieces; a plain option's
     // whole values as they stand, and its pieces when it holds several.
-    o.whole.wants_references = o.lists == 0 && wants(o.whole);
+    // An option called "name" names its own section (a device's name is
+    // some interface's device because the interface uses it, not the
+    // other way round).
+    o.whole.wants_references = o.lists == 0 && wants(o.whole) && compare_texts(o.option, "name") != 0;
     o.pieces.wants_references = (o.lists > 0 || o.multi_piece) && wants(o.pieces);
     any = any || o.whole.wants_references || o.pieces.wants_references;
   }
@@ -197,12 +190,49 @@ bool find_references(inference *in) {
   return fine;
 }
 
-int32_t best_target(const inference &in, const option_key &o, const facet &f) {
-  if (!f.wants_references || !f.references_started) return -1;
+bool names_sections(const facet &f) {
+  const int64_t allowed = outliers_allowed(f.reference_texts);
+  for (int32_t i = 0; i < f.target_count; ++i) {
+    if (f.targets[i].hits >= threshold(T_REFERENCE_TEXTS) && f.targets[i].hits + allowed >= f.reference_texts) return true;
+  }
+  return false;
+}
+
+namespace {
+
+// Whether the values of target `target` are mostly values of another
+// option of its type that names nothing: a policy vocabulary (a zone's
+// forward and its input, both ACCEPT or REJECT), not names.
+bool is_policy(const inference &in, int32_t target) {
+  if (!target_is_option(in, target)) return false;
+  const option_key &key = in.options[target - in.type_count];
+  const facet_view values = texts_of(in, key.whole);
+  for (int32_t k = 0; k < in.option_count; ++k) {
+    const option_key &other = in.options[k];
+    if (&other == &key || other.type_key != key.type_key || names_sections(other.whole) || names_sections(other.pieces))
+      continue;
+    int32_t shared = 0;
+    for (int32_t i = 0; i < values.count; ++i)
+      if (facet_has_text(in, other.whole.number, text_at(in, values, i).text)) ++shared;
+    if (shared * 2 >= values.count) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int32_t best_target(const inference &in, const option_key &o, const facet &f, int64_t *misses) {
+  if (!f.wants_references || f.distinct < threshold(T_REFERENCE_DISTINCT)) return -1;
+  const int64_t allowed = outliers_allowed(f.reference_texts);
   int32_t best = -1;
   for (int32_t i = 0; i < f.target_count; ++i) {
-    const int32_t target = f.targets[i];
-    if (best < 0 || compare_targets(in, o.package, target, best) < 0) best = target;
+    const target_hits &t = f.targets[i];
+    if (t.hits < threshold(T_REFERENCE_TEXTS) || t.hits + allowed < f.reference_texts) continue;
+    if (best >= 0 && compare_targets(in, o.package, t.target, f.targets[best].target) >= 0) continue;
+    if (is_policy(in, t.target)) continue;
+    best = i;
   }
-  return best;
+  if (best < 0) return -1;
+  *misses = f.reference_texts - f.targets[best].hits;
+  return f.targets[best].target;
 }

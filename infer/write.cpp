@@ -8,7 +8,6 @@
 #include <dtcheck-schema.h>
 
 #include "text/shown.h"
-#include "infer/decide.h"
 
 namespace {
 
@@ -62,17 +61,32 @@ const T **sorted(const T *items, int32_t count, int (*compare)(const void *, con
 struct writer {
   const inference &in;
   const infer_request &request;
+  FILE *out;
+  const rule_outliers *found;
+  schema_lines *lines;
+  int32_t line_number;                    // of the line written last
   text_buffer line;                       // a comment
   text_buffer parts[4];                   // package, section or type, option, expression
   text_buffer formatted;                  // the rule's line
   bool failed;
 };
 
+// A line is done: its option, or -1, is noted.
+void line_done(writer *w, int32_t option) {
+  fputc('\n', w->out);
+  ++w->line_number;
+  if (w->lines == nullptr) return;
+  if (!reserve_one(&w->lines->line_option, w->lines->count, &w->lines->room)) return void(w->failed = true);
+  if (w->lines->count == 0) w->lines->line_option[w->lines->count++] = -1;  // line 0
+  if (!reserve_one(&w->lines->line_option, w->lines->count, &w->lines->room)) return void(w->failed = true);
+  w->lines->line_option[w->lines->count++] = option;
+}
+
 void comment(writer *w) {
   if (w->line.failed) return void(w->failed = true);
-  fputs("# ", w->request.out);
-  put_shown(w->request.out, std::string_view(w->line.data, w->line.used));
-  fputc('\n', w->request.out);
+  fputs("# ", w->out);
+  put_shown(w->out, std::string_view(w->line.data, w->line.used));
+  line_done(w, -1);
 }
 
 const char *zero_terminated(text_buffer *b, std::string_view text) {
@@ -90,7 +104,7 @@ bool same_text(const char *a, const char *b) {
 // and `expression` (null both for a section rule), as a line; a comment
 // when the line would not read back as the rule.
 void rule(writer *w, std::string_view package, const char *section, const char *type, std::string_view option,
-          bool required, std::string_view expression, bool as_comment) {
+          bool required, std::string_view expression, bool as_comment, int32_t option_index = -1) {
   dts_rule r{};
   r.package = zero_terminated(&w->parts[0], package);
   r.section = section;
@@ -118,13 +132,13 @@ void rule(writer *w, std::string_view package, const char *section, const char *
     text_append(&w->line, "no rule: it would not read back as written");
     return comment(w);
   }
-  if (as_comment) fputs("# ", w->request.out);
-  fwrite(w->formatted.data, 1, length, w->request.out);
-  fputc('\n', w->request.out);
+  if (as_comment) fputs("# ", w->out);
+  fwrite(w->formatted.data, 1, length, w->out);
+  line_done(w, as_comment ? -1 : option_index);
 }
 
 void package_header(writer *w, const package_key &package) {
-  fputc('\n', w->request.out);
+  line_done(w, -1);
   if (package.trees == w->in.tree_count) return;
   // --schema reports a package file that is not there.
   w->line.used = 0;
@@ -175,10 +189,11 @@ void type_rules(writer *w, const type_key &t, bool optional) {
 
 void option_rule(writer *w, const option_key &o, bool optional) {
   const option_decision d = decide_option(w->in, o, w->request.min_sections);
+  const int32_t index = static_cast<int32_t>(&o - w->in.options);
   w->line.used = 0;
   text_append(&w->line, o.option);
   text_append(&w->line, ": ");
-  write_evidence(&w->line, w->in, o, d);
+  write_evidence(&w->line, w->in, o, d, w->found != nullptr ? w->found[index] : rule_outliers{});
   comment(w);
   if (d.chosen.kind == DECIDED_NOTHING) return;
   text_buffer expression{};
@@ -187,18 +202,19 @@ void option_rule(writer *w, const option_key &o, bool optional) {
     w->failed = true;
   } else {
     rule(w, o.package, nullptr, zero_terminated(&w->parts[1], o.type), o.option, d.required,
-         std::string_view(expression.data, expression.used), optional);
+         std::string_view(expression.data, expression.used), optional, index);
   }
   free(expression.data);
 }
 
 }  // namespace
 
-bool write_schema(const inference &in, const infer_request &request) {
+bool write_schema(const inference &in, const infer_request &request, FILE *out, const rule_outliers *found,
+                  schema_lines *lines) {
   const type_key **types = sorted(in.types, in.type_count, compare_types);
   const option_key **options = sorted(in.options, in.option_count, compare_options);
   const named_key **named = sorted(in.named, in.named_count, compare_named);
-  writer w{in, request, {}, {}, {}, types == nullptr || options == nullptr || named == nullptr};
+  writer w{in, request, out, found, lines, 0, {}, {}, {}, types == nullptr || options == nullptr || named == nullptr};
   text_append(&w.line, "inferred by dtcheck --infer from ");
   text_append_number(&w.line, in.tree_count);
   text_append(&w.line, in.tree_count == 1 ? " tree" : " trees");

@@ -13,16 +13,30 @@
 #include "files/beneath.h"
 #include "platform/uci/uci.h"
 #include "schema/rules.h"
+#include "schema/run.h"
+#include "schema/value_reason.h"
 #include "schema/walk.h"
 
 #define DTS_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
 
+dts_message message_of(int status, const char *source, const char *text) {
+  dts_message m{};
+  m.status = status;
+  m.source = source;
+  m.column = -1;
+  m.text = text;
+  return m;
+}
+
 int fail(dts_message *failure, int status, const char *source, const char *text,
          const char *subject = nullptr) {
-  if (failure != nullptr)
-    *failure = dts_message{status, source, 0, -1, text, subject, subject == nullptr ? 0 : strlen(subject)};
+  if (failure != nullptr) {
+    *failure = message_of(status, source, text);
+    failure->subject = subject;
+    failure->subject_length = subject == nullptr ? 0 : strlen(subject);
+  }
   return status;
 }
 
@@ -32,7 +46,7 @@ int load(const char *name, const char *text, size_t length, bool from_file, dts_
   *out = nullptr;
   if (name == nullptr || (!from_file && text == nullptr && length != 0)) {
     if (on_message != nullptr) {
-      const dts_message m{DTS_ERR_ARGUMENT, name != nullptr ? name : "", 0, -1, "no schema given", nullptr, 0};
+      const dts_message m = message_of(DTS_ERR_ARGUMENT, name != nullptr ? name : "", "no schema given");
       on_message(data, &m);
     }
     return DTS_ERR_ARGUMENT;
@@ -40,7 +54,7 @@ int load(const char *name, const char *text, size_t length, bool from_file, dts_
   auto *s = static_cast<dts_schema *>(malloc(sizeof(dts_schema)));
   if (s == nullptr) {
     if (on_message != nullptr) {
-      const dts_message m{DTS_ERR_MEMORY, name, 0, -1, "out of memory reading the schema", nullptr, 0};
+      const dts_message m = message_of(DTS_ERR_MEMORY, name, "out of memory reading the schema");
       on_message(data, &m);
     }
     return DTS_ERR_MEMORY;
@@ -195,6 +209,36 @@ DTS_EXPORT int dts_load_file(const char *path, dts_schema **out, dts_message_fn 
   return load(path, nullptr, 0, true, out, on_message, data);
 }
 
+DTS_EXPORT int dts_load_paths(const char *const *paths, size_t count, dts_schema **out, dts_message_fn on_message,
+                              void *data) {
+  if (out == nullptr) return DTS_ERR_ARGUMENT;
+  *out = nullptr;
+  bool given = paths != nullptr && count > 0;
+  for (size_t i = 0; given && i < count; ++i) given = paths[i] != nullptr;
+  if (!given) {
+    if (on_message != nullptr) {
+      const dts_message m = message_of(DTS_ERR_ARGUMENT, "", "no schema given");
+      on_message(data, &m);
+    }
+    return DTS_ERR_ARGUMENT;
+  }
+  auto *s = static_cast<dts_schema *>(malloc(sizeof(dts_schema)));
+  if (s == nullptr) {
+    if (on_message != nullptr) {
+      const dts_message m = message_of(DTS_ERR_MEMORY, paths[0], "out of memory reading the schema");
+      on_message(data, &m);
+    }
+    return DTS_ERR_MEMORY;
+  }
+  const int status = schema_read_paths(paths, count, s, on_message, data);
+  if (status != DTS_OK) {
+    free(s);
+    return status;
+  }
+  *out = s;
+  return DTS_OK;
+}
+
 DTS_EXPORT int dts_load_buffer(const char *name, const char *text, size_t length, dts_schema **out,
                                dts_message_fn on_message, void *data) {
   return load(name, text, length, false, out, on_message, data);
@@ -214,13 +258,20 @@ DTS_EXPORT int dts_rule_at(const dts_schema *rules, size_t index, dts_rule *out)
   if (rules == nullptr || out == nullptr || index >= static_cast<size_t>(rules->rule_count))
     return DTS_ERR_ARGUMENT;
   const schema_rule &rule = rules->rules[index];
-  *out = dts_rule{rule.package_name,
-                  rule.by_type ? nullptr : rule.section_name,
-                  rule.by_type ? rule.section_name + 1 : nullptr,
-                  rule.option_name,
-                  rule.required,
-                  rule.program >= 0 ? rules->programs[rule.program].expression : nullptr,
-                  rule.line};
+  *out = dts_rule{};
+  out->package = rule.package_name;
+  out->section = rule.by_type ? nullptr : rule.section_name;
+  out->type = rule.by_type ? rule.section_name + 1 : nullptr;
+  out->option = rule.option_name;
+  out->required = rule.required;
+  out->expression = rule.program >= 0 ? rules->programs[rule.program].expression : nullptr;
+  out->line = rule.line;
+  out->file = rules->files[rule.file];
+  out->severity = rule.warning ? DTS_WARNING : DTS_ERROR;
+  out->message = rule.message;
+  out->when_option = rule.when_option;
+  out->when_absent = rule.when_absent;
+  out->when_expression = rule.when_program >= 0 ? rules->programs[rule.when_program].expression : nullptr;
   return DTS_OK;
 }
 
@@ -230,11 +281,21 @@ DTS_EXPORT size_t dts_format_rule(const dts_rule *rule, char *buffer, size_t siz
     return 0;
   }
   const bool by_type = rule->section == nullptr;
-  const int length = snprintf(buffer, size, "%s.%s%s%s%s%s%s%s", rule->package, by_type ? "@" : "",
-                              by_type ? (rule->type != nullptr ? rule->type : "") : rule->section,
-                              rule->option != nullptr ? "." : "", rule->option != nullptr ? rule->option : "",
-                              rule->required ? " required" : "", rule->expression != nullptr ? " " : "",
-                              rule->expression != nullptr ? rule->expression : "");
+  const bool when = rule->when_option != nullptr;
+  const char *message = rule->message;
+  // A message is quoted with what it does not hold.
+  const char *quote = message != nullptr && strchr(message, '\'') != nullptr ? "\"" : "'";
+  const int length =
+      snprintf(buffer, size, "%s.%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s", rule->package, by_type ? "@" : "",
+               by_type ? (rule->type != nullptr ? rule->type : "") : rule->section,
+               rule->option != nullptr ? "." : "", rule->option != nullptr ? rule->option : "",
+               rule->required ? " required" : "", rule->severity == DTS_WARNING ? " warning" : "",
+               rule->expression != nullptr ? " " : "", rule->expression != nullptr ? rule->expression : "",
+               when ? (rule->when_absent ? " when !" : " when ") : "", when ? rule->when_option : "",
+               when && rule->when_expression != nullptr ? " " : "",
+               when && rule->when_expression != nullptr ? rule->when_expression : "",
+               message != nullptr ? " message " : "", message != nullptr ? quote : "",
+               message != nullptr ? message : "", message != nullptr ? quote : "", "");
   return length < 0 ? 0 : static_cast<size_t>(length);
 }
 
@@ -260,17 +321,23 @@ DTS_EXPORT const char *dts_kind_name(int kind) {
     case DTS_UNKNOWN_SECTION: return "unknown-section";
     case DTS_MISSING_SECTION: return "missing-section";
     case DTS_UNKNOWN_FILE: return "unknown-file";
+    case DTS_UNUSED_RULE: return "unused-rule";
+    case DTS_LIKELY_TYPO: return "likely-typo";
+    case DTS_DUPLICATE_RULE: return "duplicate-rule";
     case DTS_OUTSIDE_LINK: return "outside-link";
     default: return "?";
   }
 }
 
-DTS_EXPORT int dts_check(const dts_schema *rules, const char *confdir, const char *const *packages,
-                         size_t package_count, unsigned flags, dts_violation_fn on_violation, void *data,
-                         size_t *found, dts_message *failure) {
+namespace {
+
+int check(const dts_schema *rules, dts_run *run, const char *confdir, const char *const *packages,
+          size_t package_count, unsigned flags, dts_violation_fn on_violation, void *data, size_t *found,
+          dts_message *failure) {
   if (found != nullptr) *found = 0;
   const char *source = confdir != nullptr ? confdir : "";
-  if (rules == nullptr || confdir == nullptr || on_violation == nullptr || (flags & ~(DTS_STRICT | DTS_FOLLOW_LINKS)) != 0 ||
+  if (rules == nullptr || confdir == nullptr || on_violation == nullptr ||
+      (flags & ~(DTS_STRICT | DTS_FOLLOW_LINKS | DTS_TRACE)) != 0 ||
       (packages == nullptr && package_count != 0))
     return fail(failure, DTS_ERR_ARGUMENT, source, "bad argument");
   if (const char *fault = directory_fault(confdir)) return fail(failure, DTS_ERR_DIRECTORY, confdir, fault);
@@ -278,24 +345,83 @@ DTS_EXPORT int dts_check(const dts_schema *rules, const char *confdir, const cha
   int32_t count = 0;
   int status = packages_asked(rules, packages, package_count, &asked, &count, confdir, failure);
   if (status != DTS_OK) return status;
+  rule_usage usage{};
   uci_context *store = uci_alloc_context();
   const bool follow_links = (flags & DTS_FOLLOW_LINKS) != 0;
   if (store == nullptr || uci_set_confdir(store, confdir) != UCI_OK ||
-      uci_set_links(store, follow_links ? UCI_LINKS_FOLLOW : UCI_LINKS_BENEATH) != UCI_OK) {
+      uci_set_links(store, follow_links ? UCI_LINKS_FOLLOW : UCI_LINKS_BENEATH) != UCI_OK ||
+      (run != nullptr && !usage_start(&usage, *rules))) {
     uci_free_context(store);
     free(asked);
     return fail(failure, DTS_ERR_MEMORY, confdir, "out of memory");
   }
   const bool strict = (flags & DTS_STRICT) != 0;
-  const check_request request{rules, store, confdir, asked, count, strict, on_violation, data};
+  value_reasons reasons{};
+  reasons.confdir = confdir;
+  reasons.keep_trace = (flags & DTS_TRACE) != 0;
+  const check_request request{rules, store, confdir, asked, count, strict, run != nullptr ? &usage : nullptr,
+                              on_violation, data, &reasons};
   size_t told = 0;
   status = schema_check(request, &told);
+  trace_free(&reasons.steps);
   uci_free_context(store);
   free(asked);
+  if (run != nullptr) {
+    if (status == DTS_OK) run_merge(run, &usage);
+    usage_release(&usage, *rules);
+  }
   if (status == DTS_OK && strict && package_count == 0)
     status = tell_unknown_files(rules, confdir, follow_links, on_violation, data, &told);
   if (found != nullptr) *found = told;
   if (status == DTS_ERR_MEMORY) return fail(failure, status, confdir, "out of memory");
   if (status == DTS_STOPPED) return fail(failure, status, confdir, "stopped");
   return status;
+}
+
+}  // namespace
+
+DTS_EXPORT int dts_check(const dts_schema *rules, const char *confdir, const char *const *packages,
+                         size_t package_count, unsigned flags, dts_violation_fn on_violation, void *data,
+                         size_t *found, dts_message *failure) {
+  return check(rules, nullptr, confdir, packages, package_count, flags, on_violation, data, found, failure);
+}
+
+DTS_EXPORT int dts_run_start(const dts_schema *rules, dts_run **out) {
+  if (out == nullptr) return DTS_ERR_ARGUMENT;
+  *out = nullptr;
+  if (rules == nullptr) return DTS_ERR_ARGUMENT;
+  auto *run = static_cast<dts_run *>(calloc(1, sizeof(dts_run)));
+  if (run == nullptr) return DTS_ERR_MEMORY;
+  run->s = rules;
+  if (!usage_start(&run->usage, *rules) || pthread_mutex_init(&run->lock, nullptr) != 0) {
+    usage_release(&run->usage, *rules);
+    free(run);
+    return DTS_ERR_MEMORY;
+  }
+  *out = run;
+  return DTS_OK;
+}
+
+DTS_EXPORT int dts_run_check(dts_run *run, const char *confdir, const char *const *packages, size_t package_count,
+                             unsigned flags, dts_violation_fn on_violation, void *data, size_t *found,
+                             dts_message *failure) {
+  if (run == nullptr) {
+    if (found != nullptr) *found = 0;
+    return fail(failure, DTS_ERR_ARGUMENT, confdir != nullptr ? confdir : "", "bad argument");
+  }
+  return check(run->s, run, confdir, packages, package_count, flags, on_violation, data, found, failure);
+}
+
+DTS_EXPORT int dts_run_finish(dts_run *run, unsigned flags, dts_violation_fn on_violation, void *data,
+                              size_t *found) {
+  if (found != nullptr) *found = 0;
+  if (run == nullptr || on_violation == nullptr || (flags & ~DTS_STRICT) != 0) return DTS_ERR_ARGUMENT;
+  return run_finish(run, (flags & DTS_STRICT) != 0, on_violation, data, found);
+}
+
+DTS_EXPORT void dts_run_free(dts_run *run) {
+  if (run == nullptr) return;
+  usage_release(&run->usage, *run->s);
+  pthread_mutex_destroy(&run->lock);
+  free(run);
 }

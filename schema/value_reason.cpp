@@ -1,61 +1,119 @@
 #include "schema/value_reason.h"
 
-#include "engine/observer.h"
-#include "engine/reason.h"
-#include "engine/reason_phrases.h"
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "reason/words.h"
 
 namespace {
 
-// As the tool's trace decides (cli/trace.h): the last checker that
-// rejected, else the first node evaluated, with a combinator's reason from
-// what it evaluated.
-struct rejections {
-  const dt_context *ctx;
-  dt_reason checker;  // the last checker's that rejected
-  int32_t depth = 0;
-  int32_t root = -1;  // the first node evaluated
-  int32_t tried = 0;  // its arguments evaluated, or pieces
-  int32_t cut = 0;    // its pieces, for "list"
-  dt_reason first{};  // its own reason
-};
+constexpr size_t PHRASE_ROOM = 1024;
 
-void keep_last_rejection(void *state, const dt_event *event) {
-  rejections *seen = static_cast<rejections *>(state);
-  switch (event->kind) {
-    case DT_EVENT_ENTER:
-      if (seen->depth == 0 && seen->root < 0) seen->root = event->node;
-      if (seen->depth == 1) seen->tried += 1;
-      seen->depth += 1;
-      return;
-    case DT_EVENT_PIECE:
-      if (event->node == seen->root) seen->cut = event->pieces;
-      return;
-    case DT_EVENT_LEAVE: break;
-    default: return;
-  }
-  seen->depth -= 1;
-  if (event->accepted) return;
-  const dt_node &node = seen->ctx->nodes[event->node];
-  const bool combinator = node.kind == NODE_CALL && dt_combinator_of(node.checker) != DT_CHECKS_VALUE;
-  if (node.kind == NODE_CALL && !combinator) seen->checker = event->reason;
-  if (seen->depth == 0) seen->first = combinator ? dt_combinator_reason(node, seen->tried, seen->cut) : event->reason;
+// The text of argument 0 of the call at `node`: a "uci" reference's package.
+std::string_view first_text_argument(const dt_context &ctx, int32_t node) {
+  if (node < 0 || node + 1 >= ctx.used || ctx.nodes[node].kind != NODE_CALL || ctx.nodes[node].count < 1) return {};
+  const dt_node &argument = ctx.nodes[node + 1];
+  if (argument.kind != NODE_STRING) return {};
+  return std::string_view(argument.text, static_cast<size_t>(argument.count));
+}
+
+// A package a "uci" reference could not have: named by its file, as a
+// violation of the package itself is.
+size_t word_package(char *out, size_t size, const value_reason &d, const dt_context &ctx, const char *confdir) {
+  const std::string_view package = first_text_argument(ctx, d.node);
+  const int line = static_cast<int>(d.reason.figures[0]);
+  char place[32] = "";
+  if (line > 0) snprintf(place, sizeof place, ":%d", line);
+  const int n = static_cast<int>(package.size() < 128 ? package.size() : 128);
+  const int written =
+      snprintf(out, size, "package '%.*s' %s (%s/%.*s%s: %s)", n, package.data(),
+               d.reason.code == DT_REASON_PACKAGE_MALFORMED ? "is malformed" : "could not be read",
+               confdir != nullptr ? confdir : ".", n, package.data(), place,
+               d.reason.detail != nullptr ? d.reason.detail : "no reason given");
+  if (written < 0) return 0;
+  return static_cast<size_t>(written) < size ? static_cast<size_t>(written) : size - 1;
 }
 
 }  // namespace
 
-dts_reason schema_value_reason(dt_program *program, const char *value, uci_context *store) {
-  rejections seen{};
-  seen.ctx = &program->ctx;
-  const dt_observer observer{keep_last_rejection, &seen, dt_explainers};
-  dt_run_in(program, value, store, &observer);
-  dt_reason last = seen.checker.code != DT_REASON_NONE ? seen.checker : seen.first;
-  if (last.code == DT_REASON_NONE) last.code = DT_REASON_REJECTED;
-  dts_reason reason{};
-  reason.code = last.code;
-  reason.figures[0] = last.figures[0];
-  reason.figures[1] = last.figures[1];
-  const bool known = last.code >= 0 && last.code < DT_REASON_CODE_COUNT;
-  reason.figure_count = known ? dt_reason_phrases[last.code].figures : 0;
-  reason.text = last.detail;
-  return reason;
+dts_reason reason_record(const value_reason &d, const trace &t, const reason_source &source, std::string_view value,
+                         const char *confdir, char *phrase, size_t size) {
+  dts_reason r{};
+  r.code = d.reason.code;
+  r.figures[0] = d.reason.figures[0];
+  r.figures[1] = d.reason.figures[1];
+  r.figure_count = reason_figures(d.reason.code);
+  r.text = d.reason.detail;
+  r.name = reason_name(d.reason.code);
+  const bool package = d.reason.code == DT_REASON_PACKAGE_MALFORMED || d.reason.code == DT_REASON_PACKAGE_UNREADABLE;
+  const size_t length = package && !d.none_closest ? word_package(phrase, size, d, *source.ctx, confdir)
+                                                   : word_reason(phrase, size, d, t, source, value);
+  r.phrase = phrase;
+  r.phrase_length = length < size ? length : size - 1;
+  const std::string_view node = source.written(d.node);
+  if (!node.empty()) {
+    r.node = node.data();
+    r.node_length = node.size();
+  }
+  const std::string_view alternative = source.written(d.alternative);
+  if (d.alternatives >= 2 && !alternative.empty()) {
+    r.alternative = alternative.data();
+    r.alternative_length = alternative.size();
+    r.alternative_place = d.alternative_place;
+  }
+  if (d.alternatives >= 2) r.alternatives = d.alternatives;
+  if (d.piece > 0) {
+    r.piece = d.piece;
+    r.pieces = d.pieces;
+    r.piece_offset = d.piece_offset;
+    r.piece_length = d.piece_length;
+  }
+  return r;
+}
+
+bool schema_value_reason(value_reasons *reasons, dt_program *runner, const char *const *start,
+                         const char *const *finish, const char *value, uci_context *store, dts_violation *v) {
+  trace &t = reasons->steps;
+  trace_run_in(runner, value, store, &t);
+  const std::string_view text(value, strlen(value));
+  const reason_source source{&runner->ctx, start, finish};
+  const value_reason decided = decide_reason(t, runner->ctx, text);
+  char phrase[PHRASE_ROOM];
+  v->reason = reason_record(decided, t, source, text, reasons->confdir, phrase, sizeof phrase);
+  char *kept = static_cast<char *>(malloc(v->reason.phrase_length + 1));
+  if (kept == nullptr) {
+    v->reason.phrase = nullptr;
+    v->reason.phrase_length = 0;
+    return false;
+  }
+  memcpy(kept, phrase, v->reason.phrase_length + 1);
+  v->reason.phrase = kept;
+  if (!reasons->keep_trace) return true;
+  auto *steps = static_cast<dts_trace *>(malloc(sizeof(dts_trace)));
+  trace_step *copy = t.used == 0 ? nullptr : static_cast<trace_step *>(malloc(t.used * sizeof(trace_step)));
+  if (steps == nullptr || (t.used != 0 && copy == nullptr)) {
+    free(steps);
+    free(copy);
+    return false;
+  }
+  steps->ctx = runner->ctx;
+  memcpy(steps->start, start, sizeof steps->start);
+  memcpy(steps->finish, finish, sizeof steps->finish);
+  if (copy != nullptr) memcpy(copy, t.steps, t.used * sizeof(trace_step));
+  steps->steps = t;
+  steps->steps.steps = copy;
+  steps->steps.capacity = t.used;
+  v->trace = steps;
+  return true;
+}
+
+void schema_reason_release(dts_violation *v) {
+  free(const_cast<char *>(v->reason.phrase));
+  v->reason.phrase = nullptr;
+  if (v->trace != nullptr) {
+    free(v->trace->steps.steps);
+    free(const_cast<dts_trace *>(v->trace));
+    v->trace = nullptr;
+  }
 }

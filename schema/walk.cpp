@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "engine/entry.h"
+#include "hints/nearest.h"
 #include "platform/uci/uci.h"
 #include "schema/value_reason.h"
 
@@ -40,6 +41,7 @@ struct remembered_rules {
   int32_t position;
   const char *name;  // an option name of a package the store still holds
   int32_t rules;     // the first rule of that path, or -1
+  int32_t near;      // with none: the group's rule of the nearest option name, -1 for none, -2 not sought
 };
 constexpr size_t remembered_count = 256;
 
@@ -56,6 +58,7 @@ struct pending {
 struct walk {
   const check_request &request;
   const schema &s;
+  rule_usage *usage;       // or null
   dt_program *runners;     // runner_count of them
   int32_t loaded[runner_count];  // the program in each runner, or -1
   pending found_here;
@@ -138,12 +141,19 @@ void put_first(pending *p, size_t first, size_t later) {
 
 bool line_before(int x, int y) { return static_cast<unsigned>(x) - 1u < static_cast<unsigned>(y) - 1u; }
 
+// What the violations' reasons hold, once told (or never to be).
+void release_pending(walk *w) {
+  pending &p = w->found_here;
+  for (size_t i = 0; i < p.used; ++i) schema_reason_release(&p.items[i]);
+}
+
 void tell_pending(walk *w) {
   pending &p = w->found_here;
   for (size_t i = 0; i < p.used && !w->stopped; ++i) {
     ++w->found;
     if (w->request.sink(w->request.sink_data, &p.items[i]) != 0) w->stopped = true;
   }
+  release_pending(w);
   if (p.used > 0) w->last_told = p.items[p.used - 1].line;
   p.used = 0;
 }
@@ -211,26 +221,53 @@ bool same_name(const char *a, const char *b) {
 
 // find_rules for the typed key, through what earlier sections of the
 // group found at the same place.
-int32_t find_typed_rules(walk *w, int32_t group, int32_t position, const char *option) {
-  const size_t slot = (static_cast<size_t>(group) * 31 + static_cast<size_t>(position)) % remembered_count;
-  remembered_rules &r = w->remembered[slot];
+// `*slot` is set to where the answer is remembered.
+int32_t find_typed_rules(walk *w, int32_t group, int32_t position, const char *option, remembered_rules **slot) {
+  const size_t at = (static_cast<size_t>(group) * 31 + static_cast<size_t>(position)) % remembered_count;
+  remembered_rules &r = w->remembered[at];
+  *slot = &r;
   if (r.group == group && r.position == position && same_name(r.name, option)) return r.rules;
   const int32_t rules = find_rules(w, &w->typed, option);
-  r = remembered_rules{group, position, option, rules};
+  r = remembered_rules{group, position, option, rules, -2};
   return rules;
 }
 
-bool accepts(walk *w, const schema_rule &rule, const char *value) {
-  const int32_t slot = rule.program % runner_count;
+bool accepts_program(walk *w, int32_t index, const char *value) {
+  const int32_t slot = index % runner_count;
   dt_program *runner = &w->runners[slot];
-  if (w->loaded[slot] != rule.program) {
-    const schema_program &program = w->s.programs[rule.program];
+  if (w->loaded[slot] != index) {
+    const schema_program &program = w->s.programs[index];
     // What dt_run reads: the nodes below `used` and the zero slot at it.
     runner->ctx.used = program.used;
     memcpy(runner->ctx.nodes, program.nodes, static_cast<size_t>(program.used + 1) * sizeof(dt_node));
-    w->loaded[slot] = rule.program;
+    w->loaded[slot] = index;
   }
   return dt_run_in(runner, value, w->request.store) != DTR_NONE;
+}
+
+bool accepts(walk *w, const schema_rule &rule, const char *value) { return accepts_program(w, rule.program, value); }
+
+const uci_option *sibling(const uci_section *section, const char *name) {
+  for (const uci_element *e = section->options.first; e != nullptr; e = e->next)
+    if (same_name(e->name, name)) return reinterpret_cast<const uci_option *>(e);
+  return nullptr;
+}
+
+// Whether the rule's condition holds in the section: its sibling there (a
+// value of it, for a list any item, satisfying the condition's
+// expression), or not there.
+bool condition_holds(walk *w, const schema_rule &rule, const uci_section *section) {
+  const uci_option *other = sibling(section, rule.when_option);
+  if (rule.when_absent || other == nullptr) return rule.when_absent && other == nullptr;
+  if (rule.when_program < 0) return true;
+  if (other->type == UCI_TYPE_STRING) return accepts_program(w, rule.when_program, other->v.string);
+  for (const uci_element *item = other->v.list.first; item != nullptr; item = item->next)
+    if (accepts_program(w, rule.when_program, item->name)) return true;
+  return false;
+}
+
+void note(walk *w, int32_t rule, uint8_t what) {
+  if (w->usage != nullptr) w->usage->rules[rule] |= what;
 }
 
 dts_violation at_section(const walk *w, const uci_section *section, int32_t index) {
@@ -260,6 +297,10 @@ dts_violation at_package(const walk *w, const schema_package &package) {
 void of_rule(dts_violation *v, const schema &s, const schema_rule &rule) {
   v->rule_line = rule.line;
   if (rule.program >= 0) v->expression = s.programs[rule.program].expression;
+  v->severity = rule.warning ? DTS_WARNING : DTS_ERROR;
+  v->rule_file = s.files[rule.file];
+  v->message = rule.message;
+  v->condition = rule.condition;
 }
 
 // `section` is the violation of the section, built only when one is found.
@@ -274,11 +315,20 @@ void report_value(walk *w, const schema_rule &rule, const dts_violation &section
   v.value_length = strlen(value);
   of_rule(&v, w->s, rule);
   // accepts() left the rule's program in its runner.
-  v.reason = schema_value_reason(&w->runners[rule.program % runner_count], value, w->request.store);
+  const schema_program &program = w->s.programs[rule.program];
+  if (!schema_value_reason(w->request.reasons, &w->runners[rule.program % runner_count], program.start,
+                           program.finish, value, w->request.store, &v)) {
+    schema_reason_release(&v);
+    w->out_of_memory = true;
+    return;
+  }
+  const size_t before = w->found_here.used;
   report(w, v);
+  if (w->found_here.used == before) schema_reason_release(&v);
 }
 
 void check_option(walk *w, const schema_rule &rule, const dts_violation &section, const uci_option *option) {
+  if (rule.program < 0) return;  // a conditional required rule: any value
   if (option->type == UCI_TYPE_STRING) {
     if (!accepts(w, rule, option->v.string))
       report_value(w, rule, section, option, -1, &option->e, option->v.string);
@@ -290,27 +340,91 @@ void check_option(walk *w, const schema_rule &rule, const dts_violation &section
 }
 
 // `seen` counts the required rules of the section's group that it had.
-void check_rules(walk *w, int32_t first, const dts_violation &section, const uci_option *option, int32_t *seen) {
+void check_rules(walk *w, int32_t first, const dts_violation &where, const uci_section *section,
+                 const uci_option *option, int32_t *seen) {
   for (int32_t at = first; at >= 0; at = w->s.rules[at].next_same_path) {
-    if (w->rule_seen[at] != w->section && w->s.rules[at].required) ++*seen;
+    const schema_rule &rule = w->s.rules[at];
+    if (w->rule_seen[at] != w->section && rule.required && rule.condition == nullptr) ++*seen;
     w->rule_seen[at] = w->section;
-    check_option(w, w->s.rules[at], section, option);
+    note(w, at, RULE_FOUND);
+    if (rule.condition != nullptr && !condition_holds(w, rule, section)) continue;
+    note(w, at, RULE_APPLIED);
+    check_option(w, rule, where, option);
   }
 }
 
 // The required option rules of the group that the section (or, not there,
 // one the file lacks) did not have; `seen` of them it had.
-void check_required(walk *w, int32_t group, const dts_violation &where, bool section_there, int32_t seen) {
-  if (group < 0 || seen == w->s.groups[group].required) return;
+void report_missing(walk *w, int32_t at, const dts_violation &where) {
+  const schema_rule &rule = w->s.rules[at];
+  dts_violation missing = where;
+  missing.kind = DTS_MISSING_OPTION;
+  missing.option = rule.option_name;
+  of_rule(&missing, w->s, rule);
+  note(w, at, RULE_TOLD);
+  report(w, missing);
+}
+
+// The required option rules of the group that the section did not have;
+// `seen` of those without a condition it had. A conditional one asks when
+// its condition holds.
+void check_required(walk *w, int32_t group, const dts_violation &where, const uci_section *section, int32_t seen) {
+  if (group < 0) return;
+  const schema_group &g = w->s.groups[group];
+  if (seen == g.required && g.conditional == 0) return;
+  for (int32_t at = g.first_rule; at >= 0; at = w->s.rules[at].next_in_group) {
+    const schema_rule &rule = w->s.rules[at];
+    if (!rule.required || rule.of_section || w->rule_seen[at] == w->section) continue;
+    if (rule.condition != nullptr && !condition_holds(w, rule, section)) continue;
+    report_missing(w, at, where);
+  }
+}
+
+// The option rule of the group whose option name is nearest to `name`,
+// which no rule names for the section, of those the section lacks (with
+// `section` null: of all); -1 when none is near.
+int32_t nearest_option(const walk *w, int32_t group, std::string_view name, const uci_section *section) {
+  if (name.size() < 3) return -1;  // too short to be told from another
+  nearest_search search = nearest_start(name, name.size() < 6 ? 1 : 2);
+  int32_t nearest = -1;
   for (int32_t at = w->s.groups[group].first_rule; at >= 0; at = w->s.rules[at].next_in_group) {
     const schema_rule &rule = w->s.rules[at];
-    if (!rule.required || rule.of_section || (section_there && w->rule_seen[at] == w->section)) continue;
-    dts_violation missing = where;
-    missing.kind = DTS_MISSING_OPTION;
-    missing.option = rule.option_name;
-    of_rule(&missing, w->s, rule);
-    report(w, missing);
+    if (rule.option_name == nullptr || (section != nullptr && sibling(section, rule.option_name) != nullptr)) continue;
+    const char *before = search.nearest;
+    nearest_offer(&search, rule.option_name, rule.option_name);
+    if (search.nearest != before) nearest = at;
   }
+  return nearest;
+}
+
+// An option no rule names for its section: strict, an unknown option; else
+// a likely typo when it is near an option the schema names for the section
+// and the section lacks.
+void check_unknown(walk *w, const dts_violation &where, const uci_section *section, const uci_element *element,
+                   int32_t by_type, int32_t by_name, remembered_rules *remembered) {
+  // Whether the type's rules name any option near it is the same for
+  // every section of the type; which of them the section lacks is not.
+  int32_t near = remembered != nullptr ? remembered->near : -2;
+  if (near == -2) {
+    near = by_type >= 0 ? nearest_option(w, by_type, element->name, nullptr) : -1;
+    if (remembered != nullptr) remembered->near = near;
+  }
+  if (near >= 0) near = nearest_option(w, by_type, element->name, section);
+  if (by_name >= 0) {
+    const int32_t named = nearest_option(w, by_name, element->name, section);
+    if (named >= 0 && (near < 0 || name_distance(element->name, w->s.rules[named].option_name) <
+                                       name_distance(element->name, w->s.rules[near].option_name)))
+      near = named;
+  }
+  const char *suggestion = near >= 0 ? w->s.rules[near].option_name : nullptr;
+  if (!w->request.strict && suggestion == nullptr) return;
+  dts_violation at = where;
+  at.kind = w->request.strict ? DTS_UNKNOWN_OPTION : DTS_LIKELY_TYPO;
+  at.severity = w->request.strict ? DTS_ERROR : DTS_WARNING;
+  at.option = element->name;
+  at.line = element->line;
+  at.suggestion = suggestion;
+  report(w, at);
 }
 
 void check_section(walk *w, std::string_view package, const uci_section *section) {
@@ -349,23 +463,19 @@ void check_section(walk *w, std::string_view package, const uci_section *section
   for (const uci_element *element = section->options.first; element != nullptr;
        element = element->next, ++position) {
     const uci_option *option = reinterpret_cast<const uci_option *>(element);
-    const int32_t typed = by_type < 0 ? -1 : find_typed_rules(w, by_type, position, element->name);
+    remembered_rules *remembered = nullptr;
+    const int32_t typed = by_type < 0 ? -1 : find_typed_rules(w, by_type, position, element->name, &remembered);
     const int32_t named = by_name < 0 ? -1 : find_rules(w, &w->named, element->name);
     if (typed < 0 && named < 0) {
-      if (!w->request.strict) continue;
-      dts_violation at = where;
-      at.kind = DTS_UNKNOWN_OPTION;
-      at.option = element->name;
-      at.line = element->line;
-      report(w, at);
+      check_unknown(w, where, section, element, by_type, by_name, remembered);
       continue;
     }
-    if (typed >= 0) check_rules(w, typed, where, option, &seen[0]);
-    if (named >= 0) check_rules(w, named, where, option, &seen[1]);
+    if (typed >= 0) check_rules(w, typed, where, section, option, &seen[0]);
+    if (named >= 0) check_rules(w, named, where, section, option, &seen[1]);
   }
   const size_t missing_from = w->found_here.used;
-  check_required(w, by_type, where, true, seen[0]);
-  check_required(w, by_name, where, true, seen[1]);
+  check_required(w, by_type, where, section, seen[0]);
+  check_required(w, by_name, where, section, seen[1]);
   // The missing options stand at the section's first line: before its
   // values, so that the package's violations stay in line order.
   put_first(&w->found_here, values_from, missing_from);
@@ -386,19 +496,92 @@ void check_absent_sections(walk *w, const schema_package &wanted) {
     if (w->group_seen[group]) continue;
     const schema_rule &first = w->s.rules[g.first_rule];
     dts_violation where = at_package(w, wanted);
-    if (g.section_rule >= 0) {
-      dts_violation missing = where;
-      missing.kind = DTS_MISSING_SECTION;
-      if (g.by_type)
-        missing.type = first.section_name + 1;
-      else
-        missing.section = first.section_name;
-      of_rule(&missing, w->s, w->s.rules[g.section_rule]);
-      report(w, missing);
+    // A named section with required options is required itself: told
+    // once, by the first rule that asks for it.
+    int32_t asks = g.section_rule;
+    for (int32_t at = g.first_rule; asks < 0 && !g.by_type && g.required > 0 && at >= 0;
+         at = w->s.rules[at].next_in_group)
+      if (w->s.rules[at].required && w->s.rules[at].condition == nullptr) asks = at;
+    if (asks < 0) continue;
+    dts_violation missing = where;
+    missing.kind = DTS_MISSING_SECTION;
+    if (g.by_type)
+      missing.type = first.section_name + 1;
+    else
+      missing.section = first.section_name;
+    of_rule(&missing, w->s, w->s.rules[asks]);
+    for (int32_t at = g.first_rule; at >= 0; at = w->s.rules[at].next_in_group)
+      if (at == g.section_rule || (w->s.rules[at].required && w->s.rules[at].condition == nullptr))
+        note(w, at, RULE_TOLD);
+    report(w, missing);
+  }
+}
+
+// A copy of `text` after `mark` ("@" or nothing), for the run to keep.
+char *kept_name(const char *mark, const char *text) {
+  const size_t m = strlen(mark), n = strlen(text);
+  char *copy = static_cast<char *>(malloc(m + n + 1));
+  if (copy == nullptr) return nullptr;
+  memcpy(copy, mark, m);
+  memcpy(copy + m, text, n + 1);
+  return copy;
+}
+
+// For a group no section matched: the nearest section there was, by type
+// ("@type") or by name. A name that is a type, or a type that is a name,
+// is the nearest of all: the "@" forgotten or given too many.
+char *nearest_section(const uci_package *package, const schema_group &g, const char *wanted) {
+  nearest_search search = nearest_start(wanted, name_tolerance(strlen(wanted)));
+  const char *found = nullptr;
+  bool typed = false;
+  for (const uci_element *e = package->sections.first; e != nullptr; e = e->next) {
+    const uci_section *section = reinterpret_cast<const uci_section *>(e);
+    if (same_name(section->type, wanted) && !g.by_type) return kept_name("@", section->type);
+    if (!section->anonymous && same_name(section->e.name, wanted) && g.by_type) return kept_name("", section->e.name);
+    const char *before = search.nearest;
+    nearest_offer(&search, section->type, section->type);
+    if (search.nearest != before) found = search.nearest, typed = true;
+    if (section->anonymous) continue;
+    before = search.nearest;
+    nearest_offer(&search, section->e.name, section->e.name);
+    if (search.nearest != before) found = search.nearest, typed = false;
+  }
+  return found == nullptr ? nullptr : kept_name(typed ? "@" : "", found);
+}
+
+// For a rule whose option no section of its group had: the nearest option
+// name of those sections.
+char *nearest_present_option(const uci_package *package, const schema_rule &rule) {
+  nearest_search search = nearest_start(rule.option_name, name_tolerance(strlen(rule.option_name)));
+  for (const uci_element *e = package->sections.first; e != nullptr; e = e->next) {
+    const uci_section *section = reinterpret_cast<const uci_section *>(e);
+    const bool matches = rule.by_type ? same_name(section->type, rule.section_name + 1)
+                                      : !section->anonymous && same_name(section->e.name, rule.section_name);
+    if (!matches) continue;
+    for (const uci_element *o = section->options.first; o != nullptr; o = o->next)
+      nearest_offer(&search, o->name, o->name);
+  }
+  return search.nearest == nullptr ? nullptr : kept_name("", search.nearest);
+}
+
+// After a package: what the check saw of its rules, and for each unused
+// one the nearest name there was.
+void note_package(walk *w, int32_t index, const uci_package *package) {
+  rule_usage &usage = *w->usage;
+  usage.packages_read[index] = true;
+  const schema_package &wanted = w->s.packages[index];
+  for (int32_t group = wanted.first_group; group >= 0; group = w->s.groups[group].next) {
+    const schema_group &g = w->s.groups[group];
+    for (int32_t at = g.first_rule; at >= 0; at = w->s.rules[at].next_in_group) {
+      if (w->group_seen[group]) usage.rules[at] |= RULE_GROUP_SEEN;
+      const uint8_t seen = usage.rules[at];
+      if (usage.suggestions[at] != nullptr || (seen & (RULE_APPLIED | RULE_TOLD)) != 0) continue;
+      const schema_rule &rule = w->s.rules[at];
+      if ((seen & RULE_GROUP_SEEN) == 0)
+        usage.suggestions[at] = nearest_section(package, g, rule.by_type ? rule.section_name + 1 : rule.section_name);
+      else if ((seen & RULE_FOUND) == 0 && rule.option_name != nullptr)
+        usage.suggestions[at] = nearest_present_option(package, rule);
     }
-    if (g.by_type) continue;
-    where.section = first.section_name;
-    check_required(w, group, where, false, 0);
   }
 }
 
@@ -435,13 +618,18 @@ void check_package(walk *w, int32_t index) {
   for (const uci_element *e = package->sections.first; e != nullptr && !w->out_of_memory; e = e->next)
     check_section(w, wanted.name, reinterpret_cast<const uci_section *>(e));
   check_absent_sections(w, wanted);
+  if (w->usage != nullptr) note_package(w, index, package);
   if (!w->out_of_memory) tell_package(w);
 }
 
 }  // namespace
 
-int schema_check(const check_request &request, size_t *found) {
-  walk w{request, *request.rules, nullptr, {}, {}, {}, {}, {}, key_table_start(), nullptr, nullptr, -1,
+int schema_check(const check_request &asked, size_t *found) {
+  value_reasons own{};
+  own.confdir = asked.confdir;
+  check_request request = asked;
+  if (request.reasons == nullptr) request.reasons = &own;
+  walk w{request, *request.rules, request.usage, nullptr, {}, {}, {}, {}, {}, key_table_start(), nullptr, nullptr, -1,
          nullptr, nullptr, 0, 0, -1, true, false, false, {}};
   for (remembered_rules &r : w.remembered) r.group = -1;
   for (int32_t &program : w.loaded) program = -1;
@@ -451,6 +639,7 @@ int schema_check(const check_request &request, size_t *found) {
   if (w.runners == nullptr || w.group_seen == nullptr || w.rule_seen == nullptr) w.out_of_memory = true;
   for (int32_t i = 0; i < request.package_count && !w.out_of_memory && !w.stopped; ++i)
     check_package(&w, request.packages[i]);
+  release_pending(&w);
   free(w.runners);
   free(w.group_seen);
   free(w.rule_seen);
@@ -459,6 +648,7 @@ int schema_check(const check_request &request, size_t *found) {
   free(w.typed.data);
   free(w.named.data);
   key_table_release(&w.type_counts);
+  trace_free(&own.steps);
   if (found != nullptr) *found = w.found;
   return w.out_of_memory ? DTS_ERR_MEMORY : w.stopped ? DTS_STOPPED : DTS_OK;
 }

@@ -6,8 +6,10 @@
 #include <stdint.h>
 
 #include "schema/rules.h"
+#include "schema/run.h"
 
 struct uci_context;
+struct value_reasons;
 
 struct check_request {
   const schema *rules;
@@ -16,8 +18,10 @@ struct check_request {
   const int32_t *packages;  // indices in rules->packages to check, in order
   int32_t package_count;
   bool strict;
+  rule_usage *usage;  // what the check sees of the rules, or null
   dts_violation_fn sink;
   void *sink_data;
+  value_reasons *reasons;  // words each rejected value's reason (schema/value_reason.h)
 };
 
 // Tells the sink every violation, package by package, within one sorted

@@ -247,7 +247,20 @@ void make_network(device_tree &t, draw &d, network_plan &plan) {
   }
 }
 
-void make_wireless(device_tree &t, draw &d, const network_plan &plan) {
+// Free text as people write it: a name of its own, capitalised, of 3 to
+// `most` bytes, with a space in some.
+std::string own_name(draw &tail, int most) {
+  std::string out = tail.word(3, most > 12 ? 12 : most);
+  out[0] = static_cast<char>(out[0] - 'a' + 'A');
+  while (static_cast<int>(out.size()) + 4 <= most && tail.chance(40)) {
+    out += " ";
+    const std::string more = tail.word(2, most - static_cast<int>(out.size()) < 8 ? most - static_cast<int>(out.size()) : 8);
+    out += more;
+  }
+  return out;
+}
+
+void make_wireless(device_tree &t, draw &d, draw &tail, const network_plan &plan) {
   tree_package &p = t.packages.emplace_back(tree_package{"wireless", {}});
   const int radios = 1 + static_cast<int>(d.below(100) < 15 ? 0 : d.below(100) < 85 ? 1 : 2);
   static const char *const countries[] = {"DE", "US", "GB", "FR", "NL", "SE", "JP"};
@@ -270,7 +283,12 @@ void make_wireless(device_tree &t, draw &d, const network_plan &plan) {
     static const char *const modes24[] = {"HT20", "HT40", "HE20", "HE40"};
     static const char *const modes5[] = {"VHT80", "HE80", "VHT40", "HE160"};
     radio.set("htmode", five || six ? d.pick(modes5) : d.pick(modes24));
-    if (d.chance(70)) radio.set("country", d.pick(countries));
+    static const char *const more_countries[] = {"AT", "CH", "IT", "ES", "PL", "CZ", "DK", "NO", "FI", "BE", "PT",
+                                                 "IE", "CA", "AU", "NZ", "BR"};
+    if (d.chance(70)) {
+      const char *country = d.pick(countries);
+      radio.set("country", tail.chance(30) ? tail.pick(more_countries) : country);
+    }
     if (d.chance(40)) radio.set("cell_density", "0");
     if (d.chance(20)) radio.set("disabled", d.chance(70) ? "0" : "1");
     if (d.chance(10)) radio.set("txpower", d.digits(static_cast<int>(10 + d.below(14))));
@@ -279,7 +297,10 @@ void make_wireless(device_tree &t, draw &d, const network_plan &plan) {
   static const int encryption_weights[] = {55, 20, 12, 8, 5};
   static const char *const ssids[] = {"OpenWrt", "Home", "FRITZ!Box 7590", "Vodafone-", "Casa", "Le Wifi", "TP-Link_"};
   const std::string ssid_tail = d.chance(50) ? d.hex(4) : "";
-  const std::string ssid = std::string(d.pick(ssids)) + ssid_tail;
+  const std::string common_ssid = std::string(d.pick(ssids)) + ssid_tail;
+  // A quarter name their network themselves, up to the 32 bytes an SSID holds
+  // ("-Guest" is added to some).
+  const std::string ssid = tail.chance(25) ? own_name(tail, tail.chance(20) ? 32 - 6 : 14) : common_ssid;
   const std::string key = d.passphrase();
   for (size_t r = 0; r < names.size(); ++r) {
     const int ifaces = plan.guest && d.chance(60) ? 2 : 1;
@@ -427,11 +448,18 @@ void make_firewall(device_tree &t, draw &d, const network_plan &plan) {
   if (d.chance(30)) p.section("include").set("path", "/etc/firewall.user").set("fw4_compatible", "1");
 }
 
-void make_system(device_tree &t, draw &d) {
+void make_system(device_tree &t, draw &d, draw &tail) {
   tree_package &p = t.packages.emplace_back(tree_package{"system", {}});
   tree_section &s = p.section("system");
   static const char *const hostnames[] = {"OpenWrt", "OpenWrt", "router", "gw", "home-router", "ap-attic", "edge01"};
-  s.set("hostname", d.pick(hostnames));
+  const char *hostname = d.pick(hostnames);
+  if (tail.chance(30)) {
+    std::string own = tail.word(3, 9);
+    if (tail.chance(50)) own[0] = static_cast<char>(own[0] - 'a' + 'A');
+    s.set("hostname", tail.chance(50) ? own + "-" + tail.digits(static_cast<int>(tail.below(100))) : own);
+  } else {
+    s.set("hostname", hostname);
+  }
   struct zone_pair {
     const char *zone, *name;
   };
@@ -510,15 +538,17 @@ void make_services(device_tree &t, draw &d) {
 
 device_tree make_device_tree(uint64_t seed, int extra_hosts) {
   draw d{splitmix{seed * 0x2545f4914f6cdd1dull + 1}};
+  // The tails of free text come from a stream of their own.
+  draw tail{splitmix{seed * 0x9e3779b97f4a7c15ull + 7}};
   device_tree t;
   network_plan plan{};
   static const int subnets[] = {1, 1, 1, 0, 0, 8, 10, 100, 178, 2};
   plan.lan_subnet = d.pick(subnets);
   make_network(t, d, plan);
-  make_wireless(t, d, plan);
+  make_wireless(t, d, tail, plan);
   make_dhcp(t, d, plan, extra_hosts);
   make_firewall(t, d, plan);
-  make_system(t, d);
+  make_system(t, d, tail);
   make_services(t, d);
   return t;
 }
@@ -531,35 +561,60 @@ const char *fault_name(tree_fault fault) {
     case FAULT_RENAMED_SECTION: return "reference to a renamed section";
     case FAULT_MISSING_REQUIRED: return "missing required option";
     case FAULT_WRONG_LIST_ITEM: return "list item of the wrong type";
+    case FAULT_BAD_MASK: return "bad netmask";
+    case FAULT_BACKWARD_RANGE: return "range written backwards";
+    case FAULT_LOWER_COUNTRY: return "lower-case country code";
+    case FAULT_LONG_SSID: return "SSID over 32 bytes";
+    case FAULT_MISSING_SECTION: return "reference to a missing section";
+    case FAULT_SHORT_KEY: return "passphrase too short";
+    case FAULT_BAD_MAC: return "MAC of five groups";
     case FAULT_COUNT: break;
   }
   return "?";
 }
 
-device_tree plant_fault(device_tree tree, tree_fault fault) {
+namespace {
+
+tree_section *first_of(device_tree &tree, const char *package, const char *type, const char *option = nullptr) {
+  tree_package *p = tree.package(package);
+  if (p == nullptr) return nullptr;
+  for (tree_section &s : p->sections)
+    if (s.type == type && (option == nullptr || s.find(option) != nullptr)) return &s;
+  return nullptr;
+}
+
+bool set_fault(tree_section *s, const char *package, const char *option, const std::string &value, planted_fault *where) {
+  if (s == nullptr) return false;
+  s->set(option, value);
+  where->package = package;
+  where->option = option;
+  where->value = value;
+  return true;
+}
+
+}  // namespace
+
+bool plant(device_tree &tree, tree_fault fault, planted_fault *where) {
+  *where = planted_fault{fault, "", "", "", false};
   tree_package &network = *tree.package("network");
-  tree_section &lan = *network.named("lan");
+  tree_section &lan = network.named("lan") != nullptr ? *network.named("lan") : *network.named("lan0");
   switch (fault) {
     case FAULT_BAD_ADDRESS:
-      lan.set("ipaddr", "192.168.1.300");
-      break;
+      return set_fault(&lan, "network", "ipaddr", "192.168.1.300", where);
     case FAULT_NUMBER_OUT_OF_RANGE: {
-      // A redirect's port, or the listening port of ssh where none is.
-      for (tree_section &s : tree.package("firewall")->sections)
-        if (s.type == "redirect") return s.set("dest_port", "65536"), tree;
-      for (tree_section &s : tree.package("firewall")->sections)
-        if (s.type == "rule" && s.find("dest_port") != nullptr) return s.set("dest_port", "65536"), tree;
-      break;
+      // A redirect's port, or a rule's where none is.
+      tree_section *s = first_of(tree, "firewall", "redirect");
+      if (s == nullptr) s = first_of(tree, "firewall", "rule", "dest_port");
+      return set_fault(s, "firewall", "dest_port", "65536", where);
     }
     case FAULT_ENUMERATION_TYPO:
-      for (tree_section &s : tree.package("firewall")->sections)
-        if (s.type == "zone") return s.set("input", "ACCPET"), tree;
-      break;
+      return set_fault(first_of(tree, "firewall", "zone"), "firewall", "input", "ACCPET", where);
     case FAULT_RENAMED_SECTION:
       // The interface renamed in its own package only: the wireless, the
       // zone and the DHCP pool still name the old one.
       lan.name = "lan0";
-      break;
+      where->value = "lan";
+      return true;
     case FAULT_MISSING_REQUIRED: {
       std::vector<tree_option> &options = lan.options;
       for (size_t i = 0; i < options.size(); ++i)
@@ -567,7 +622,10 @@ device_tree plant_fault(device_tree tree, tree_fault fault) {
           options.erase(options.begin() + static_cast<long>(i));
           break;
         }
-      break;
+      where->package = "network";
+      where->option = "proto";
+      where->missing = true;
+      return true;
     }
     case FAULT_WRONG_LIST_ITEM:
       if (tree_option *dns = lan.find("dns")) {
@@ -575,9 +633,61 @@ device_tree plant_fault(device_tree tree, tree_fault fault) {
       } else {
         lan.add("dns", {"9.9.9.9", "resolver"});
       }
-      break;
+      where->package = "network";
+      where->option = "dns";
+      where->value = "resolver";
+      return true;
+    case FAULT_BAD_MASK:
+      return set_fault(&lan, "network", "netmask", "255.255.0.255", where);
+    case FAULT_BACKWARD_RANGE: {
+      tree_section *s = first_of(tree, "firewall", "rule", "dest_port");
+      return set_fault(s, "firewall", "dest_port", "6100-6000", where);
+    }
+    case FAULT_LOWER_COUNTRY:
+      return set_fault(first_of(tree, "wireless", "wifi-device"), "wireless", "country", "de", where);
+    case FAULT_LONG_SSID:
+      return set_fault(first_of(tree, "wireless", "wifi-iface"), "wireless", "ssid",
+                       "Our Family Network Upstairs Floor Two", where);
+    case FAULT_MISSING_SECTION:
+      return set_fault(first_of(tree, "wireless", "wifi-iface"), "wireless", "network", "lan2", where);
+    case FAULT_SHORT_KEY:
+      return set_fault(first_of(tree, "wireless", "wifi-iface", "key"), "wireless", "key", "abc123", where);
+    case FAULT_BAD_MAC:
+      return set_fault(first_of(tree, "dhcp", "host"), "dhcp", "mac", "00:11:22:33:44", where);
     case FAULT_COUNT:
       break;
   }
+  return false;
+}
+
+device_tree plant_fault(device_tree tree, tree_fault fault) {
+  planted_fault where;
+  plant(tree, fault, &where);
   return tree;
+}
+
+std::vector<fleet_device> make_fleet(int count, uint64_t seed, bool faulty) {
+  std::vector<fleet_device> fleet;
+  splitmix choose{seed * 0x5851f42d4c957f2dull + 3};
+  const int every = 20;
+  int kind = static_cast<int>(choose.below(FAULT_COUNT));
+  int broken_at = 0;
+  for (int i = 0; i < count; ++i) {
+    fleet.push_back(fleet_device{make_device_tree(seed * 1000 + static_cast<uint64_t>(i + 1)), {}});
+    // One device of each 20, at a place of its own among them.
+    if (i % every == 0) {
+      const int block = count - i < every ? count - i : every;
+      broken_at = i + static_cast<int>(choose.below(static_cast<uint32_t>(block)));
+    }
+    if (!faulty || i != broken_at) continue;
+    for (int planted = 0, tries = 0; planted < 2 && tries < FAULT_COUNT; ++tries) {
+      planted_fault where;
+      const tree_fault k = static_cast<tree_fault>(kind);
+      kind = (kind + 1) % FAULT_COUNT;
+      if (!plant(fleet.back().tree, k, &where)) continue;
+      fleet.back().faults.push_back(where);
+      ++planted;
+    }
+  }
+  return fleet;
 }

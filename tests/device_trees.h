@@ -60,10 +60,40 @@ enum tree_fault {
   FAULT_RENAMED_SECTION,     // the lan interface renamed where the others still name it
   FAULT_MISSING_REQUIRED,    // an interface without its protocol
   FAULT_WRONG_LIST_ITEM,     // a DNS server list with a name among its addresses
+  FAULT_BAD_MASK,            // lan's netmask with a hole in its ones
+  FAULT_BACKWARD_RANGE,      // a rule's port range written high to low
+  FAULT_LOWER_COUNTRY,       // a radio's country code in small letters
+  FAULT_LONG_SSID,           // an SSID over the 32 bytes one holds
+  FAULT_MISSING_SECTION,     // a wireless network naming no interface
+  FAULT_SHORT_KEY,           // a WPA passphrase under 8 bytes
+  FAULT_BAD_MAC,             // a static lease's MAC of five groups
   FAULT_COUNT,
 };
 
 const char *fault_name(tree_fault fault);
 
+// Where a planted fault is: a check that reports a violation there found
+// it. An empty field matches anything (a renamed section is reported
+// wherever its old name is used).
+struct planted_fault {
+  tree_fault kind;
+  std::string package, option, value;
+  bool missing = false;  // the option removed: a missing option is reported
+};
+
+// Plants `fault` into `tree`; false when the tree has nothing it applies
+// to (no redirect, no radio), leaving the tree as it was.
+bool plant(device_tree &tree, tree_fault fault, planted_fault *where);
+
 // The tree with `fault` planted.
 device_tree plant_fault(device_tree tree, tree_fault fault);
+
+// A fleet of `count` devices from `seed`. Faulty, 1 device in 20 (at least
+// one) holds two planted faults of different kinds, the kinds taken in
+// turn so that rare options are hit as well as common ones; `planted`
+// gets them, by device.
+struct fleet_device {
+  device_tree tree;
+  std::vector<planted_fault> faults;
+};
+std::vector<fleet_device> make_fleet(int count, uint64_t seed, bool faulty);

@@ -50,8 +50,8 @@ if [ -n "$schema" ]; then
   listed=$(sed -n 's/^ *\(dts_[a-z_]*\);$/\1/p' "$map" | sort)
   [ -n "$listed" ] || fail "no calls listed in $map"
   schema_exports=$("$nm" -D --defined-only "$schema" | awk '$2 ~ /[TtWwDdBbRrVv]/ {print $3}' | sort -u)
-  want=$(for call in $listed; do echo "$call@@DTCHECK_SCHEMA_1"; done)
+  want=$(for call in $listed; do echo "$call@@DTCHECK_SCHEMA_2"; done)
   [ "$schema_exports" = "$(echo "$want" | sort -u)" ] || fail "libdtcheck-schema exports: $schema_exports"
-  "$readelf" -d "$schema" | grep -q 'SONAME.*\[libdtcheck-schema.so.1\]' || fail "SONAME is not libdtcheck-schema.so.1"
+  "$readelf" -d "$schema" | grep -q 'SONAME.*\[libdtcheck-schema.so.2\]' || fail "SONAME is not libdtcheck-schema.so.2"
 fi
 echo "exports ok"

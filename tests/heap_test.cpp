@@ -441,9 +441,9 @@ TEST(Heap, TypedLookupAnswersWithoutMemoryForItsIndex) {
   };
   long needed = 0;
   EXPECT_EQ(ask_all(-1, &needed), 0);
-  // The index takes a few tables that grow, so each failure falls on
-  // another of them.
-  EXPECT_GE(needed, 5);
+  // The index takes a few tables (the keys, which grow, and the values,
+  // sized once per key), so each failure falls on another of them.
+  EXPECT_GE(needed, 4);
   for (long granted = 0; granted < needed; ++granted) {
     long asked = 0;
     EXPECT_EQ(ask_all(granted, &asked), 0) << "allocations granted: " << granted;

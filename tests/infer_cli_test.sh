@@ -1,9 +1,10 @@
 #!/bin/bash
 # Before editing anything here, read CONTRIBUTING.md at the project root.
 # dtcheck --infer on the fixture trees (tests/fixtures/infer, six generated
-# devices): the schema of the README and the manual page, the round trip
-# through --schema, the same output whatever the order of --confdir, skipped
-# files, usage errors.
+# devices, device-04 with two planted faults): the schema and the outlier
+# report of the README and the manual page, the round trip through --schema
+# but for the outliers, the same output whatever the order of --confdir,
+# skipped files, usage errors.
 #   infer_cli_test.sh TOOL FIXTURES
 set -u
 tool=$1
@@ -21,16 +22,45 @@ trap 'rm -rf "$scratch"' EXIT
 out=$("$tool" --infer "${five[@]}" wireless) || fail "wireless: status $?"
 [ "$out" = "$(cat expected-wireless.schema)" ] || fail "wireless: $(diff <(echo "$out") expected-wireless.schema)"
 
-"$tool" --infer "${five[@]}" >"$scratch/s.schema" || fail "infer: status $?"
-for dir in device-01 device-02 device-03 device-04 device-05; do
+six=("${five[@]}" --confdir device-06)
+"$tool" --infer "${six[@]}" >"$scratch/s.schema" 2>"$scratch/outliers" || fail "infer: status $?"
+[ "$(cat "$scratch/outliers")" = "$(cat expected-outliers.txt)" ] ||
+  fail "outliers: $(diff "$scratch/outliers" expected-outliers.txt)"
+grep -q "; outliers: 1 of 29 in 1 of 6 trees; decided: outlier share$" "$scratch/s.schema" || fail "the evidence counts no outlier"
+# Each tree satisfies the schema inferred from the six but for its outliers.
+for dir in device-01 device-02 device-03 device-05 device-06; do
   "$tool" --schema "$scratch/s.schema" --confdir "$dir" >/dev/null || fail "round trip: $dir violates its own schema"
 done
-out=$("$tool" --schema "$scratch/s.schema" --confdir device-06)
+outlier="device-04/firewall:74: firewall.@rule[2].dest_port: '6100-6000' is not or(port, portrange): the first port 6100 is above the second 6000 (as portrange)"
+# Every rule inferred from the six is used by one of them: no warning, and
+# the one violation is the outlier.
+out=$("$tool" --schema "$scratch/s.schema" "${six[@]}")
+[ $? = 1 ] && [ "$out" = "$outlier" ] || fail "round trip: the six together: $out"
+# One device alone leaves rules of the others unused: warnings after its
+# violations, its outlier.
+out=$("$tool" --schema "$scratch/s.schema" --confdir device-04)
 status=$?
-[ $status = 1 ] || fail "device-06: status $status"
-[ "$out" = "$(cat expected-06.txt)" ] || fail "device-06: $(diff <(echo "$out") expected-06.txt)"
+[ $status = 1 ] || fail "device-04: its outlier is no violation ($status)"
+violations=$(echo "$out" | grep -v ': warning: .*: unused rule: ')
+[ "$violations" = "$outlier" ] || fail "device-04: $violations"
+unused=$(echo "$out" | grep -c ': warning: .*: unused rule: ')
+[ "$unused" -gt 0 ] || fail "device-04: no unused rule told"
+echo "$out" | tail -n "$unused" | grep -qv ': unused rule: ' && fail "device-04: unused rules not last"
+# As JSON, one object a line on standard error; the schema is the same.
+"$tool" --infer --json "${six[@]}" >"$scratch/j.schema" 2>"$scratch/json" || fail "json: status $?"
+cmp -s "$scratch/j.schema" "$scratch/s.schema" || fail "json: another schema"
+grep -qx '{"file":"device-04/firewall","line":74,"package":"firewall","section":null,"type":"rule","index":2,"option":"dest_port","value":"6100-6000","rule":"or(port, portrange)","outliers":1,"values":29,"outlier_trees":1,"trees":6}' \
+  "$scratch/json" || fail "json: $(cat "$scratch/json")"
+# The faulty device against the schema of the five others: its faults.
+"$tool" --infer --confdir device-01 --confdir device-02 --confdir device-03 --confdir device-05 --confdir device-06 \
+  >"$scratch/o.schema" 2>/dev/null
+out=$("$tool" --schema "$scratch/o.schema" --confdir device-04)
+status=$?
+[ $status = 1 ] || fail "device-04: status $status"
+violations=$(echo "$out" | grep -v ': warning: .*: unused rule: ')
+[ "$violations" = "$(cat expected-04.txt)" ] || fail "device-04: $(diff <(echo "$violations") expected-04.txt)"
 
-backward=$("$tool" --infer --confdir device-05 --confdir device-04 --confdir device-03 --confdir device-02 --confdir=device-01)
+backward=$("$tool" --infer --confdir device-06 --confdir device-05 --confdir device-04 --confdir device-03 --confdir device-02 --confdir=device-01 2>/dev/null)
 [ "$backward" = "$(cat "$scratch/s.schema")" ] || fail "order of --confdir changes the schema"
 
 # A malformed file is told with its line and left out; the rest is inferred.

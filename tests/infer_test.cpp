@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,9 @@
 #include "infer/type_order.h"
 #include "platform/uci/uci.h"
 #include "tests/device_trees.h"
+#include "tests/review_table.h"
 #include "tests/scratch.h"
+#include "tests/splitmix.h"
 
 namespace {
 
@@ -31,7 +34,7 @@ struct inferred {
 };
 
 inferred run_infer(const std::vector<std::string> &dirs, int64_t min_sections = infer_default_min_sections,
-                   const std::vector<std::string> &packages = {}) {
+                   const std::vector<std::string> &packages = {}, bool json = false, int64_t *outliers = nullptr) {
   std::vector<const char *> d, p;
   for (const std::string &dir : dirs) d.push_back(dir.c_str());
   for (const std::string &name : packages) p.push_back(name.c_str());
@@ -39,8 +42,10 @@ inferred run_infer(const std::vector<std::string> &dirs, int64_t min_sections = 
   size_t out_length = 0, error_length = 0;
   FILE *out = open_memstream(&out_text, &out_length);
   FILE *errors = open_memstream(&error_text, &error_length);
-  const infer_request request{d.data(), static_cast<int32_t>(d.size()), p.data(), static_cast<int32_t>(p.size()),
-                              min_sections, out, errors};
+  infer_request request{d.data(), static_cast<int32_t>(d.size()), p.data(), static_cast<int32_t>(p.size()),
+                        min_sections, out, errors};
+  request.json = json;
+  request.outliers = outliers;
   const infer_status status = infer_schema(request);
   fclose(out);
   fclose(errors);
@@ -141,40 +146,41 @@ TEST(InferTypeOrder, EachSetOfValuesGetsTheFirstRowThatTakesThemAll) {
   struct row_case {
     std::vector<std::string> values;  // each seen once, so that no enumeration is made
     const char *expected;
+    const char *option;  // a port's rows need an option named for one
   } cases[] = {
-      {{"1", "0", "yes"}, "bool"},
-      {{"80", "443", "0"}, "port"},
-      {{"80", "70000"}, "uinteger"},
-      {{"-1", "5"}, "integer"},
-      {{"1.5", "2"}, "ufloat"},
-      {{"-1.5", "3"}, "float"},
-      {{"8000-8080", "1-2"}, "portrange"},
-      {{"22", "8000-8080"}, "or(port, portrange)"},
-      {{"00:11:22:33:44:55", "0a:0b:0c:0d:0e:0f"}, "macaddr"},
-      {{"255.255.255.0", "255.0.0.0"}, "netmask4"},
-      {{"10.0.0.1", "255.255.255.0"}, "ip4addr"},
-      {{"ffff:ffff::", "ffff::"}, "netmask6"},
-      {{"::1", "fd00::1"}, "ip6addr"},
-      {{"10.0.0.1", "::1"}, "ipaddr"},
-      {{"10.0.0.0/8", "10.1.1.1"}, "cidr4"},
-      {{"fd00::/8", "::1"}, "cidr6"},
-      {{"10.0.0.0/8", "fd00::/8"}, "cidr"},
-      {{"10.0.0.0/255.0.0.0", "10.1.1.1"}, "ipmask4"},
-      {{"deadbeef", "00ff"}, "hexstring"},
-      {{"*99#", "123*"}, "phonedigit"},
-      {{"lan_1", "wan_2"}, "uciname"},
-      {{"a.example", "b-c"}, "hostname"},
-      {{"a.example", "::1"}, "host"},
-      {{long_name, "a.b"}, "network"},
-      {{"correct horse", "battery staple"}, "wpakey"},
-      {{"a b", "c/d"}, "string"},
+      {{"1", "0", "yes"}, "bool", "value"},
+      {{"80", "443", "0"}, "port", "dest_port"},
+      {{"80", "70000"}, "uinteger", "dest_port"},
+      {{"-1", "5"}, "integer", "value"},
+      {{"1.5", "2"}, "ufloat", "value"},
+      {{"-1.5", "3"}, "float", "value"},
+      {{"8000-8080", "1-2"}, "portrange", "src_port"},
+      {{"22", "8000-8080"}, "or(port, portrange)", "dest_port"},
+      {{"00:11:22:33:44:55", "0a:0b:0c:0d:0e:0f"}, "macaddr", "value"},
+      {{"255.255.255.0", "255.0.0.0"}, "netmask4", "value"},
+      {{"10.0.0.1", "255.255.255.0"}, "ip4addr", "value"},
+      {{"ffff:ffff::", "ffff::"}, "netmask6", "value"},
+      {{"::1", "fd00::1"}, "ip6addr", "value"},
+      {{"10.0.0.1", "::1"}, "ipaddr", "value"},
+      {{"10.0.0.0/8", "10.1.1.1"}, "cidr4", "value"},
+      {{"fd00::/8", "::1"}, "cidr6", "value"},
+      {{"10.0.0.0/8", "fd00::/8"}, "cidr", "value"},
+      {{"10.0.0.0/255.0.0.0", "10.1.1.1"}, "ipmask4", "value"},
+      {{"deadbeef", "00ff00ff", "0123456789", "abcdef0123", "11223344", "aabbccdd", "99887766", "cafebabe00"},
+       "hexstring", "value"},
+      {{"*99#", "123*"}, "phonedigit", "value"},
+      {{"lan_1", "wan_2", "guest", "iot_a", "dmz", "vpn_x"}, "uciname", "value"},
+      {{"a.example", "b-c", "d.e.f", "gw", "my-nas", "x1.example"}, "hostname", "value"},
+      {{"a.example", "::1", "b-c", "d.e.f", "gw", "my-nas", "x1.example"}, "host", "value"},
+      {{long_name, "a.b", "c-d", "e.f", "gw", "my-nas"}, "network", "value"},
+      {{"correct horse", "battery staple"}, "string", "value"},
   };
   for (const row_case &c : cases) {
     scratch_dir root;
-    write_tree(root, "t", {{"pkg", sections_of("kind", "value", c.values)}});
+    write_tree(root, "t", {{"pkg", sections_of("kind", c.option, c.values)}});
     const inferred got = run_infer({root.at("t")});
     EXPECT_EQ(got.status, INFER_DONE);
-    EXPECT_EQ(expression_of(got.schema, "pkg.@kind.value"), c.expected) << c.values[0];
+    EXPECT_EQ(expression_of(got.schema, std::string("pkg.@kind.") + c.option), c.expected) << c.values[0];
     // The row before the chosen one rejects a value: the choice is the
     // tightest, not merely one that fits.
     const int32_t row = type_order_find(c.expected);
@@ -189,6 +195,64 @@ TEST(InferTypeOrder, EachSetOfValuesGetsTheFirstRowThatTakesThemAll) {
   }
 }
 
+// Trees of one package "pkg", each with sections "kind" holding one value
+// of `option` each: tree i gets values[i].
+std::vector<std::string> write_fleet(const scratch_dir &root, const std::string &option,
+                                     const std::vector<std::vector<std::string>> &values) {
+  std::vector<std::string> dirs;
+  for (size_t i = 0; i < values.size(); ++i) {
+    const std::string name = "t" + std::to_string(i);
+    write_tree(root, name, {{"pkg", sections_of("kind", option, values[i])}});
+    dirs.push_back(root.at(name));
+  }
+  return dirs;
+}
+
+// The same values in each of `trees` trees.
+std::vector<std::vector<std::string>> in_trees(int trees, const std::vector<std::string> &values) {
+  return std::vector<std::vector<std::string>>(static_cast<size_t>(trees), values);
+}
+
+// A type that fits by chance is none: each row says what evidence it
+// needs beyond values that fit it.
+TEST(InferCoincidence, NoTypeFromValuesThatFitItByChance) {
+  struct coincidence_case {
+    const char *what;
+    const char *option;
+    std::vector<std::vector<std::string>> trees;
+    const char *expected;
+  } cases[] = {
+      // Any text of 8 to 63 bytes is a passphrase: no evidence of a key.
+      {"texts of key lengths", "zonename", {{"Europe/Berlin", "America/New York", "Asia/Tokyo", "Europe/London"}},
+       "string"},
+      {"a file path", "leasefile", {{"/tmp/dhcp.leases", "/tmp/hosts/odhcpd"}}, "string"},
+      // A word list that happens to be hexadecimal.
+      {"a country code of hexadecimal letters", "country", in_trees(3, {"DE", "DE"}), "'DE'"},
+      {"short hexadecimal words", "name", {{"cafe", "beef", "dead", "face", "fade", "bead", "deaf", "abbe"}},
+       "uciname"},
+      // Small numbers fit a port and a count alike.
+      {"an MTU", "mtu", {{"1500", "1492", "9000", "1280"}}, "uinteger"},
+      {"a metric", "metric", {{"0", "10", "20"}}, "uinteger"},
+      {"a pool's limit", "limit", {{"150", "100", "250"}}, "uinteger"},
+      {"numbers of an option named for a port", "listen_port", {{"51820", "1194", "22"}}, "port"},
+      // One value 1 is as much a number as a flag, until many trees hold it.
+      {"a channel of one value 1", "channel", {{"1"}}, "uinteger"},
+      {"a flag always 1 in 5 trees", "syn_flood", in_trees(5, {"1"}), "bool"},
+      {"a flag of 0 and 1", "enabled", {{"0", "1"}}, "bool"},
+      // Letters and digits are no name when they are codes or numbers.
+      {"channels and auto", "channel", {{"1", "auto"}, {"6", "11"}, {"auto", "36"}}, "or(uinteger, 'auto')"},
+      {"modes of one tree", "htmode", {{"HT20", "HT40", "VHT80", "HE20", "HE40", "HE80"}}, "string"},
+      {"lease times of one tree", "leasetime", {{"12h", "1d", "30m", "2h", "7d", "24h"}}, "string"},
+      {"country codes of one tree", "country", {{"DE", "US", "GB", "FR", "NL", "SE"}}, "string"},
+      {"names", "name", {{"lan", "wan", "guest", "iot", "dmz", "vpn"}}, "uciname"},
+  };
+  for (const coincidence_case &c : cases) {
+    scratch_dir root;
+    const inferred got = run_infer(write_fleet(root, c.option, c.trees));
+    EXPECT_EQ(expression_of(got.schema, std::string("pkg.@kind.") + c.option), c.expected) << c.what;
+  }
+}
+
 // Words seen often become an enumeration; typed values never do, nor words
 // seen too rarely, too many words, or texts that are no words.
 TEST(InferEnumeration, FewWordsSeenOftenOnlyWhenTheyAreNoTypedValues) {
@@ -198,30 +262,208 @@ TEST(InferEnumeration, FewWordsSeenOftenOnlyWhenTheyAreNoTypedValues) {
     return out;
   };
   struct enum_case {
-    std::vector<std::string> values;
+    std::vector<std::vector<std::string>> trees;
     const char *expected;
   } cases[] = {
-      {times({"static", "dhcp", "none"}, 3), "or('dhcp', 'none', 'static')"},
-      {times({"bridge"}, 3), "'bridge'"},
-      {times({"ACCEPT", "REJECT", "DROP"}, 4), "or('ACCEPT', 'DROP', 'REJECT')"},
-      // Three distinct seen eight times: fewer than three times each.
-      {{"static", "static", "static", "static", "static", "static", "dhcp", "none"}, "uciname"},
-      {times({"22", "80", "443"}, 4), "port"},
-      {times({"on", "off"}, 5), "bool"},
-      {times({"10.0.0.1", "10.0.0.2"}, 5), "ip4addr"},
-      {times({"w1", "w2", "w3", "w4", "w5", "w6", "w7", "w8", "w9"}, 3), "uciname"},
-      {times({"w1", "w2", "w3", "w4", "w5", "w6", "w7", "w8"}, 3), "or('w1', 'w2', 'w3', 'w4', 'w5', 'w6', 'w7', 'w8')"},
+      // A word twice in a tree: no key, whose values are names.
+      {in_trees(3, {"static", "dhcp", "none", "static"}), "or('dhcp', 'none', 'static')"},
+      {in_trees(3, {"bridge", "bridge"}), "'bridge'"},
+      {in_trees(4, {"ACCEPT", "REJECT", "DROP", "DROP"}), "or('ACCEPT', 'DROP', 'REJECT')"},
+      // Once each in each tree: a key, names; of capitals, codes, no name type.
+      {in_trees(4, {"ACCEPT", "REJECT", "DROP"}), "string"},
+      // Two trees cannot tell a vocabulary from names.
+      {in_trees(2, times({"static", "dhcp", "none"}, 3)), "string"},
+      {in_trees(4, {"22", "80", "443"}), "uinteger"},
+      {in_trees(5, {"on", "off"}), "bool"},
+      {in_trees(5, {"10.0.0.1", "10.0.0.2"}), "ip4addr"},
+      // At most sqrt(values) words: 5 words of 30 values are a vocabulary,
+      // 5 of 13 are not.
+      {in_trees(5, {"wax", "web", "wick", "wood", "wool", "wax"}), "or('wax', 'web', 'wick', 'wood', 'wool')"},
+      {{{"wax", "web", "wick", "wood", "wool", "wax"}, {"wax", "web", "wick", "wood", "wool"}, {"wax"}, {"web"}},
+       "string"},
       // Plain values of several words: a list when each word is a value too.
-      {times({"tcp udp", "tcp", "udp"}, 5), "list(or('tcp', 'udp'))"},
-      {times({"tcp udp", "tcp"}, 5), "string"},
-      {times({"Le Wifi", "Home"}, 5), "string"},
+      {in_trees(5, {"tcp udp", "tcp", "udp"}), "list(or('tcp', 'udp'))"},
+      {in_trees(5, {"tcp udp", "tcp"}), "string"},
+      {in_trees(5, {"Le Wifi", "Home"}), "string"},
   };
   for (const enum_case &c : cases) {
     scratch_dir root;
-    write_tree(root, "t", {{"pkg", sections_of("kind", "value", c.values)}});
-    const inferred got = run_infer({root.at("t")});
-    EXPECT_EQ(expression_of(got.schema, "pkg.@kind.value"), c.expected) << c.values[0];
+    const inferred got = run_infer(write_fleet(root, "value", c.trees));
+    EXPECT_EQ(expression_of(got.schema, "pkg.@kind.value"), c.expected) << c.trees[0][0];
   }
+}
+
+// Free text recurs too (a host name everyone keeps, an SSID): it is never
+// enumerated, nor names of a numbered family; a word of one tree joins the
+// vocabulary unless it misspells one of its words, which is an outlier.
+TEST(InferEnumeration, VocabulariesAgainstFreeText) {
+  struct free_case {
+    const char *what;
+    std::vector<std::vector<std::string>> trees;
+    const char *expected;
+  } cases[] = {
+      {"names with capitals", in_trees(6, {"OpenWrt", "Home", "Casa"}), "string"},
+      {"texts of spaces", in_trees(6, {"Le Wifi", "My Net"}), "string"},
+      {"paths", in_trees(6, {"/etc/a", "/etc/b"}), "string"},
+      {"a numbered family", in_trees(6, {"lan1", "lan2", "lan3", "lan4", "eth0", "eth1", "lan1"}), "uciname"},
+      {"a vocabulary", in_trees(6, {"psk2", "sae", "sae-mixed", "sae"}), "or('psk2', 'sae', 'sae-mixed')"},
+      {"a rare word of the vocabulary", {{"ap", "ap"}, {"ap"}, {"ap", "sta"}, {"ap"}}, "or('ap', 'sta')"},
+  };
+  for (const free_case &c : cases) {
+    scratch_dir root;
+    const inferred got = run_infer(write_fleet(root, "value", c.trees));
+    EXPECT_EQ(expression_of(got.schema, "pkg.@kind.value"), c.expected) << c.what;
+  }
+  // A misspelling in one tree of six, 1 of 24 values: an outlier.
+  scratch_dir root;
+  std::vector<std::vector<std::string>> trees = in_trees(6, {"ACCEPT", "REJECT", "ACCEPT", "DROP"});
+  trees[4][2] = "ACCPET";
+  const inferred got = run_infer(write_fleet(root, "value", trees));
+  EXPECT_EQ(expression_of(got.schema, "pkg.@kind.value"), "or('ACCEPT', 'DROP', 'REJECT')");
+  EXPECT_NE(got.errors.find("'ACCPET' is not or('ACCEPT', 'DROP', 'REJECT'): 1 of 24 values in 1 of 6 trees"),
+            std::string::npos)
+      << got.errors;
+}
+
+// Numbers beside a few recurring words: or(type, 'word'); a word of one
+// tree among numbers is an outlier instead.
+TEST(InferEnumeration, MixedForms) {
+  struct mixed_case {
+    std::vector<std::vector<std::string>> trees;
+    const char *expected;
+  } cases[] = {
+      {{{"1", "auto"}, {"6", "11"}, {"auto", "36"}, {"auto", "1"}}, "or(uinteger, 'auto')"},
+      {{{"1", "auto", "off", "3"}, {"6", "off", "9"}, {"auto", "36"}, {"auto", "1"}}, "or(uinteger, 'auto', 'off')"},
+      {{{"1.5", "auto"}, {"2", "0.5"}, {"auto", "3"}}, "or(ufloat, 'auto')"},
+      // More words than numbers: no number type; a number of one tree joins
+      // the vocabulary then.
+      {{{"auto", "auto", "1"}, {"auto", "auto"}, {"auto"}}, "or('1', 'auto')"},
+      // Two trees: too few to call a word part of the vocabulary.
+      {{{"1", "auto"}, {"6", "auto"}}, "string"},
+  };
+  for (const mixed_case &c : cases) {
+    scratch_dir root;
+    const inferred got = run_infer(write_fleet(root, "value", c.trees));
+    EXPECT_EQ(expression_of(got.schema, "pkg.@kind.value"), c.expected) << c.trees[0][0];
+  }
+  // "auto" in one tree only among 24 channels: an outlier of uinteger.
+  scratch_dir root;
+  std::vector<std::vector<std::string>> trees = in_trees(6, {"1", "6", "11", "36"});
+  trees[2][1] = "auto";
+  const inferred got = run_infer(write_fleet(root, "value", trees));
+  EXPECT_EQ(expression_of(got.schema, "pkg.@kind.value"), "uinteger");
+  EXPECT_NE(got.errors.find("'auto' is not uinteger: 1 of 24 values in 1 of 6 trees"), std::string::npos) << got.errors;
+}
+
+// Free text whose values share a shape: codes of fixed letters and numbers
+// with a unit become a regex, private values of a secret's length a
+// string(min[, max]); never from few values, never tighter than they are.
+TEST(InferShape, SharedShapesBecomeRegexOrLength) {
+  std::vector<std::string> keys, base64, names;
+  for (int i = 0; i < 24; ++i) {
+    keys.push_back(std::string(8 + static_cast<size_t>(i % 10), static_cast<char>('a' + i)) + " x");
+    base64.push_back(std::string(43, static_cast<char>('A' + i)) + "=");
+    names.push_back(std::string(8 + static_cast<size_t>(i % 10), static_cast<char>('a' + i)) + " x");
+  }
+  const auto one_each = [](const std::vector<std::string> &values) {
+    std::vector<std::vector<std::string>> trees;
+    for (const std::string &v : values) trees.push_back({v});
+    return trees;
+  };
+  struct shape_case {
+    const char *what;
+    const char *option;
+    std::vector<std::vector<std::string>> trees;
+    const char *expected;
+  } cases[] = {
+      {"country codes", "country", {{"DE", "US", "GB"}, {"FR", "NL", "DE"}, {"SE", "JP", "AT"}}, "regex('^[A-Z][A-Z]$')"},
+      {"lease times", "leasetime", {{"12h", "1d"}, {"30m", "2h"}, {"7d", "12h"}}, "regex('^[0-9]+[a-z]$')"},
+      // Four codes are too few for a shape, and too many words for six values.
+      {"four codes only", "country", {{"DE", "US"}, {"FR", "DE"}, {"SE", "US"}}, "string"},
+      {"codes of three tongues", "code", {{"deu", "fra"}, {"ita", "spa"}, {"nld", "deu"}}, "regex('^[a-z][a-z][a-z]$')"},
+      {"keys of one length", "public_key", one_each(base64), "string(44, 44)"},
+      {"passphrases", "key", one_each(keys), "string(10)"},
+      {"private texts of no secret", "username", one_each(names), "string"},
+  };
+  for (const shape_case &c : cases) {
+    scratch_dir root;
+    const inferred got = run_infer(write_fleet(root, c.option, c.trees));
+    EXPECT_EQ(expression_of(got.schema, std::string("pkg.@kind.") + c.option), c.expected) << c.what;
+    EXPECT_EQ(got.errors, "") << c.what;
+  }
+  // A lower-case code among 24 values of the shape is its outlier.
+  scratch_dir root;
+  std::vector<std::vector<std::string>> trees = in_trees(6, {"DE", "US", "GB", "FR"});
+  trees[3][0] = "de";
+  trees[5][2] = "NL";
+  const inferred got = run_infer(write_fleet(root, "country", trees));
+  EXPECT_EQ(expression_of(got.schema, "pkg.@kind.country"), "regex('^[A-Z][A-Z]$')");
+  EXPECT_NE(got.errors.find("'de' is not regex('^[A-Z][A-Z]$')"), std::string::npos) << got.errors;
+}
+
+// Ten trees of three static leases, one MAC of five groups among them: the
+// rule stays macaddr, and the bad value is reported, counted in the comment,
+// and the only violation of the fleet against its schema.
+TEST(InferOutlier, KeptOutOfTheRuleAndReported) {
+  scratch_dir root;
+  std::vector<std::string> dirs;
+  for (int t = 0; t < 10; ++t) {
+    std::string text;
+    for (int h = 0; h < 3; ++h) {
+      char mac[32];
+      snprintf(mac, sizeof mac, "02:00:00:00:%02x:%02x", t, h);
+      text += std::string("config host\n\toption mac '") + (t == 6 && h == 1 ? "02:00:00:00:06" : mac) + "'\n";
+    }
+    write_tree(root, "d" + std::to_string(t), {{"dhcp", text}});
+    dirs.push_back(root.at("d" + std::to_string(t)));
+  }
+  int64_t outliers = -1;
+  const inferred got = run_infer(dirs, infer_default_min_sections, {}, false, &outliers);
+  EXPECT_EQ(got.status, INFER_DONE);
+  EXPECT_EQ(expression_of(got.schema, "dhcp.@host.mac"), "macaddr");
+  EXPECT_NE(evidence_of(got.schema, "dhcp.@host.mac").find("; outliers: 1 of 30 in 1 of 10 trees; decided: outlier share"),
+            std::string::npos)
+      << evidence_of(got.schema, "dhcp.@host.mac");
+  EXPECT_EQ(got.errors, "dtcheck: outlier: " + dirs[6] +
+                            "/dhcp:4: dhcp.@host[1].mac: '02:00:00:00:06' is not macaddr: 1 of 30 values in 1 of 10 trees\n");
+  EXPECT_EQ(outliers, 1);
+  for (size_t t = 0; t < dirs.size(); ++t) EXPECT_EQ(violations(got.schema, dirs[t]), t == 6 ? 1 : 0) << t;
+  // As JSON, one object a line.
+  const inferred json = run_infer(dirs, infer_default_min_sections, {}, true);
+  EXPECT_EQ(json.schema, got.schema);
+  EXPECT_EQ(json.errors, "{\"file\":\"" + dirs[6] +
+                             "/dhcp\",\"line\":4,\"package\":\"dhcp\",\"section\":null,\"type\":\"host\",\"index\":1,"
+                             "\"option\":\"mac\",\"value\":\"02:00:00:00:06\",\"rule\":\"macaddr\",\"outliers\":1,"
+                             "\"values\":30,\"outlier_trees\":1,\"trees\":10}\n");
+  // Below 20 values one misfit is evidence: the rule takes it.
+  const inferred few = run_infer({dirs.begin(), dirs.begin() + 6});
+  const inferred with_bad = run_infer({dirs.begin() + 1, dirs.begin() + 7});
+  EXPECT_EQ(expression_of(few.schema, "dhcp.@host.mac"), "macaddr");
+  EXPECT_EQ(expression_of(with_bad.schema, "dhcp.@host.mac"), "string");
+  EXPECT_EQ(with_bad.errors, "");
+}
+
+// A required option that 1 section in 100 lacks stays required, and the
+// section without it is reported; below 100 sections none may lack it.
+TEST(InferOutlier, AMissingRequiredOption) {
+  scratch_dir root;
+  std::vector<std::string> dirs;
+  for (int t = 0; t < 50; ++t) {
+    std::string text = "config interface 'lan'\n\toption proto 'static'\nconfig interface 'wan'\n";
+    if (t != 17) text += "\toption proto 'dhcp'\n";
+    write_tree(root, "d" + std::to_string(t), {{"network", text}});
+    dirs.push_back(root.at("d" + std::to_string(t)));
+  }
+  const inferred got = run_infer(dirs);
+  EXPECT_TRUE(is_required(got.schema, "network.@interface.proto")) << got.schema;
+  EXPECT_NE(evidence_of(got.schema, "network.@interface.proto").find("missing from 1 of 100 sections"),
+            std::string::npos);
+  EXPECT_NE(got.errors.find(dirs[17] + "/network:3: network.wan.proto missing; required by or('dhcp', 'static'): "
+                                       "missing from 1 of 100 sections\n"),
+            std::string::npos)
+      << got.errors;
+  const inferred fewer = run_infer({dirs.begin(), dirs.begin() + 49});
+  EXPECT_FALSE(is_required(fewer.schema, "network.@interface.proto"));
 }
 
 // A network package of two trees whose interfaces differ.
@@ -247,7 +489,7 @@ TEST(InferReference, AValueThatNamesASectionOfAnotherTreeOnlyIsNone) {
   // "guest" is an interface of tree a, not of b.
   root.write("b/wireless", sections_of("wifi-iface", "network", {"lan", "guest"}));
   const inferred got = run_infer({root.at("a"), root.at("b")});
-  EXPECT_EQ(expression_of(got.schema, "wireless.@wifi-iface.network"), "uciname");
+  EXPECT_EQ(expression_of(got.schema, "wireless.@wifi-iface.network"), "string");
 }
 
 TEST(InferReference, ValuesOfAnOptionThatNamesItsSections) {
@@ -256,7 +498,7 @@ TEST(InferReference, ValuesOfAnOptionThatNamesItsSections) {
   // interface's.
   const std::string zones = sections_of("zone", "name", {"inside", "outside", "dmz"});
   const std::string forwardings = "config forwarding\n\toption src 'inside'\n\toption dest 'outside'\n"
-                                  "config forwarding\n\toption src 'dmz'\n\toption dest 'outside'\n";
+                                  "config forwarding\n\toption src 'dmz'\n\toption dest 'inside'\n";
   write_tree(root, "a", {{"firewall", zones + forwardings}});
   write_tree(root, "b", {{"firewall", zones + forwardings}});
   const inferred got = run_infer({root.at("a"), root.at("b")});
@@ -264,7 +506,7 @@ TEST(InferReference, ValuesOfAnOptionThatNamesItsSections) {
   EXPECT_EQ(expression_of(got.schema, "firewall.@forwarding.dest"), "uci('firewall', '@zone', 'name')");
   EXPECT_NE(evidence_of(got.schema, "firewall.@forwarding.src").find("a value of the option"), std::string::npos);
   // The names themselves refer to nothing.
-  EXPECT_EQ(expression_of(got.schema, "firewall.@zone.name"), "uciname");
+  EXPECT_EQ(expression_of(got.schema, "firewall.@zone.name"), "string");
 }
 
 TEST(InferReference, AnOptionRepeatedAmongItsSectionsNamesNothing) {
@@ -289,7 +531,67 @@ TEST(InferReference, AnOptionOfOneSectionPerTreeNamesNothing) {
   EXPECT_EQ(expression_of(got.schema, "firewall.@rule.target").find("uci("), std::string::npos) << got.schema;
 }
 
-// A rule's zone is named by the firewall's own zones before the network's
+// A policy word that a key happens to hold (a zone's forward, in trees
+// where every zone forwards differently) is no reference: the key's values
+// are mostly those of another option of its type (the input policy) that
+// names nothing. A zone's name is, and a name of no zone is its outlier.
+TEST(InferReference, APolicyWordIsNoReference) {
+  scratch_dir root;
+  std::vector<std::string> dirs;
+  for (int t = 0; t < 8; ++t) {
+    std::string text = "config defaults\n\toption input '" + std::string(t % 3 == 0 ? "ACCEPT" : "REJECT") + "'\n"
+                       "config zone\n\toption name 'lan'\n\toption input 'ACCEPT'\n\toption forward 'ACCEPT'\n"
+                       "config zone\n\toption name 'wan'\n\toption input 'REJECT'\n\toption forward 'REJECT'\n";
+    for (int f = 0; f < 3; ++f)
+      text += std::string("config forwarding\n\toption src '") + (f == 1 ? "wan" : "lan") + "'\n\toption dest '" +
+              (t == 5 && f == 2 ? "wlan" : f == 1 ? "lan" : "wan") + "'\n";
+    write_tree(root, "d" + std::to_string(t), {{"firewall", text}});
+    dirs.push_back(root.at("d" + std::to_string(t)));
+  }
+  const inferred got = run_infer(dirs);
+  EXPECT_EQ(expression_of(got.schema, "firewall.@defaults.input").find("uci("), std::string::npos) << got.schema;
+  EXPECT_EQ(expression_of(got.schema, "firewall.@forwarding.src"), "uci('firewall', '@zone', 'name')");
+  EXPECT_EQ(expression_of(got.schema, "firewall.@forwarding.dest"), "uci('firewall', '@zone', 'name')");
+  EXPECT_NE(got.errors.find("'wlan' is not uci('firewall', '@zone', 'name'): 1 of 24 values in 1 of 8 trees"),
+            std::string::npos)
+      << got.errors;
+  // Without the input policy beside it, the forward policy is a key whose
+  // values the defaults' input names.
+  scratch_dir bare;
+  std::vector<std::string> plain;
+  for (int t = 0; t < 8; ++t) {
+    write_tree(bare, "d" + std::to_string(t),
+               {{"firewall", "config defaults\n\toption input '" + std::string(t % 3 == 0 ? "ACCEPT" : "REJECT") +
+                                 "'\nconfig zone\n\toption forward 'ACCEPT'\nconfig zone\n\toption forward 'REJECT'\n"}});
+    plain.push_back(bare.at("d" + std::to_string(t)));
+  }
+  EXPECT_EQ(expression_of(run_infer(plain).schema, "firewall.@defaults.input"), "uci('firewall', '@zone', 'forward')");
+}
+
+// References need several values, of more than one name.
+TEST(InferReference, SeveralDistinctValues) {
+  struct evidence_case {
+    std::vector<std::string> a, b;  // wifi-iface networks of two trees
+    bool reference;
+  } cases[] = {
+      {{"lan", "guest"}, {"lan"}, true},
+      {{"lan"}, {"lan"}, false},                  // two values
+      {{"lan", "lan"}, {"lan", "lan"}, false},    // one name
+      {{"lan", "guest"}, {"lan", "iot"}, true},
+      {{"lan", "guest"}, {"lan", "guest"}, false},  // b holds no guest
+  };
+  for (const evidence_case &c : cases) {
+    scratch_dir root;
+    write_networks(root);
+    root.write("a/wireless", sections_of("wifi-iface", "network", c.a));
+    root.write("b/wireless", sections_of("wifi-iface", "network", c.b));
+    const inferred got = run_infer({root.at("a"), root.at("b")});
+    EXPECT_EQ(expression_of(got.schema, "wireless.@wifi-iface.network") == "uci('network', '@interface')", c.reference)
+        << c.a.size() << " " << c.b.size() << ": " << expression_of(got.schema, "wireless.@wifi-iface.network");
+  }
+}
+
+
 // interfaces of the same names; an option whose value repeats within a
 // tree is no target, even in the option's own package.
 TEST(InferReference, TheOwnPackageFirst) {
@@ -380,7 +682,7 @@ TEST(InferInput, MalformedAndUnreadableFilesAreReportedAndSkipped) {
   EXPECT_NE(got.errors.find(root.at("missing") + ": "), std::string::npos) << got.errors;
   EXPECT_EQ(got.errors.find("notes.bak"), std::string::npos);
   // What could be read is still inferred.
-  EXPECT_EQ(expression_of(got.schema, "system.@system.hostname"), "uciname");
+  EXPECT_EQ(expression_of(got.schema, "system.@system.hostname"), "string");
   EXPECT_EQ(got.schema.find("network."), std::string::npos);
   EXPECT_EQ(got.schema.find("passwd"), std::string::npos);
 }
@@ -391,7 +693,7 @@ TEST(InferInput, OnlyThePackagesAsked) {
   scratch_dir root;
   write_tree(root, "t", {{"network", "config interface 'lan'\n\toption proto 'static'\nconfig interface 'wan'\n"},
                          {"system", sections_of("system", "hostname", {"gw"})},
-                         {"wireless", sections_of("wifi-iface", "network", {"lan", "wan"})}});
+                         {"wireless", sections_of("wifi-iface", "network", {"lan", "wan", "lan"})}});
   const inferred got = run_infer({root.at("t")}, 3, {"wireless", "system", "absent"});
   EXPECT_EQ(got.status, INFER_DONE) << got.errors;
   EXPECT_EQ(got.schema.find("network."), std::string::npos);
@@ -436,6 +738,37 @@ TEST(InferDeterminism, TheSameSchemaWhateverTheOrderOfTreesAndFiles) {
   EXPECT_EQ(a.schema, c.schema);
 }
 
+// A faulty fleet in any order: the same schema, outliers counted alike,
+// and the same outliers reported (in the order of the trees given).
+TEST(InferDeterminism, AFaultyFleetInAnyOrder) {
+  scratch_dir root;
+  std::vector<std::string> forward;
+  const std::vector<fleet_device> fleet = make_fleet(40, 5, true);
+  for (size_t i = 0; i < fleet.size(); ++i) {
+    root.mkdir("t" + std::to_string(i));
+    fleet[i].tree.write(root.at("t" + std::to_string(i)));
+    forward.push_back(root.at("t" + std::to_string(i)));
+  }
+  std::vector<std::string> shuffled = forward;
+  splitmix order{11};
+  for (size_t i = shuffled.size() - 1; i > 0; --i)
+    std::swap(shuffled[i], shuffled[order.below(static_cast<uint32_t>(i + 1))]);
+  const inferred a = run_infer(forward), b = run_infer(shuffled);
+  EXPECT_EQ(a.schema, b.schema);
+  EXPECT_NE(a.schema.find("; outliers: "), std::string::npos);
+  const auto lines = [](const std::string &text) {
+    std::vector<std::string> out;
+    for (size_t at = 0, end; at < text.size(); at = end + 1) {
+      end = text.find('\n', at);
+      out.push_back(text.substr(at, end - at));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  EXPECT_EQ(lines(a.errors), lines(b.errors));
+  EXPECT_FALSE(a.errors.empty());
+}
+
 // The output is sorted by package, section type and option.
 TEST(InferDeterminism, RulesAreSortedByPackageTypeAndOption) {
   scratch_dir root;
@@ -452,22 +785,37 @@ TEST(InferDeterminism, RulesAreSortedByPackageTypeAndOption) {
   EXPECT_EQ(paths, (std::vector<std::string>{"aa.@a.o", "aa.@a-b.o", "zz.@a.x", "zz.@a.z", "zz.@b.y"}));
 }
 
-// Every inferred schema reads back and its own trees satisfy it.
-TEST(InferRoundTrip, GeneratedTreesSatisfyTheSchemaInferredFromThem) {
+// The outlier lines of the report for the tree in `dir`.
+long outliers_of(const std::string &errors, const std::string &dir) {
+  long n = 0;
+  for (size_t at = 0; (at = errors.find("dtcheck: outlier: " + dir + "/", at)) != std::string::npos; ++at) ++n;
+  return n;
+}
+
+// Every inferred schema reads back and its own trees satisfy it, but for
+// the values the inference reported as outliers, each of them.
+TEST(InferRoundTrip, GeneratedTreesSatisfyTheSchemaInferredFromThemButTheOutliers) {
   scratch_dir root;
   std::vector<std::string> dirs;
-  for (int i = 0; i < 8; ++i) {
+  const std::vector<fleet_device> fleet = make_fleet(40, 3, true);
+  for (size_t i = 0; i < fleet.size(); ++i) {
     const std::string name = "t" + std::to_string(i);
     root.mkdir(name);
-    make_device_tree(200 + static_cast<uint64_t>(i)).write(root.at(name));
+    fleet[i].tree.write(root.at(name));
     dirs.push_back(root.at(name));
   }
-  for (size_t n : {size_t{1}, size_t{3}, dirs.size()}) {
+  long reported = 0;
+  for (size_t n : {size_t{1}, size_t{3}, size_t{8}, dirs.size()}) {
     const std::vector<std::string> from(dirs.begin(), dirs.begin() + static_cast<long>(n));
     const inferred got = run_infer(from);
     ASSERT_EQ(got.status, INFER_DONE) << got.errors;
-    for (const std::string &dir : from) EXPECT_EQ(violations(got.schema, dir), 0) << n << " trees, " << dir;
+    for (const std::string &dir : from) {
+      EXPECT_EQ(violations(got.schema, dir), outliers_of(got.errors, dir)) << n << " trees, " << dir;
+      if (n == dirs.size()) reported += outliers_of(got.errors, dir);
+    }
   }
+  // The fleet of 40 holds four planted faults, and they are among the outliers.
+  EXPECT_GE(reported, 3);
 }
 
 // Every rule line is the schema library's own writing of the rule its
@@ -532,11 +880,14 @@ TEST(InferRequired, SectionsInEveryTree) {
 
 namespace {
 
-// The committed fixture trees are the generator's devices 1001 to 1006
-// (bench/device_trees 6 DIR 1): a change to the generator shows here.
+// The committed fixture trees are the generator's faulty fleet of six
+// devices of seed 7 (bench/device_trees 6 DIR 7 --faulty; device-04 holds
+// the faults): a change to the generator shows here.
 TEST(InferFixtures, TheCommittedTreesAreTheGeneratorsOwn) {
+  const std::vector<fleet_device> fleet = make_fleet(6, 7, true);
   for (int i = 1; i <= 6; ++i) {
-    const device_tree t = make_device_tree(1000 + static_cast<uint64_t>(i));
+    const device_tree &t = fleet[static_cast<size_t>(i - 1)].tree;
+    EXPECT_EQ(fleet[static_cast<size_t>(i - 1)].faults.size(), i == 4 ? 2u : 0u) << i;
     const std::string dir = std::string(DTCHECK_FIXTURES) + "/infer/device-0" + std::to_string(i);
     for (const tree_package &p : t.packages) {
       const std::string path = dir + "/" + p.name;
@@ -550,6 +901,54 @@ TEST(InferFixtures, TheCommittedTreesAreTheGeneratorsOwn) {
       EXPECT_EQ(text, t.text(p)) << path;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The reviewer's table (tests/fixtures/infer/review.tsv) on the schema of
+// 200 generated devices, 10 of them broken: most rules good, the planted
+// faults reported as outliers, few others. The benchmark gives the figures.
+TEST(InferQuality, AFleetOf200AgainstTheReviewersTable) {
+  const std::map<std::string, review_row> review = read_review(std::string(DTCHECK_FIXTURES) + "/infer/review.tsv");
+  ASSERT_GT(review.size(), 150u);
+  scratch_dir root;
+  std::vector<std::string> dirs;
+  const std::vector<fleet_device> fleet = make_fleet(200, 1, true);
+  size_t planted = 0;
+  for (size_t i = 0; i < fleet.size(); ++i) {
+    root.mkdir("t" + std::to_string(i));
+    fleet[i].tree.write(root.at("t" + std::to_string(i)));
+    dirs.push_back(root.at("t" + std::to_string(i)));
+    planted += fleet[i].faults.size();
+  }
+  const inferred got = run_infer(dirs);
+  int judged = 0, good = 0;
+  for (const auto &[path, rule] : rules_of_text(got.schema)) {
+    ASSERT_EQ(review.count(path), 1u) << path << " is not in the review table";
+    ++judged;
+    if (judge_rule(review.at(path), rule) == REVIEW_GOOD) ++good;
+  }
+  EXPECT_GE(judged, 180);
+  EXPECT_GE(good * 100, judged * 80) << good << " of " << judged;
+  // Each planted fault's value is among the outliers, but the SSID's,
+  // which no length bound the trees give takes.
+  size_t named = 0, lines = 0;
+  for (size_t i = 0; i < fleet.size(); ++i)
+    for (const planted_fault &f : fleet[i].faults) {
+      const std::string where = "dtcheck: outlier: " + dirs[i] + "/" + (f.package.empty() ? "" : f.package + ":");
+      const std::string what = f.missing ? "." + f.option + " missing" : "'" + f.value + "' is not";
+      bool found = false;
+      for (size_t at = 0; !found && (at = got.errors.find(where, at)) != std::string::npos; ++at)
+        found = got.errors.substr(at, got.errors.find('\n', at) - at).find(what) != std::string::npos;
+      if (found) ++named;
+    }
+  for (size_t at = 0; (at = got.errors.find('\n', at)) != std::string::npos; ++at) ++lines;
+  EXPECT_GE(named * 100, planted * 80) << named << " of " << planted << "\n" << got.errors;
+  // Each fault is one line or a few (a renamed section's old name in each
+  // place that used it); others are false alarms: at most 1 per 20 devices.
+  EXPECT_LE(lines, planted * 2 + fleet.size() / 20) << got.errors;
 }
 
 }  // namespace

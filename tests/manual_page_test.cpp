@@ -57,4 +57,29 @@ TEST(ManualPage, DescribesEveryRowOfTheTable) {
   EXPECT_EQ(tags.size(), static_cast<size_t>(DT_CHECKER_COUNT));
 }
 
+// Each entry's text is the table's description as --list writes it, begun
+// with a capital and ended with a full stop ("-" written "\-"), so that the
+// page says what --list says.
+TEST(ManualPage, EachEntryIsTheTablesDescription) {
+  std::ifstream page(DTCHECK_MANUAL_PAGE);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(page, line);) lines.push_back(line);
+  for (int32_t row = 0; row < DT_CHECKER_COUNT; ++row) {
+    const std::string tag = tag_of(row);
+    std::string want;
+    for (const char *at = dt_vocabulary[row].meaning; *at != '\0'; ++at)
+      want += *at == '-' ? std::string("\\-") : std::string(1, *at);
+    // A capital in ASCII, whatever the locale (toupper of 'i' is no 'I' in Turkish).
+    if (want[0] >= 'a' && want[0] <= 'z') want[0] = static_cast<char>(want[0] - 'a' + 'A');
+    want += '.';
+    bool found = false;
+    for (size_t i = 0; i + 1 < lines.size() && !found; ++i) {
+      if (lines[i] != tag) continue;
+      found = true;
+      EXPECT_EQ(lines[i + 1], want) << "the entry of " << dt_vocabulary[row].name;
+    }
+    EXPECT_TRUE(found) << "no entry " << tag;
+  }
+}
+
 }  // namespace

@@ -19,6 +19,13 @@ if ! command -v groff >/dev/null; then
 fi
 warnings=$(groff -ww -man -z "$page" 2>&1) || fail "groff exit status"
 [ -z "$warnings" ] || fail "groff: $warnings"
+# As man(1) renders it for a terminal, whose lines are filled and adjusted:
+# its default width, and terminals of 70 to 132 columns.
+for width in "" 70 80 100 132; do
+  warnings=$(groff -ww -man -Tutf8 ${width:+-rLL=${width}n} "$page" 2>&1 >/dev/null) ||
+    fail "groff -Tutf8 ${width:+at $width columns: }exit status"
+  [ -z "$warnings" ] || fail "groff -Tutf8 ${width:+at $width columns}: $warnings"
+done
 
 # Between one section heading and the next.
 section() { sed -n "/^\.SH $1\$/,/^\.SH /p" "$page"; }

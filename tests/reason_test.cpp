@@ -12,8 +12,8 @@
 
 #include "cli/explain.h"
 #include "cli/reason_text.h"
-#include "engine/reason_phrases.h"
-#include "engine/reason_phrases.h"
+#include "reason/decide.h"
+#include "reason/phrases.h"
 #include "tests/address_corpus.h"
 #include "tests/checker_tables.h"
 #include "tests/engine_cases.h"
@@ -223,25 +223,30 @@ TEST(Reasons, EachCheckerTellsWhy) {
   }
 }
 
-// The checker that decided: "neg" hands down an empty text, which every
-// checker calls empty; "or" of checkers and a literal tells the checker's.
-TEST(Reasons, TheDecidingStepIsTheLastCheckerThatRejected) {
+// The step that decided: "neg" hands down an empty text, which every
+// checker calls empty; "or" tells the alternative that came closest, or
+// itself when two came equally close (15 is above one range and below the
+// other); "not" tells its own.
+TEST(Reasons, TheDecidingStep) {
   const struct {
     const char *code, *value;
     int32_t reason;
   } cases[] = {
       {"neg(port)", "!", DT_REASON_EMPTY},
       {"neg(ip4addr)", "! ", DT_REASON_EMPTY},
-      {"or(range(1, 14), range(32, 177), 'auto')", "15", DT_REASON_BELOW_MINIMUM},
+      {"or(range(1, 14), range(32, 177), 'auto')", "15", DT_REASON_NONE_MATCHED},
+      {"or(range(1, 14), range(32, 177), 'auto')", "200", DT_REASON_NONE_MATCHED},
+      {"or(port, portrange)", "65536", DT_REASON_ABOVE_MAXIMUM},
       {"list(or(ip4addr, cidr4))", "10.0.0.1 10.0.0.1/33", DT_REASON_PREFIX_ABOVE},
       {"or('a', 'b')", "c", DT_REASON_NONE_MATCHED},
       {"not(port)", "80", DT_REASON_ARGUMENT_MATCHED},
+      {"and(uinteger, max(5))", "9", DT_REASON_ABOVE_MAXIMUM},
   };
   for (const auto &c : cases) {
     const traced_reason run(c.code, c.value);
-    const trace_step *decided = deciding_step(run.t, run.p.program.ctx);
-    ASSERT_NE(decided, nullptr) << c.code;
-    EXPECT_EQ(reason_name(decided->reason.code), std::string(reason_name(c.reason))) << c.code << " on " << c.value;
+    const value_reason decided = decide_reason(run.t, run.p.program.ctx, c.value);
+    ASSERT_NE(decided.step, NO_STEP) << c.code;
+    EXPECT_EQ(reason_name(decided.reason.code), std::string(reason_name(c.reason))) << c.code << " on " << c.value;
   }
 }
 

@@ -14,11 +14,14 @@ declare -A may=(
   [text/]=""
   [platform/uci/]="bytes/ files/"
   [engine/]="bytes/ platform/uci/uci.h"
+  [hints/]="bytes/ engine/compiler.h engine/context.h engine/vocabulary.h"
   [checkers/]="bytes/ engine/ platform/uci/uci.h"
-  [schema/]="bytes/ files/ platform/uci/uci.h engine/compiler.h engine/context.h engine/entry.h engine/observer.h
-             engine/reason.h engine/reason_phrases.h"
-  [cli/]="bytes/ files/ text/ platform/uci/uci.h engine/compiler.h engine/context.h engine/datatypes.h engine/entry.h
-          engine/observer.h engine/reason.h engine/reason_phrases.h engine/vocabulary.h infer/infer.h"
+  [reason/]="platform/uci/uci.h engine/compiler.h engine/context.h engine/datatypes.h engine/entry.h
+             engine/observer.h engine/reason.h engine/vocabulary.h"
+  [schema/]="bytes/ files/ hints/ platform/uci/uci.h engine/compiler.h engine/context.h engine/entry.h engine/observer.h
+             engine/reason.h reason/ text/shown.h"
+  [cli/]="bytes/ files/ hints/ text/ platform/uci/uci.h engine/compiler.h engine/context.h engine/datatypes.h engine/entry.h
+          engine/observer.h engine/reason.h engine/vocabulary.h infer/infer.h reason/"
   [infer/]="bytes/ platform/uci/uci.h engine/compiler.h engine/context.h engine/datatypes.h engine/entry.h
             engine/observer.h engine/vocabulary.h schema/key_table.h text/"
 )

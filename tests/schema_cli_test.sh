@@ -42,7 +42,7 @@ grep -v '^ ' "$scratch/out" >"$scratch/plain"
 same explain-plain expected.txt "$scratch/plain"
 sed -n 2,8p "$scratch/out" >"$scratch/got"
 printf '%s\n' "  \"255.255.0.255\"  netmask4  rejected: ones are not contiguous" \
-  "config/network:26: network.wan.proto: 'pppoe' is not or('static', 'dhcp', 'dhcpv6', 'none'): none of 4 matched" \
+  "config/network:26: network.wan.proto: 'pppoe' is not or('static', 'dhcp', 'dhcpv6', 'none'): none of the 4 alternatives matched: not 'static'; not 'dhcp'; not 'dhcpv6'; not 'none'" \
   "  \"pppoe\"  or('static', 'dhcp', 'dhcpv6', 'none')  rejected (tried 4 of 4)" \
   "    'static'  rejected: differs at byte 1" "    'dhcp'  rejected: differs at byte 1" \
   "    'dhcpv6'  rejected: differs at byte 1" "    'none'  rejected: differs at byte 1" >"$scratch/want"
@@ -87,9 +87,15 @@ printf "network.lan.proto required bogus\n# fine\nnetwork.lan\nnetwork.@interfac
   >"$scratch/bad.schema"
 run bad-schema 2 -- "$tool" --schema "$scratch/bad.schema" --confdir "$fixture/config"
 [ -s "$scratch/out" ] && fail "bad-schema: stdout not empty: $(cat "$scratch/out")"
-printf '%s\n' "$scratch/bad.schema:1: Syntax error, unrecognized function" \
-  "$scratch/bad.schema:3: expected PACKAGE.SECTION.OPTION, not 'network.lan'" \
-  "$scratch/bad.schema:5: Syntax error, unterminated string" >"$scratch/want"
+printf '%s\n' "$scratch/bad.schema:1:28: unrecognized function 'bogus' (dtcheck --list names them all)" \
+  "  network.lan.proto required bogus" \
+  "                             ^" \
+  "$scratch/bad.schema:3:1: expected PACKAGE.SECTION.OPTION, not 'network.lan'" \
+  "  network.lan" \
+  "  ^" \
+  "$scratch/bad.schema:5:15: unterminated string: the quote here is not closed within its element" \
+  "  network.lan.x 'open" \
+  "                ^" >"$scratch/want"
 same bad-schema "$scratch/want" "$scratch/err"
 
 # Options are options wherever they stand, up to "--"; after it a value
@@ -199,11 +205,13 @@ run follow-links-without-schema 2 -- "$tool" --follow-links string x
 # file; its faults name standard input; a value "-" is then no value.
 "$tool" --schema network-device.schema --confdir config --json >"$scratch/from-file"
 run stdin-schema 1 -- bash -c "'$tool' --schema - --confdir config --json < network-device.schema"
+# The same but for the rules' file, which is standard input.
+sed -i 's/"rule_file":"network-device.schema"/"rule_file":"(standard input)"/' "$scratch/from-file"
 same stdin-schema "$scratch/from-file" "$scratch/out"
 run stdin-schema-packages 1 -- bash -c "'$tool' --schema=- --confdir config dhcp < network-device.schema"
 [ "$(cut -d: -f1 "$scratch/out" | sort -u)" = config/dhcp ] || fail "stdin-schema-packages: $(cat "$scratch/out")"
 run stdin-schema-bad-rule 2 -- bash -c "printf 'network.lan.proto port\nnetwork.lan.ipaddr range(1)x\n' | '$tool' --schema - --confdir config"
-grep -q '^(standard input):2: ' "$scratch/err" || fail "stdin-schema-bad-rule: $(cat "$scratch/err")"
+grep -q '^(standard input):2:27: ' "$scratch/err" || fail "stdin-schema-bad-rule: $(cat "$scratch/err")"
 run stdin-schema-empty 2 -- bash -c "'$tool' --schema - --confdir config < /dev/null"
 grep -q '^dtcheck: (standard input): no rules' "$scratch/err" || fail "stdin-schema-empty: $(cat "$scratch/err")"
 run stdin-schema-directory 2 -- bash -c "'$tool' --schema - --confdir config < ."
@@ -248,7 +256,7 @@ run hostile 1 -- "$tool" --schema "$scratch/hostile.schema" --confdir "$scratch/
 printf '%s\n' "$scratch/hostile/p:2: p.n.v: 'a\\x1b[31mb\\tc\\\\\\xff' is not 'x': differs at byte 1" >"$scratch/want"
 same hostile "$scratch/want" "$scratch/out"
 run hostile-json 1 -- "$tool" --schema "$scratch/hostile.schema" --confdir "$scratch/hostile" --json
-grep -q '"value":"a\\u001b\[31mb\\tc\\\\\\u00ff"' "$scratch/out" || fail "hostile-json: $(cat "$scratch/out")"
+grep -q '"value":"a\\u001b\[31mb\\tc\\\\\\udcff"' "$scratch/out" || fail "hostile-json: $(cat "$scratch/out")"
 
 # The manual page's --schema example, as written, against the store shipped
 # for it: the same one line.

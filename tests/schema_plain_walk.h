@@ -15,21 +15,27 @@
 #include <dtcheck-schema.h>
 #include <dtcheck.h>
 
+#include "hints/nearest.h"
 #include "platform/uci/uci.h"
 
 inline std::string text_or(const char *text, const char *none = "-") { return text != nullptr ? text : none; }
 
 inline std::string record(int kind, int line, const char *section, const char *type, int index, const char *option,
-                   int item, const std::string &value, int rule_line) {
+                   int item, const std::string &value, int rule_line, int severity = DTS_ERROR,
+                   const char *suggestion = nullptr) {
   return std::string(dts_kind_name(kind)) + " line " + std::to_string(line) + " " + text_or(section) + "/" +
          text_or(type) + "[" + std::to_string(index) + "]." + text_or(option) + "[" + std::to_string(item) +
-         "] '" + value + "' rule " + std::to_string(rule_line);
+         "] '" + value + "' rule " + std::to_string(rule_line) + (severity == DTS_WARNING ? " warning" : "") +
+         (suggestion != nullptr ? std::string(" near ") + suggestion : "");
 }
 
+// The suggestion of an unknown option is the walk's choice among near
+// names; the plain walk tells only that there is one.
 inline int keep_violation(void *data, const dts_violation *v) {
   static_cast<std::vector<std::string> *>(data)->push_back(
       record(v->kind, v->line, v->section, v->type, v->index, v->option, v->item,
-             v->value != nullptr ? std::string(v->value, v->value_length) : "", v->rule_line));
+             v->value != nullptr ? std::string(v->value, v->value_length) : "", v->rule_line, v->severity,
+             v->suggestion != nullptr ? "some" : nullptr));
   return 0;
 }
 
@@ -37,6 +43,25 @@ struct plain_rule {
   dts_rule rule;
   std::string section;  // as written: a name, or "@" and the type
 };
+
+inline const uci_option *plain_sibling(const uci_section *section, const char *name) {
+  for (const uci_element *oe = section->options.first; oe != nullptr; oe = oe->next)
+    if (strcmp(oe->name, name) == 0) return reinterpret_cast<const uci_option *>(oe);
+  return nullptr;
+}
+
+// The rule's condition, by dt_parse of each value of the sibling.
+inline bool plain_condition(const plain_rule &r, const uci_section *section) {
+  if (r.rule.when_option == nullptr) return true;
+  const uci_option *other = plain_sibling(section, r.rule.when_option);
+  if (r.rule.when_absent) return other == nullptr;
+  if (other == nullptr) return false;
+  if (r.rule.when_expression == nullptr) return true;
+  if (other->type == UCI_TYPE_STRING) return dt_parse(r.rule.when_expression, other->v.string) != DTR_NONE;
+  for (const uci_element *i = other->v.list.first; i != nullptr; i = i->next)
+    if (dt_parse(r.rule.when_expression, i->name) != DTR_NONE) return true;
+  return false;
+}
 
 inline bool names(const plain_rule &r, const char *package, const std::string &section) {
   return r.section == section && strcmp(r.rule.package, package) == 0;
@@ -55,12 +80,19 @@ inline void sort_by_line(std::vector<std::pair<int, std::string>> *found) {
 inline std::vector<std::string> plain_walk(const dts_schema *rules_of, const std::string &dir, bool strict,
                                            const std::vector<std::string> &files) {
   std::vector<plain_rule> rules;
+  std::vector<std::string> lines;  // a rule written again the same way applies once
   for (size_t i = 0; i < dts_rule_count(rules_of); ++i) {
     plain_rule r{};
     dts_rule_at(rules_of, i, &r.rule);
     r.section = r.rule.section != nullptr ? r.rule.section : "@" + std::string(r.rule.type);
+    char line[4096];
+    const size_t length = dts_format_rule(&r.rule, line, sizeof line);
+    const std::string text(line, length < sizeof line ? length : sizeof line - 1);
+    if (std::find(lines.begin(), lines.end(), text) != lines.end()) continue;
+    lines.push_back(text);
     rules.push_back(r);
   }
+  const auto severity = [](const plain_rule &r) { return r.rule.severity; };
   std::vector<std::string> out;
   uci_context *store = uci_alloc_context();
   uci_set_confdir(store, dir.c_str());
@@ -107,32 +139,40 @@ inline std::vector<std::string> plain_walk(const dts_schema *rules_of, const std
           for (const plain_rule &r : rules) {
             if (!names(r, name, *group) || r.rule.option == nullptr || strcmp(r.rule.option, oe->name) != 0) continue;
             any = true;
+            if (r.rule.expression == nullptr || !plain_condition(r, section)) continue;
             if (option->type == UCI_TYPE_STRING) {
               if (dt_parse(r.rule.expression, option->v.string) == DTR_NONE)
                 found.push_back({oe->line, record(DTS_VALUE, oe->line, shown_name, section->type, index, oe->name,
-                                                  -1, option->v.string, r.rule.line)});
+                                                  -1, option->v.string, r.rule.line, severity(r))});
               continue;
             }
             int item = 0;
             for (const uci_element *i = option->v.list.first; i != nullptr; i = i->next, ++item)
               if (dt_parse(r.rule.expression, i->name) == DTR_NONE)
                 found.push_back({i->line, record(DTS_VALUE, i->line, shown_name, section->type, index, oe->name,
-                                                 item, i->name, r.rule.line)});
+                                                 item, i->name, r.rule.line, severity(r))});
           }
         }
-        if (!any && strict)
-          found.push_back({oe->line, record(DTS_UNKNOWN_OPTION, oe->line, shown_name, section->type, index, oe->name,
-                                            -1, "", 0)});
+        if (any) continue;
+        // A likely typo: near an option the section's rules name and it lacks.
+        const size_t length = strlen(oe->name);
+        bool near = false;
+        for (const std::string *group : {&typed, &named})
+          for (const plain_rule &r : rules)
+            near = near || (names(r, name, *group) && r.rule.option != nullptr && length >= 3 &&
+                            plain_sibling(section, r.rule.option) == nullptr &&
+                            name_distance(oe->name, r.rule.option) <= (length < 6 ? 1 : 2));
+        if (strict || near)
+          found.push_back({oe->line, record(strict ? DTS_UNKNOWN_OPTION : DTS_LIKELY_TYPO, oe->line, shown_name,
+                                            section->type, index, oe->name, -1, "", 0,
+                                            strict ? DTS_ERROR : DTS_WARNING, near ? "some" : nullptr)});
       }
       for (const std::string *group : {&typed, &named}) {
         for (const plain_rule &r : rules) {
           if (!names(r, name, *group) || r.rule.option == nullptr || !r.rule.required) continue;
-          bool there = false;
-          for (const uci_element *oe = section->options.first; oe != nullptr; oe = oe->next)
-            there = there || strcmp(oe->name, r.rule.option) == 0;
-          if (!there)
+          if (plain_sibling(section, r.rule.option) == nullptr && plain_condition(r, section))
             found.push_back({e->line, record(DTS_MISSING_OPTION, e->line, shown_name, section->type, index,
-                                             r.rule.option, -1, "", r.rule.line)});
+                                             r.rule.option, -1, "", r.rule.line, severity(r))});
         }
       }
     }
@@ -145,16 +185,17 @@ inline std::vector<std::string> plain_walk(const dts_schema *rules_of, const std
       const bool by_type = group[0] == '@';
       const auto &seen = by_type ? types_seen : sections_seen;
       if (std::find(seen.begin(), seen.end(), group) != seen.end()) continue;
-      for (const plain_rule &r : rules) {
-        if (!names(r, name, group) || r.rule.option != nullptr) continue;
-        found.push_back({0, record(DTS_MISSING_SECTION, 0, r.rule.section, r.rule.type, -1, nullptr, -1, "", r.rule.line)});
-        break;  // a second section rule asks nothing more
-      }
-      if (by_type) continue;
+      // The section rule, else (of a named section) its first required
+      // option without a condition: the section is missing, once.
+      const plain_rule *asks = nullptr;
       for (const plain_rule &r : rules)
-        if (names(r, name, group) && r.rule.option != nullptr && r.rule.required)
-          found.push_back({0, record(DTS_MISSING_OPTION, 0, group.c_str(), nullptr, -1, r.rule.option, -1, "",
-                                     r.rule.line)});
+        if (asks == nullptr && names(r, name, group) && r.rule.option == nullptr) asks = &r;
+      for (const plain_rule &r : rules)
+        if (asks == nullptr && !by_type && names(r, name, group) && r.rule.required && r.rule.when_option == nullptr)
+          asks = &r;
+      if (asks != nullptr)
+        found.push_back({0, record(DTS_MISSING_SECTION, 0, asks->rule.section, asks->rule.type, -1, nullptr, -1, "",
+                                   asks->rule.line, severity(*asks))});
     }
     sort_by_line(&found);
     for (const auto &f : found) out.push_back(f.second);

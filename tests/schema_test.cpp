@@ -98,8 +98,9 @@ TEST(SchemaRules, GoodLines) {
       &s);
   EXPECT_FALSE(read.ok);
   EXPECT_EQ(read.errors,
-            "s:9: Syntax error, unrecognized function\ns:10: Syntax error, unrecognized function\n"
-            "s:11: Syntax error, unrecognized function\n");
+            "s:9: unrecognized function 'requiredness' (dtcheck --list names them all)\n"
+            "s:10: unrecognized function 'requiredstring' (dtcheck --list names them all)\n"
+            "s:11: unrecognized function 'required' (dtcheck --list names them all)\n");
 
   const read_outcome good = read_schema(
       "network.@interface.proto  required  or('static', 'dhcp')\n"
@@ -178,10 +179,10 @@ TEST(SchemaRules, EveryBadLineReported) {
             "s:9: bad section type '@'\n"
             "s:10: expected PACKAGE.SECTION.OPTION, not 'network.@a.b.c'\n"
             "s:11: bad option name 'pro-to'\n"
-            "s:12: Syntax error, unrecognized function\n"
-            "s:13: Syntax error, unterminated string\n"
-            "s:14: the expression has no element\n"
-            "s:15: Syntax error, expression too long\n"
+            "s:12: unrecognized function 'bogus' (dtcheck --list names them all)\n"
+            "s:13: unterminated string: the quote here is not closed within its element\n"
+            "s:14: this element's '(' is never closed: 'or(port'\n"
+            "s:15: expression too long: 31 nodes; at most 30 (each name, number and quoted text is one)\n"
             "s:17: bad option name '\\x1b[2J'\n"
             "s:18: NUL byte\n");
   EXPECT_EQ(s.rules, nullptr);
@@ -329,26 +330,26 @@ const violation_case violation_cases[] = {
               "config iface 'wan'\n\toption proto 'ppp'\n\toption mtu 1500\n"}},
      "net.@iface.proto or('static', 'dhcp')\nnet.wan.mtu range(1280, 1400)\nnet.@iface.mtu range(68, 9000)\n",
      false,
-     "c/net:3: net.lan.mtu: '99999' is not range(68, 9000)\n"
-     "c/net:5: net.wan.proto: 'ppp' is not or('static', 'dhcp')\n"
-     "c/net:6: net.wan.mtu: '1500' is not range(1280, 1400)\n"},
+     "c/net:3: net.lan.mtu: '99999' is not range(68, 9000): above the maximum 9000\n"
+     "c/net:5: net.wan.proto: 'ppp' is not or('static', 'dhcp'): none of the 2 alternatives matched: not 'static'; not 'dhcp'\n"
+     "c/net:6: net.wan.mtu: '1500' is not range(1280, 1400): above the maximum 1400\n"},
     {"the first list item, at index 0",
      {{"net", "config iface 'lan'\n\tlist dns 'x'\n\tlist dns '1.1.1.1'\n"}}, "net.@iface.dns ip4addr\n", false,
-     "c/net:2: net.lan.dns[0]: 'x' is not ip4addr\n"},
+     "c/net:2: net.lan.dns[0]: 'x' is not ip4addr: 'x' at byte 1 is not allowed\n"},
     {"list items one by one, each with its index and line",
      {{"net", "config iface 'lan'\n\tlist dns '1.1.1.1'\n\tlist dns 'x'\n\tlist dns '9.9.9.9'\n\tlist dns ''\n"
               "\toption plain '1.1.1.1 y'\n"}},
      "net.@iface.dns ip4addr\nnet.@iface.plain list(ip4addr)\n", false,
-     "c/net:3: net.lan.dns[1]: 'x' is not ip4addr\n"
-     "c/net:5: net.lan.dns[3]: '' is not ip4addr\n"
-     "c/net:6: net.lan.plain: '1.1.1.1 y' is not list(ip4addr)\n"},
+     "c/net:3: net.lan.dns[1]: 'x' is not ip4addr: 'x' at byte 1 is not allowed\n"
+     "c/net:5: net.lan.dns[3]: '' is not ip4addr: empty\n"
+     "c/net:6: net.lan.plain: '1.1.1.1 y' is not list(ip4addr): piece 2, 'y': 'y' at byte 9 is not allowed\n"},
     {"anonymous sections by type and position among their type",
      {{"fw", "config zone\n\toption name 'a'\nconfig rule\n\toption port 'x'\nconfig zone\n\toption name 'b-'\n"
              "config rule 'named'\n\toption port 'y'\n"}},
      "fw.@zone.name uciname\nfw.@rule.port port\n", false,
-     "c/fw:4: fw.@rule[0].port: 'x' is not port\n"
-     "c/fw:6: fw.@zone[1].name: 'b-' is not uciname\n"
-     "c/fw:8: fw.named.port: 'y' is not port\n"},
+     "c/fw:4: fw.@rule[0].port: 'x' is not port: not a whole number (stops at byte 1)\n"
+     "c/fw:6: fw.@zone[1].name: 'b-' is not uciname: '-' at byte 2 is not allowed\n"
+     "c/fw:8: fw.named.port: 'y' is not port: not a whole number (stops at byte 1)\n"},
     {"required options, by type, by name, and of a named section the file lacks",
      {{"net", "config iface 'lan'\n\toption proto 'static'\nconfig iface\n\toption mtu 1500\n"}},
      "net.@iface.proto required string\nnet.lan.ipaddr required ip4addr\nnet.lan.gateway ip4addr\n"
@@ -356,13 +357,13 @@ const violation_case violation_cases[] = {
      false,
      "c/net:1: net.lan.ipaddr: required option missing\n"
      "c/net:3: net.@iface[1].proto: required option missing\n"
-     "c/net: net.wan.proto: required option missing\n"},
+     "c/net: net.wan: required section missing\n"},
     {"sections of a type again after another type: their positions and required options",
      {{"net", "config iface 'a'\n\toption p 0\n\toption q x\nconfig route\nconfig iface\n\toption q 1\n"
               "config route\n\toption t 1\n"}},
      "net.@iface.p required range(0, 0)\nnet.@iface.q integer\nnet.@route.t required bool\nnet.a.q required string\n",
      false,
-     "c/net:3: net.a.q: 'x' is not integer\n"
+     "c/net:3: net.a.q: 'x' is not integer: begins with 'x', not a digit or '-'\n"
      "c/net:4: net.@route[0].t: required option missing\n"
      "c/net:5: net.@iface[1].p: required option missing\n"},
     {"strict: options and section types no rule names; a section named by a rule is known",
@@ -378,7 +379,7 @@ const violation_case violation_cases[] = {
       {"fw", "config zone\n\tlist network 'lan'\n\tlist network 'wlan'\nconfig forward\n\toption src 'zz'\n"
              "config zone\n\toption name 'zz'\n"}},
      "fw.@zone.network uci('net', '@iface')\nfw.@forward.src uci('fw', '@zone', 'name')\n", false,
-     "c/fw:3: fw.@zone[0].network[1]: 'wlan' is not uci('net', '@iface')\n"},
+     "c/fw:3: fw.@zone[0].network[1]: 'wlan' is not uci('net', '@iface'): no section of type 'iface' named 'wlan'\n"},
     {"missing, malformed and unreadable packages, then the good one",
      {{"bad", "config t 'n'\n\n\toption a 'open\n"}, {"loose", "option a b\n"}, {"good", "config t 'n'\n\toption a 1\n"}},
      "absent.@t.a string\nbad.@t.a string\nloose.@t.a string\ndir.@t.a string\ngood.@t.a 'x'\n", false,
@@ -386,7 +387,7 @@ const violation_case violation_cases[] = {
      "c/bad:3: bad: malformed: unterminated quote\n"
      "c/loose:1: loose: malformed: option outside any section\n"
      "c/dir: dir: package file unreadable: not a regular file\n"
-     "c/good:2: good.n.a: '1' is not 'x'\n"},
+     "c/good:2: good.n.a: '1' is not 'x': differs at byte 1\n"},
     {"section rules: a named section and a type, there or missing, at the package file",
      {{"net", "config iface 'lan'\n\toption x 1\nconfig route\n"}},
      "net.lan required\nnet.wan required\nnet.@iface required\nnet.@device required\nnet.@route required\n"
@@ -403,9 +404,9 @@ const violation_case violation_cases[] = {
      {{"p", "config t 'a'\n\toption v bad\nconfig t 'b'\n\toption w 1\n\toption v bad\n"}},
      "p.@t.v 'ok'\np.@t.w required string\np.b.x required string\n", false,
      "c/p:1: p.a.w: required option missing\n"
-     "c/p:2: p.a.v: 'bad' is not 'ok'\n"
+     "c/p:2: p.a.v: 'bad' is not 'ok': differs at byte 1\n"
      "c/p:3: p.b.x: required option missing\n"
-     "c/p:5: p.b.v: 'bad' is not 'ok'\n"},
+     "c/p:5: p.b.v: 'bad' is not 'ok': differs at byte 1\n"},
     {"a quote left open: where it opened, when the file fails further down",
      {{"bad", "config t 'n'\n\toption proto 'pppoe\n\toption a 'x'\n"},
       {"stray", "config t 'n'\n\toption a 'one\ntwo'\n\toption b \"3\n4\"\nnonsense here\n"},
@@ -413,7 +414,7 @@ const violation_case violation_cases[] = {
      "bad.@t.a string\nstray.@t.a string\nspans.@t.a 'x'\n", false,
      "c/bad:3: bad: malformed: unterminated quote; the quote opened at line 2 runs past its line\n"
      "c/stray:6: stray: malformed: not a statement; the quote opened at line 2 runs past its line\n"
-     "c/spans:2: spans.n.a: 'one\\ntwo' is not 'x'\n"},
+     "c/spans:2: spans.n.a: 'one\\ntwo' is not 'x': differs at byte 1\n"},
     {"quotes over lines: the first one named, none when it opened on the failing line",
      {{"first", "config t 'n'\n\toption a 'one\ntwo'\n\toption b 'open\n\toption c 'x'\n"},
       {"same", "config t 'n'\nbogus 'a\nb'\n"}},
@@ -432,7 +433,7 @@ const violation_case violation_cases[] = {
      "c/zeta: zeta: file not in the schema\n"},
     {"values that must never reach a terminal raw",
      {{"p", "config t 'n'\n\toption v \"a\\\x1b]0;x\\\x07\xc3\xa9\"\n"}}, "p.@t.v 'x'\n", false,
-     "c/p:2: p.n.v: 'a\\x1b]0;x\\x07\\xc3\\xa9' is not 'x'\n"},
+     "c/p:2: p.n.v: 'a\\x1b]0;x\\x07\\xc3\\xa9' is not 'x': differs at byte 1\n"},
 };
 
 TEST(SchemaCheck, EachKindOfViolation) {
@@ -467,11 +468,11 @@ const link_case link_cases[] = {
     {"a link to a file outside",
      {{"../out/net", "c/net"}}, "net.@iface.mtu port\n", false,
      "c/net: net: a symbolic link out of the directory, not followed\n",
-     "c/net:2: net.lan.mtu: 'x' is not port\n"},
+     "c/net:2: net.lan.mtu: 'x' is not port: not a whole number (stops at byte 1)\n"},
     {"a link to a file outside by its absolute path",
      {{"@/out/net", "c/net"}}, "net.@iface.mtu port\n", false,
      "c/net: net: a symbolic link out of the directory, not followed\n",
-     "c/net:2: net.lan.mtu: 'x' is not port\n"},
+     "c/net:2: net.lan.mtu: 'x' is not port: not a whole number (stops at byte 1)\n"},
     {"a link to a directory outside",
      {{"../out", "c/net"}}, "net.@iface.mtu port\n", false,
      "c/net: net: a symbolic link out of the directory, not followed\n",
@@ -480,23 +481,24 @@ const link_case link_cases[] = {
      {{"sub/net", "c/net"}, {"sub", "c/in"}, {"in/../in/net", "c/fw"}, {"@/c/sub/./net", "c/sub/abs"},
       {"sub/abs", "c/dhcp"}},
      "net.@iface.mtu port\nfw.@iface.mtu port\ndhcp.@iface.mtu port\n", false,
-     "c/net:2: net.lan.mtu: 'x' is not port\nc/fw:2: fw.lan.mtu: 'x' is not port\n"
-     "c/dhcp:2: dhcp.lan.mtu: 'x' is not port\n",
-     "c/net:2: net.lan.mtu: 'x' is not port\nc/fw:2: fw.lan.mtu: 'x' is not port\n"
-     "c/dhcp:2: dhcp.lan.mtu: 'x' is not port\n"},
+     "c/net:2: net.lan.mtu: 'x' is not port: not a whole number (stops at byte 1)\nc/fw:2: fw.lan.mtu: 'x' is not port: not a whole number (stops at byte 1)\n"
+     "c/dhcp:2: dhcp.lan.mtu: 'x' is not port: not a whole number (stops at byte 1)\n",
+     "c/net:2: net.lan.mtu: 'x' is not port: not a whole number (stops at byte 1)\nc/fw:2: fw.lan.mtu: 'x' is not port: not a whole number (stops at byte 1)\n"
+     "c/dhcp:2: dhcp.lan.mtu: 'x' is not port: not a whole number (stops at byte 1)\n"},
     {"a link inside to a link that leads out, and a path that steps out and back",
      {{"../../out/net", "c/sub/outer"}, {"sub/outer", "c/net"}, {"sub/../../c/sub/net", "c/fw"}},
      "net.@iface.mtu port\nfw.@iface.mtu port\n", false,
      "c/net: net: a symbolic link out of the directory, not followed\n"
      "c/fw: fw: a symbolic link out of the directory, not followed\n",
-     "c/net:2: net.lan.mtu: 'x' is not port\nc/fw:2: fw.lan.mtu: 'x' is not port\n"},
+     "c/net:2: net.lan.mtu: 'x' is not port: not a whole number (stops at byte 1)\nc/fw:2: fw.lan.mtu: 'x' is not port: not a whole number (stops at byte 1)\n"},
     {"a dangling link, inside and out",
      {{"nowhere", "c/net"}, {"/nonexistent/net", "c/fw"}}, "net.@iface.mtu port\nfw.@iface.mtu port\n", false,
      "c/net: net: package file missing\nc/fw: fw: a symbolic link out of the directory, not followed\n",
      "c/net: net: package file missing\nc/fw: fw: package file missing\n"},
     {"a reference into a package that is a link out",
      {{"../out/net", "c/net"}}, "fw.@zone.network uci('net', '@iface')\n", false,
-     "c/fw:2: fw.@zone[0].network: 'lan' is not uci('net', '@iface')\n", ""},
+     "c/fw:2: fw.@zone[0].network: 'lan' is not uci('net', '@iface'): package 'net' could not be read (c/net: a symbolic "
+     "link out of the directory, not followed)\n", ""},
     {"strict: entries that link out are told, a link to a directory inside is passed over",
      {{"../out/net", "c/extra"}, {"../out", "c/outdir"}, {"sub/empty", "c/indir"}, {"sub/net", "c/copy"}},
      "fw.@zone.network string\n", true,
@@ -561,9 +563,9 @@ TEST(SchemaCheck, FirstItemAndStrictWithPackagesListed) {
   const std::string json = check_store(tree, "net.@iface.dns ip4addr\n", false, true).report;
   EXPECT_NE(json.find("\"option\":\"dns\",\"item\":0,"), std::string::npos) << json;
   EXPECT_EQ(check_store(tree, "net.@iface.dns ip4addr\n", true, false, {"net"}).report,
-            "c/net:2: net.lan.dns[0]: 'x' is not ip4addr\n");
+            "c/net:2: net.lan.dns[0]: 'x' is not ip4addr: 'x' at byte 1 is not allowed\n");
   EXPECT_EQ(check_store(tree, "net.@iface.dns ip4addr\n", true).report,
-            "c/net:2: net.lan.dns[0]: 'x' is not ip4addr\nc/other: other: file not in the schema\n");
+            "c/net:2: net.lan.dns[0]: 'x' is not ip4addr: 'x' at byte 1 is not allowed\nc/other: other: file not in the schema\n");
 }
 
 TEST(SchemaCheck, OnlyThePackagesAsked) {
@@ -572,9 +574,9 @@ TEST(SchemaCheck, OnlyThePackagesAsked) {
   tree.write("c/a", "config t 'n'\n\toption v 1\n");
   tree.write("c/b", "config t 'n'\n\toption v 2\n");
   const char *rules = "a.@t.v 'x'\nb.@t.v 'x'\n";
-  EXPECT_EQ(check_store(tree, rules, false, false, {"b"}).report, "c/b:2: b.n.v: '2' is not 'x'\n");
+  EXPECT_EQ(check_store(tree, rules, false, false, {"b"}).report, "c/b:2: b.n.v: '2' is not 'x': differs at byte 1\n");
   EXPECT_EQ(check_store(tree, rules, false, false, {"b", "a"}).report,
-            "c/b:2: b.n.v: '2' is not 'x'\nc/a:2: a.n.v: '1' is not 'x'\n");
+            "c/b:2: b.n.v: '2' is not 'x': differs at byte 1\nc/a:2: a.n.v: '1' is not 'x': differs at byte 1\n");
 }
 
 // Sorted by line within the file: the section's missing option (at its
@@ -586,13 +588,19 @@ TEST(SchemaCheck, JsonFields) {
   EXPECT_EQ(check_store(tree, "p.@t.v required 'ok'\np.@t.w required 'ok'\nq.s.o string\n", false, true).report,
             "{\"kind\":\"missing-option\",\"file\":\"c/p\",\"line\":1,\"package\":\"p\",\"section\":null,"
             "\"type\":\"t\",\"index\":0,\"option\":\"w\",\"item\":null,\"value\":null,\"expression\":\"'ok'\","
-            "\"rule_line\":2,\"reason\":null,\"reason_code\":null,\"figures\":null}\n"
+            "\"rule_line\":2,\"rule_file\":\"s\",\"severity\":\"error\",\"condition\":null,\"message\":null,"
+            "\"suggestion\":null,\"reason\":null,\"reason_code\":null,\"figures\":null,\"alternative\":null,"
+            "\"piece\":null}\n"
             "{\"kind\":\"value\",\"file\":\"c/p\",\"line\":3,\"package\":\"p\",\"section\":null,\"type\":\"t\","
             "\"index\":0,\"option\":\"v\",\"item\":1,\"value\":\"b\\\"ad\",\"expression\":\"'ok'\",\"rule_line\":1,"
-            "\"reason\":null,\"reason_code\":null,\"figures\":null}\n"
+            "\"rule_file\":\"s\",\"severity\":\"error\",\"condition\":null,\"message\":null,\"suggestion\":null,"
+            "\"reason\":\"differs at byte 1\",\"reason_code\":\"not-the-text\",\"figures\":[1],\"alternative\":null,"
+            "\"piece\":null}\n"
             "{\"kind\":\"missing-package\",\"file\":\"c/q\",\"line\":null,\"package\":\"q\",\"section\":null,"
             "\"type\":null,\"index\":null,\"option\":null,\"item\":null,\"value\":null,\"expression\":null,"
-            "\"rule_line\":null,\"reason\":\"no such file\",\"reason_code\":null,\"figures\":null}\n");
+            "\"rule_line\":null,\"rule_file\":null,\"severity\":\"error\",\"condition\":null,\"message\":null,"
+            "\"suggestion\":null,\"reason\":\"no such file\",\"reason_code\":null,\"figures\":null,\"alternative\":null,"
+            "\"piece\":null}\n");
 }
 
 // A package is read once per run: after the first violation the files are
@@ -660,7 +668,7 @@ TEST(SchemaHostile, HugeLinesNulBytesAndManyRules) {
     nul_every_line += path + " str" + std::string(1, '\0') + "ing\n";
   }
   const hostile cases[] = {
-      {"a 1 MiB expression", "p.s.o " + mib + "\n", false, 0, "s:1: Syntax error, unrecognized function\n"},
+      {"a 1 MiB expression", "p.s.o " + mib + "\n", false, 0, "s:1: unrecognized function 'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...' (dtcheck --list names them all)\n"},
       {"a 1 MiB literal", "p.s.o '" + mib + "'\n", true, 1, nullptr},
       {"a 1 MiB name", "p.s." + mib + " string\n", true, 1, nullptr},
       {"a 1 MiB line of blanks", "\n" + std::string(1 << 20, ' ') + "\np.s.o string\n", true, 1, nullptr},
@@ -670,7 +678,7 @@ TEST(SchemaHostile, HugeLinesNulBytesAndManyRules) {
       {"distinct rules", distinct, true, count, nullptr},
       {"31 nodes on every line", widest, true, count, nullptr},
       {"one 31-node expression on every line", same, true, count, nullptr},
-      {"a bad rule on every line", bad_every_line, false, 0, "s:1: Syntax error, unrecognized function\n"},
+      {"a bad rule on every line", bad_every_line, false, 0, "s:1: unrecognized function 'nosuchtype'"},
       {"a NUL byte on every line", nul_every_line, false, 0, "s:1: NUL byte\n"},
   };
   for (const hostile &c : cases) {
@@ -745,9 +753,9 @@ TEST(SchemaCheck, ThreadsReportOldOrNewFiles) {
     }
     close(fd);
   });
-  const std::set<std::string> replaced_reports{"", "c/replaced:2: replaced.n.v: 'new' is not 'old'\n"};
+  const std::set<std::string> replaced_reports{"", "c/replaced:2: replaced.n.v: 'new' is not 'old': differs at byte 1\n"};
   const std::set<std::string> rewritten_reports{
-      "", "c/rewritten:4: rewritten.m.v: 'more' is not 'base'\n",
+      "", "c/rewritten:4: rewritten.m.v: 'more' is not 'base': differs at byte 1\n",
       "c/rewritten: rewritten: package file unreadable: changed while read\n"};
   constexpr int THREADS = 4;
   std::vector<std::set<std::string>> seen(THREADS);
@@ -820,12 +828,12 @@ TEST(SchemaLibrary, EveryBadRuleAsARecord) {
     const char *text, *subject;
   };
   const expected rows[] = {
-      {2, 17, "Syntax error, unrecognized function", "<none>"},
+      {2, 17, "unrecognized function 'bogus' (dtcheck --list names them all)", "<none>"},
       {3, 2, "bad section name", "l-an"},
-      {4, 8, "Syntax error, unterminated string", "<none>"},
+      {4, 8, "unterminated string: the quote here is not closed within its element", "<none>"},
       {5, 0, "expected PACKAGE.SECTION.OPTION, not", "p.s"},
       {6, 14, "expected an expression after", "p.s.e"},
-      {7, 6, "the expression has no element", "<none>"},
+      {7, 6, "this element's '(' is never closed:", "or(port"},
       {8, 9, "NUL byte", "<none>"},
   };
   ASSERT_EQ(told.size(), std::size(rows));

@@ -186,8 +186,8 @@ TEST(Trace, EachCombinatorAsEvaluated) {
 TEST(Trace, JsonNestsTheSteps) {
   const traced run("list(neg('a'))", "!a b");
   EXPECT_EQ(run.json(),
-            "{\"value\":\"!a b\",\"result\":\"none\",\"reason\":{\"code\":\"piece-rejected\","
-            "\"phrase\":\"piece 2 of 2 rejected\",\"figures\":[2,2]},\"trace\":"
+            "{\"value\":\"!a b\",\"result\":\"none\",\"reason\":{\"code\":\"not-the-text\","
+            "\"phrase\":\"piece 2, 'b': differs at byte 4\",\"figures\":[4]},\"trace\":"
             "{\"text\":\"list(neg('a'))\",\"kind\":\"call\",\"name\":\"list\",\"value\":\"!a b\","
             "\"verdict\":\"rejected\",\"code\":\"string\",\"recorded\":false,\"arguments\":1,"
             "\"tried\":2,\"pieces\":2,\"reason\":{\"code\":\"piece-rejected\",\"phrase\":"

@@ -29,3 +29,30 @@ void put_shown(FILE *out, std::string_view text) {
     }
   }
 }
+
+size_t shown_into(char *out, size_t size, std::string_view text) {
+  size_t used = 0;
+  const auto put = [&](const char *bytes, size_t count) {
+    for (size_t i = 0; i < count; ++i, ++used)
+      if (used + 1 < size) out[used] = bytes[i];
+  };
+  for (const char c : text) {
+    const auto byte = static_cast<uint8_t>(c);
+    if (byte >= 0x20 && byte <= 0x7e && byte != '\\') {
+      put(&c, 1);
+      continue;
+    }
+    switch (byte) {
+      case '\\': put("\\\\", 2); break;
+      case '\t': put("\\t", 2); break;
+      case '\n': put("\\n", 2); break;
+      case '\r': put("\\r", 2); break;
+      default: {
+        const char escape[] = {'\\', 'x', HEX[byte >> 4], HEX[byte & 0xf]};
+        put(escape, sizeof escape);
+      }
+    }
+  }
+  if (size > 0) out[used < size ? used : size - 1] = '\0';
+  return used;
+}

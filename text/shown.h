@@ -9,3 +9,7 @@
 // as it stands, a backslash as \\, tab, newline and carriage return as \t,
 // \n and \r, every other byte as \xHH. Distinct texts stay distinct.
 void put_shown(FILE *out, std::string_view text);
+
+// The same text into `out`: at most `size` bytes with a terminator (when
+// size > 0), cut as snprintf cuts; the length of the whole shown text.
+size_t shown_into(char *out, size_t size, std::string_view text);

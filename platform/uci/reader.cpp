@@ -34,6 +34,7 @@ struct reader {
   size_t anonymous;        // sections without a name so far
   const char *reason;      // what is wrong, once something is
   int fault_line;
+  bool usual_lines;        // the usual option lines take the short way
 };
 
 int malformed(reader *r, int line, const char *reason) {
@@ -119,15 +120,9 @@ int read_config(reader *r, int line, token *args, int count) {
   return UCI_OK;
 }
 
-int read_option(reader *r, int line, token *args, int count, bool list) {
-  if (count != 2)
-    return malformed(r, line, list ? "list takes a name and a value" : "option takes a name and a value");
-  if (r->section == nullptr)
-    return malformed(r, line, list ? "list outside any section" : "option outside any section");
-  const std::string_view name = decode_token(&args[0]);
-  const char *value = decode_token(&args[1]).data();
-  if (!store_is_name(name.data())) return malformed(r, line, "bad option name");
-
+// Sets option `name` (a valid name) of the current section to `value`, or
+// appends `value` to its list.
+int set_option(reader *r, int line, std::string_view name, const char *value, bool list) {
   store_section *section = r->section;
   const unsigned bit = name_bit(name);
   uint32_t &bits = section->option_bits[bit / 32];
@@ -155,6 +150,17 @@ int read_option(reader *r, int line, token *args, int count, bool list) {
   return UCI_OK;
 }
 
+int read_option(reader *r, int line, token *args, int count, bool list) {
+  if (count != 2)
+    return malformed(r, line, list ? "list takes a name and a value" : "option takes a name and a value");
+  if (r->section == nullptr)
+    return malformed(r, line, list ? "list outside any section" : "option outside any section");
+  const std::string_view name = decode_token(&args[0]);
+  const char *value = decode_token(&args[1]).data();
+  if (!store_is_name(name.data())) return malformed(r, line, "bad option name");
+  return set_option(r, line, name, value, list);
+}
+
 // By length and bytes: string_view's operator== is a library template that
 // a size-optimised build may keep out of line, and the store carries none.
 template <size_t N>
@@ -175,6 +181,13 @@ int read_statement(reader *r, int line, token *words, int count) {
 
 int read_all(reader *r) {
   while (r->scan.at != r->scan.end) {
+    // Most lines set an option: read in one go, once a section is open.
+    usual_option usual;
+    if (r->usual_lines && r->section != nullptr && scan_usual_option(&r->scan, &usual)) {
+      const int status = set_option(r, usual.line, usual.name, usual.value, usual.list);
+      if (status != UCI_OK) return status;
+      continue;
+    }
     line_words line;
     switch (scan_line(&r->scan, &line)) {
       case LINE_READ: break;
@@ -196,6 +209,11 @@ void report(uci_failure *failure, uci_failure_code code, int line, const char *r
 }  // namespace
 
 int store_read_text(const char *name, char *text, size_t length, uci_package **out, uci_failure *failure) {
+  return store_read_text_scanned(name, text, length, out, failure, true);
+}
+
+int store_read_text_scanned(const char *name, char *text, size_t length, uci_package **out,
+                            uci_failure *failure, bool usual_lines) {
   report(failure, UCI_FAILURE_NONE, 0, nullptr);
   *out = nullptr;
   store_package *package = store_package_create(name, length);
@@ -205,7 +223,7 @@ int store_read_text(const char *name, char *text, size_t length, uci_package **o
     return UCI_ERR_MEM;
   }
   package->text = text;
-  reader r{scanner_start(text, length), package, nullptr, false, 0, nullptr, 0};
+  reader r{scanner_start(text, length), package, nullptr, false, 0, nullptr, 0, usual_lines};
   int status = read_all(&r);
   if (status == UCI_OK) {
     int line = 0;

@@ -35,6 +35,12 @@ void uci_package_free(struct uci_package *package);
  * holds length + 1 bytes, is written to, and is freed with the package or
  * on failure. The store's own, not exported. */
 int store_read_text(const char *name, char *text, size_t length, uci_package **out, uci_failure *failure);
+
+/* store_read_text that, without `usual_lines`, reads every line the general
+ * way, as the short way for the usual option line must read it too: the
+ * tests hold the two to the same answers. */
+int store_read_text_scanned(const char *name, char *text, size_t length, uci_package **out,
+                            uci_failure *failure, bool usual_lines);
 #endif
 
 #endif /* DTCHECK_UCI_READER_H */

@@ -181,13 +181,37 @@ bool unindexed_holds(store_package *package, const char *type, const char *optio
   return each_value(package, type, option, [value](const char *held) { return strcmp(held, value) == 0; });
 }
 
+// Room for `total` values without growing again, the table at most half
+// full: one allocation for a key's values, not one per doubling. False
+// when out of memory.
+bool reserve_values(typed_index *index, size_t total) {
+  size_t capacity = first_capacity;
+  while (capacity / 2 < total) {
+    if (capacity > SIZE_MAX / 4 / sizeof(typed_value)) return false;
+    capacity *= 2;
+  }
+  if (index->values != nullptr && capacity <= index->value_mask + 1) return true;
+  typed_value *grown = static_cast<typed_value *>(calloc(capacity, sizeof(typed_value)));
+  if (grown == nullptr) return false;
+  for (size_t at = 0; index->values != nullptr && at <= index->value_mask; ++at)
+    place_value(grown, capacity - 1, index->values[at]);
+  free(index->values);
+  index->values = grown;
+  index->value_mask = capacity - 1;
+  return true;
+}
+
 bool build(store_package *package, typed_key *key) {
   typed_index *index = package->typed;
-  bool full = false;
-  each_value(package, key->type, key->option, [index, key, &full](const char *held) {
-    full = !add_value(index, key, held);
-    return full;
-  });
+  size_t count = 0;
+  each_value(package, key->type, key->option, [&count](const char *) { return ++count, false; });
+  bool full = !reserve_values(index, index->value_count + count);
+  if (!full) {
+    each_value(package, key->type, key->option, [index, key, &full](const char *held) {
+      full = !add_value(index, key, held);
+      return full;
+    });
+  }
   if (full) {
     // What went in stays unread: only an indexed key's values are probed.
     key->unindexed = true;

@@ -4,14 +4,17 @@ libraries libdtcheck.so and libdtcheck-schema.so through ctypes.
 
     import dtcheck
     dtcheck.check("or(port, portrange)", "8000-8080")   # Result.STRING
+    dtcheck.explain("or(port, portrange)", "65536").reason.text
+    # 'above the maximum 65535 (as port)'
     schema = dtcheck.Schema.load("network-device.schema")
     for v in schema.check("/etc/config"):
         print(v.file, v.line, v.kind, v.value)
 """
 
 from ._check import ExpressionError, Result, check
+from ._explain import Explanation, explain
 from ._library import LibraryError, use_libraries
-from ._schema import Kind, Reason, Rule, RuleError, Schema, SchemaError, Violation
+from ._schema import Kind, Reason, Rule, RuleError, Schema, SchemaError, Severity, Violation
 
 
 
@@ -27,6 +30,6 @@ def __getattr__(name):
 
 
 __all__ = [
-    "ExpressionError", "Kind", "LibraryError", "Reason", "Result", "Rule", "RuleError", "Schema", "SchemaError",
-    "Violation", "check", "use_libraries",
+    "ExpressionError", "Explanation", "Kind", "LibraryError", "Reason", "Result", "Rule", "RuleError", "Schema",
+    "SchemaError", "Severity", "Violation", "check", "explain", "use_libraries",
 ]

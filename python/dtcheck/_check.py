@@ -45,43 +45,27 @@ def to_bytes(text, what):
 
 
 # Expressions seen (str or bytes, as given), each with its bytes and its
-# syntax fault (None: none). The schema
-# library compiles without writing anything, so a malformed expression is
-# told here and never reaches dt_parse, which would print its message.
+# syntax fault (None: none). The schema library compiles without writing
+# anything, so a malformed expression is told here and never reaches
+# dt_parse, which would print its message.
 _faults = {}
 _FAULTS_KEPT = 4096
-_RULE_PREFIX = b"p.s.o "
 
 
 def _fault_of(expression):
     """(message, column) when dt_parse would call `expression` malformed."""
-    if b"\n" in expression or b"\r" in expression:
-        return None  # cannot stand on a rule's line; dt_parse tells alone
-    if expression and not expression.strip(b" \t"):
-        # The schema reader takes a blank expression for none at all; the
-        # compiler meets the end where it looks for an element.
-        return ("Syntax error, unexpected EOF", len(expression))
     library = _native.schema_if_any()
     if library is None or not expression:
         return None
-    told = []
-
-    def on_message(_data, message):
-        m = message.contents
-        told.append((m.text.decode("utf-8", "replace") if m.text else "", m.column))
-
-    callback = _native.MESSAGE_FN(on_message)
-    rule = _RULE_PREFIX + expression + b"\n"
-    out = ctypes.c_void_p()
-    status = library.dts_load_buffer(b"expression", rule, len(rule), ctypes.byref(out), callback, None)
-    library.dts_free(out)
-    if status == 0:
+    result = ctypes.c_int()
+    record = _native.ReasonRecord()
+    failure = _native.Message()
+    # One compile, of the expression alone; the empty value runs nothing.
+    status = library.dts_check_value(expression, b"", None, ctypes.byref(result), ctypes.byref(record), None, 0,
+                                     ctypes.byref(failure))
+    if status != 4 or not failure.text:
         return None
-    for text, column in told:
-        if text.startswith("Syntax error"):
-            column = column - len(_RULE_PREFIX) if column >= len(_RULE_PREFIX) else None
-            return (text.rstrip("\n"), column)
-    return None  # an element dropped, or the like: dt_parse answers none without a word
+    return (failure.text.decode("utf-8", "replace").rstrip("\n"), failure.column if failure.column >= 0 else None)
 
 
 _UNSEEN = object()
@@ -110,6 +94,30 @@ def check(expression, value):
     library is at hand; without it dt_parse writes its message to standard
     output and answers NONE). "uci" reads the store in $UCI_CONFDIR or
     /etc/config."""
+    # The common call, one expression over many values: the expression of
+    # the call before, found by identity, and a str or bytes value. One tuple
+    # holds the expression with its bytes, so that threads read them together.
+    last = _last
+    if expression is last[0]:
+        try:
+            if type(value) is str:
+                if "\0" not in value:
+                    return _RESULTS[last[2](last[1], value.encode())]
+            elif type(value) is bytes and 0 not in value:
+                return _RESULTS[last[2](last[1], value)]
+        except UnicodeEncodeError:
+            pass  # a lone surrogate: encoded below as os.fsencode does
+    return _check(expression, value)
+
+
+# (expression, its bytes, dt_parse) of the last call whose expression has
+# no fault; str and bytes expressions only, as they cannot change.
+_last = (_UNSEEN, None, None)
+
+
+def _check(expression, value):
+    """check() for every other call."""
+    global _last
     known = _faults.get(expression, _UNSEEN) if isinstance(expression, (str, bytes)) else _UNSEEN
     if known is _UNSEEN:
         known = _prepare(expression)
@@ -120,10 +128,13 @@ def check(expression, value):
     code, fault = known
     if fault is not None:
         raise ExpressionError(os.fsdecode(code), fault[0], fault[1])
+    dt_parse = _dt_parse or _bind()
+    if isinstance(expression, (str, bytes)):
+        _last = (expression, code, dt_parse)
     if type(value) is str:
         text = value.encode("utf-8", "surrogateescape")
     else:
         text = to_bytes(value, "value")
     if b"\0" in text:
         return Result.NONE
-    return _RESULTS[(_dt_parse or _bind())(code, text)]
+    return _RESULTS[dt_parse(code, text)]

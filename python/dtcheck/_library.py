@@ -13,7 +13,7 @@ import os
 import threading
 
 CORE = "libdtcheck.so.1"
-SCHEMA = "libdtcheck-schema.so.1"
+SCHEMA = "libdtcheck-schema.so.2"
 STORE = "libdtcheck-uci.so.2"
 ENVIRONMENT = "DTCHECK_LIBRARY_PATH"
 

@@ -19,6 +19,12 @@ class Message(ctypes.Structure):
         ("text", c_char_p),
         ("subject", c_void_p),  # not zero-terminated: read with its length
         ("subject_length", c_size_t),
+        ("severity", c_int),
+        ("suggestion", c_char_p),
+        ("rule", c_void_p),  # the rule's line: read with its length
+        ("rule_length", c_size_t),
+        ("token_length", c_size_t),
+        ("compiler_text", c_char_p),
     ]
 
 
@@ -31,6 +37,12 @@ class RuleRecord(ctypes.Structure):
         ("required", c_int),
         ("expression", c_char_p),
         ("line", c_int),
+        ("file", c_char_p),
+        ("severity", c_int),
+        ("message", c_char_p),
+        ("when_option", c_char_p),
+        ("when_absent", c_int),
+        ("when_expression", c_char_p),
     ]
 
 
@@ -40,6 +52,19 @@ class ReasonRecord(ctypes.Structure):
         ("figure_count", c_int),
         ("figures", ctypes.c_longlong * 2),
         ("text", c_char_p),
+        ("name", c_char_p),
+        ("phrase", c_void_p),  # phrase_length bytes
+        ("phrase_length", c_size_t),
+        ("node", c_void_p),  # node_length bytes of the expression
+        ("node_length", c_size_t),
+        ("alternative", c_void_p),  # alternative_length bytes of the expression
+        ("alternative_length", c_size_t),
+        ("alternative_place", c_int),
+        ("alternatives", c_int),
+        ("piece", c_int),
+        ("pieces", c_int),
+        ("piece_offset", c_size_t),
+        ("piece_length", c_size_t),
     ]
 
 
@@ -61,6 +86,12 @@ class ViolationRecord(ctypes.Structure):
         ("rule_line", c_int),
         ("quote_line", c_int),
         ("reason", ReasonRecord),
+        ("severity", c_int),
+        ("rule_file", c_char_p),
+        ("message", c_char_p),
+        ("condition", c_char_p),
+        ("suggestion", c_char_p),
+        ("trace", c_void_p),
     ]
 
 
@@ -102,6 +133,18 @@ def schema():
             ("dts_version", [], c_char_p),
             ("dts_check", [schema_p, c_char_p, ctypes.POINTER(c_char_p), c_size_t, ctypes.c_uint, VIOLATION_FN,
                            c_void_p, ctypes.POINTER(c_size_t), ctypes.POINTER(Message)], c_int),
+            ("dts_check_value", [c_char_p, c_char_p, c_char_p, ctypes.POINTER(c_int), ctypes.POINTER(ReasonRecord),
+                                 ctypes.c_char_p, c_size_t, ctypes.POINTER(Message)], c_int),
+            ("dts_reason_code_count", [], c_int),
+            ("dts_reason_name", [c_int], c_char_p),
+            ("dts_reason_text", [ctypes.POINTER(ReasonRecord), ctypes.c_char_p, c_size_t], c_size_t),
+            ("dts_load_paths", [ctypes.POINTER(c_char_p), c_size_t, ctypes.POINTER(schema_p), MESSAGE_FN, c_void_p],
+             c_int),
+            ("dts_run_start", [schema_p, ctypes.POINTER(c_void_p)], c_int),
+            ("dts_run_check", [c_void_p, c_char_p, ctypes.POINTER(c_char_p), c_size_t, ctypes.c_uint, VIOLATION_FN,
+                               c_void_p, ctypes.POINTER(c_size_t), ctypes.POINTER(Message)], c_int),
+            ("dts_run_finish", [c_void_p, ctypes.c_uint, VIOLATION_FN, c_void_p, ctypes.POINTER(c_size_t)], c_int),
+            ("dts_run_free", [c_void_p], None),
         ]
         for name, arguments, result in declare:
             function = getattr(library, name)

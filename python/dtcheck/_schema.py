@@ -33,10 +33,23 @@ class Kind(enum.IntEnum):
     UNKNOWN_SECTION = 6
     MISSING_SECTION = 7
     UNKNOWN_FILE = 8
+    UNUSED_RULE = 9
+    LIKELY_TYPO = 10
+    DUPLICATE_RULE = 11
     OUTSIDE_LINK = 12
 
     def __str__(self):
         return self.name.lower().replace("_", "-")
+
+
+class Severity(enum.IntEnum):
+    """How much a violation counts: a warning fails no run."""
+
+    ERROR = 0
+    WARNING = 1
+
+    def __str__(self):
+        return self.name.lower()
 
 
 @dataclasses.dataclass(frozen=True)
@@ -48,6 +61,9 @@ class RuleError:
     column: Optional[int]  # the byte of the line where it went wrong
     message: str
     subject: Optional[bytes]  # the piece the message is about
+    suggestion: Optional[str] = None  # the name likely meant
+    rule: Optional[bytes] = None  # the line at fault as written
+    token: Optional[bytes] = None  # the bytes of it at the column that the message is about
 
     def __str__(self):
         place = f"{self.source}:{self.line}" if self.line else self.source
@@ -65,13 +81,70 @@ class SchemaError(ValueError):
 
 @dataclasses.dataclass(frozen=True)
 class Reason:
-    """Why a value was refused (a reason code and its figures) or why a
-    package could not be had (text)."""
+    """Why a value was refused, as the library decides and words it, or
+    why a package could not be had (code 0, text only). Fields that do not
+    apply are None."""
 
     code: int
     figures: Tuple[int, ...]
-    text: Optional[str]
+    text: Optional[str]  # the reason in words ("above the maximum 65535 (as port)")
+    name: Optional[str] = None  # the code's stable name ("above-maximum")
+    detail: Optional[str] = None  # what the store said of a package a "uci" reference could not have
+    node: Optional[str] = None  # the deciding node as written in the expression
+    alternative: Optional[str] = None  # the "or" alternative the value was meant for, as written
+    alternative_place: Optional[int] = None  # its place in that "or", from 1
+    alternatives: Optional[int] = None  # how many alternatives that "or" has
+    piece: Optional[int] = None  # the piece of a list, from 1
+    pieces: Optional[int] = None
+    piece_offset: Optional[int] = None  # where the piece starts in the value, in bytes from 0
+    piece_length: Optional[int] = None
 
+    def __str__(self):
+        return self.text or self.name or ""
+
+
+def _span(pointer, length):
+    return None if not pointer else os.fsdecode(ctypes.string_at(pointer, length))
+
+
+def _positive(n):
+    return n if n > 0 else None
+
+
+def reason_of(r):
+    """A Reason from a dts_reason record; None when it holds nothing."""
+    if r.code == 0 and r.text is None and not r.phrase:
+        return None
+    figures = tuple(r.figures[i] for i in range(min(r.figure_count, 2)))
+    phrase = _span(r.phrase, r.phrase_length)
+    detail = _text(r.text)
+    piece = _positive(r.piece)
+    return Reason(r.code, figures, phrase if phrase is not None else detail, _text(r.name),
+                  detail if phrase is not None else None, _span(r.node, r.node_length),
+                  _span(r.alternative, r.alternative_length), _positive(r.alternative_place),
+                  _positive(r.alternatives), piece, _positive(r.pieces),
+                  r.piece_offset if piece else None, r.piece_length if piece else None)
+
+
+def _shown(text):
+    """Text as the tool shows it: printable ASCII as it stands, a backslash
+    doubled, tab, newline and carriage return as \\t, \\n and \\r, every
+    other byte as \\xHH."""
+    raw = os.fsencode(text) if isinstance(text, str) else bytes(text)
+    out = []
+    for byte in raw:
+        if byte == 0x5C:
+            out.append("\\\\")
+        elif 0x20 <= byte <= 0x7E:
+            out.append(chr(byte))
+        elif byte in _ESCAPES:
+            out.append(_ESCAPES[byte])
+        else:
+            out.append(f"\\x{byte:02x}")
+    return "".join(out)
+
+
+_ESCAPES = {0x09: "\\t", 0x0A: "\\n", 0x0D: "\\r"}
 
 @dataclasses.dataclass(frozen=True)
 class Violation:
@@ -82,18 +155,53 @@ class Violation:
     kind: Kind
     confdir: str
     file: str
-    line: int
+    line: Optional[int]  # None for the file as a whole
     package: Optional[str]
     section: Optional[str]  # None for an anonymous section
     type: Optional[str]
-    index: int  # among the package's sections of its type, from 0
+    index: Optional[int]  # among the package's sections of its type, from 0
     option: Optional[str]
-    item: int  # a list item's index from 0
+    item: Optional[int]  # a list item's index from 0
     value: Optional[bytes]  # the value refused, byte for byte
     expression: Optional[str]
-    rule_line: int
-    quote_line: int
+    rule_line: Optional[int]
+    quote_line: Optional[int]
     reason: Optional[Reason]
+    severity: Severity = Severity.ERROR
+    rule_file: Optional[str] = None
+    message: Optional[str] = None  # the rule's own
+    condition: Optional[str] = None  # the condition that made the rule apply, as written after "when"
+    suggestion: Optional[str] = None  # the name likely meant
+
+    def __str__(self):
+        """The violation as one line of dtcheck --schema's report."""
+        where = _shown(self.package or "")
+        if self.section is not None:
+            where += "." + _shown(self.section)
+        elif self.type is not None:
+            where += ".@" + _shown(self.type) + (f"[{self.index}]" if self.index is not None else "")
+        if self.option is not None:
+            where += "." + _shown(self.option)
+        if self.item is not None:
+            where += f"[{self.item}]"
+        reason = self.reason.text if self.reason is not None and self.reason.text is not None else "?"
+        quote = f"; the quote opened at line {self.quote_line} runs past its line" if self.quote_line else ""
+        said = {
+            Kind.MISSING_OPTION: "required option missing",
+            Kind.MISSING_PACKAGE: "package file missing",
+            Kind.UNREADABLE_PACKAGE: "package file unreadable: " + _shown(reason) + quote,
+            Kind.MALFORMED_PACKAGE: "malformed: " + _shown(reason) + quote,
+            Kind.UNKNOWN_OPTION: "option not in the schema",
+            Kind.UNKNOWN_SECTION: f"section type '{_shown(self.type or '')}' not in the schema",
+            Kind.MISSING_SECTION: "required section missing",
+            Kind.UNKNOWN_FILE: "file not in the schema",
+        }.get(self.kind, "?")
+        if self.kind == Kind.VALUE:
+            said = f"'{_shown(self.value or b'')}' is not {_shown(self.expression or '')}"
+            if self.reason is not None and self.reason.text is not None:
+                said += ": " + _shown(self.reason.text)
+        line = f":{self.line}" if self.line else ""
+        return f"{_shown(self.file)}{line}: {where}: {said}"
 
 
 @dataclasses.dataclass(frozen=True)
@@ -105,18 +213,23 @@ class Rule:
     required: bool
     expression: Optional[str]
     line: int
+    file: Optional[str] = None
+    severity: Severity = Severity.ERROR
+    message: Optional[str] = None
+    when_option: Optional[str] = None  # the sibling of the rule's condition
+    when_absent: bool = False  # the condition is that it is not there
+    when_expression: Optional[str] = None  # what a value of it satisfies; None: being there
 
 
 def _violation(record):
-    r = record.reason
-    reason = None
-    if r.code != 0 or r.text is not None:
-        reason = Reason(r.code, tuple(r.figures[i] for i in range(min(r.figure_count, 2))), _text(r.text))
     value = None if record.value is None else ctypes.string_at(record.value, record.value_length)
-    return Violation(Kind(record.kind), _text(record.confdir), _text(record.file), record.line,
-                     _text(record.package), _text(record.section), _text(record.type), record.index,
-                     _text(record.option), record.item, value, _text(record.expression), record.rule_line,
-                     record.quote_line, reason)
+    absent = lambda n: None if n < 0 else n  # noqa: E731
+    return Violation(Kind(record.kind), _text(record.confdir), _text(record.file), _positive(record.line),
+                     _text(record.package), _text(record.section), _text(record.type), absent(record.index),
+                     _text(record.option), absent(record.item), value, _text(record.expression),
+                     _positive(record.rule_line), _positive(record.quote_line), reason_of(record.reason),
+                     Severity(record.severity), _text(record.rule_file), _text(record.message), _text(record.condition),
+                     _text(record.suggestion))
 
 
 def _collect_messages():
@@ -126,7 +239,10 @@ def _collect_messages():
         m = message.contents
         subject = ctypes.string_at(m.subject, m.subject_length) if m.subject else None
         column = m.column if m.column >= 0 else None
-        told.append(RuleError(_text(m.source) or "", m.line, column, _text(m.text) or "", subject))
+        rule = ctypes.string_at(m.rule, m.rule_length) if m.rule else None
+        token = rule[m.column:m.column + m.token_length] if rule is not None and column is not None and m.token_length else None
+        told.append(RuleError(_text(m.source) or "", m.line, column, _text(m.text) or "", subject,
+                              _text(m.suggestion), rule, token))
 
     return told, _native.MESSAGE_FN(on_message)
 
@@ -164,10 +280,14 @@ class Schema:
         return cls(out)
 
     @classmethod
-    def load(cls, path):
-        """Reads the schema file at `path`; SchemaError with every bad rule."""
-        raw = os.fsencode(path)
-        return cls._loaded(lambda library, out, callback: library.dts_load_file(raw, out, callback, None))
+    def load(cls, path, *more):
+        """Reads the schema file at `path`, and of each path of `more`, as
+        one schema: a directory is every *.schema file in it by name, hidden
+        ones left out. SchemaError with every bad rule."""
+        raws = [os.fsencode(p) for p in (path, *more)]
+        paths = (ctypes.c_char_p * len(raws))(*raws)
+        return cls._loaded(
+            lambda library, out, callback: library.dts_load_paths(paths, len(raws), out, callback, None))
 
     @classmethod
     def parse(cls, text, name="schema"):
@@ -190,13 +310,38 @@ class Schema:
         for i in range(self._library.dts_rule_count(handle)):
             self._library.dts_rule_at(handle, i, ctypes.byref(record))
             out.append(Rule(_text(record.package), _text(record.section), _text(record.type), _text(record.option),
-                            bool(record.required), _text(record.expression), record.line))
+                            bool(record.required), _text(record.expression), record.line, _text(record.file),
+                            Severity(record.severity), _text(record.message), _text(record.when_option),
+                            bool(record.when_absent), _text(record.when_expression)))
         return out
 
     @property
     def packages(self) -> List[str]:
         handle = self._live()
         return [_text(self._library.dts_package_name(handle, i)) for i in range(self._library.dts_package_count(handle))]
+
+    def _names(self, packages):
+        if packages is None:
+            return None, 0
+        if isinstance(packages, (str, bytes)):
+            raise TypeError("packages must be a list of names, not one name")
+        encoded = [to_bytes(p, "package") for p in packages]
+        return (ctypes.c_char_p * max(len(encoded), 1))(*encoded), len(encoded)
+
+    @staticmethod
+    def _collector():
+        found = []
+        fault = []
+
+        def on_violation(_data, record):
+            try:
+                found.append(_violation(record.contents))
+                return 0
+            except BaseException as error:  # noqa: B902 - carried out of the C call
+                fault.append(error)
+                return 1
+
+        return found, fault, _native.VIOLATION_FN(on_violation)
 
     def check(self, confdir, packages=None, strict=False, follow_links=False) -> List[Violation]:
         """Every violation in the store directory `confdir`, in the
@@ -209,26 +354,8 @@ class Schema:
         a package that no rule names."""
         handle = self._live()
         directory = os.fsencode(confdir)
-        names = None
-        count = 0
-        if packages is not None:
-            if isinstance(packages, (str, bytes)):
-                raise TypeError("packages must be a list of names, not one name")
-            encoded = [to_bytes(p, "package") for p in packages]
-            count = len(encoded)
-            names = (ctypes.c_char_p * max(count, 1))(*encoded)
-        found = []
-        fault = []
-
-        def on_violation(_data, record):
-            try:
-                found.append(_violation(record.contents))
-                return 0
-            except BaseException as error:  # noqa: B902 - carried out of the C call
-                fault.append(error)
-                return 1
-
-        callback = _native.VIOLATION_FN(on_violation)
+        names, count = self._names(packages)
+        found, fault, callback = self._collector()
         failure = _native.Message()
         flags = (_STRICT if strict else 0) | (_FOLLOW_LINKS if follow_links else 0)
         status = self._library.dts_check(handle, directory, names, count, flags, callback, None, None,
@@ -237,6 +364,36 @@ class Schema:
             raise fault[0]
         if status != _OK:
             _raise_failure(status, failure, directory)
+        return found
+
+    def run(self, confdirs, packages=None, strict=False, follow_links=False) -> List[Violation]:
+        """check() of each directory of `confdirs` in turn, then the rules
+        given twice and the rules that matched nothing in any of them
+        (warnings; errors when `strict`), once."""
+        handle = self._live()
+        if isinstance(confdirs, (str, bytes, os.PathLike)):
+            raise TypeError("confdirs must be a list of directories, not one")
+        names, count = self._names(packages)
+        found, fault, callback = self._collector()
+        tally = ctypes.c_void_p()
+        if self._library.dts_run_start(handle, ctypes.byref(tally)) != _OK:
+            raise MemoryError("no memory for the run")
+        try:
+            for confdir in confdirs:
+                directory = os.fsencode(confdir)
+                failure = _native.Message()
+                flags = (_STRICT if strict else 0) | (_FOLLOW_LINKS if follow_links else 0)
+                status = self._library.dts_run_check(tally, directory, names, count, flags, callback,
+                                                     None, None, ctypes.byref(failure))
+                if fault:
+                    raise fault[0]
+                if status != _OK:
+                    _raise_failure(status, failure, directory)
+            self._library.dts_run_finish(tally, _STRICT if strict else 0, callback, None, None)
+            if fault:
+                raise fault[0]
+        finally:
+            self._library.dts_run_free(tally)
         return found
 
     def close(self):

@@ -2,6 +2,7 @@
 for every pair of a table of expressions and values, str or bytes, and the
 same message and place for each malformed expression."""
 
+import json
 import subprocess
 import threading
 from pathlib import Path
@@ -117,6 +118,75 @@ def test_threads_get_the_answers_of_one():
     assert seen == [expected] * 8
 
 
+FAST_VALUES = VALUES + [b"8\x000", b"\x00", "80", "x\x00", "caf\u00e9", "\udcff\udcfe", "\u00e9\udc80", ""]
+
+
+def test_repeated_expression_answers_as_the_first_call(monkeypatch):
+    """A call with the expression of the call before takes a shorter way;
+    its answers are those of the full way on the same pairs, which another
+    expression in between forces."""
+    from dtcheck import _check
+
+    for expression in EXPRESSIONS + [e.encode() for e in EXPRESSIONS[:6]]:
+        if expression in ("or(port", "", ","):
+            continue
+        full = []
+        for value in FAST_VALUES:
+            dtcheck.check("bool", "x")  # another expression: the next call goes the full way
+            full.append(dtcheck.check(expression, value))
+        dtcheck.check(expression, "1")
+        repeated = [dtcheck.check(expression, value) for value in FAST_VALUES]
+        assert repeated == full, expression
+    # The shorter way is taken: plain values of the same expression never
+    # reach the full way; a NUL byte, a lone surrogate and another type do.
+    full_way = []
+    original = _check._check
+    monkeypatch.setattr(_check, "_check", lambda e, v: full_way.append(v) or original(e, v))
+    dtcheck.check("port", "1")
+    full_way.clear()
+    for value in ["80", b"8080", "x", b"", "caf\u00e9"]:
+        dtcheck.check("port", value)
+    assert full_way == []
+    for value in ["8\x000", b"\x00", "\udcff", bytearray(b"80")]:
+        dtcheck.check("port", value)
+    assert full_way == ["8\x000", b"\x00", "\udcff", bytearray(b"80")]
+
+
+def test_a_malformed_expression_raises_every_time():
+    for _ in range(3):
+        with pytest.raises(dtcheck.ExpressionError):
+            dtcheck.check("foo", "1")
+    dtcheck.check("port", "1")
+    with pytest.raises(dtcheck.ExpressionError):
+        dtcheck.check("foo", "1")
+
+
+def test_threads_alternating_expressions_keep_their_own():
+    """Each thread's expression with its own bytes, however the threads
+    interleave between the calls' steps."""
+    import sys
+
+    kept = sys.getswitchinterval()
+    sys.setswitchinterval(1e-6)
+    wrong = []
+
+    def run(expression, want):
+        for _ in range(20000):
+            if dtcheck.check(expression, "80") != want:
+                wrong.append(expression)
+
+    try:
+        threads = [threading.Thread(target=run, args=pair)
+                   for pair in [("port", dtcheck.Result.NUMBER), ("string", dtcheck.Result.STRING)] * 2]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+    finally:
+        sys.setswitchinterval(kept)
+    assert wrong == []
+
+
 def test_version_is_the_libraries_and_the_packages(tool):
     # The library's word, the tool's, and the version pip records agree.
     told = subprocess.run([tool, "--version"], capture_output=True, text=True, check=True).stdout.split()
@@ -125,3 +195,20 @@ def test_version_is_the_libraries_and_the_packages(tool):
     assert f'version = "{dtcheck.__version__}"' in pyproject
     with pytest.raises(AttributeError):
         dtcheck.__no_such_thing__
+
+
+def test_json_gives_every_byte_back(tool):
+    # Bytes that are no UTF-8 come as \udcXX in every field of the tool's
+    # JSON, which Python's surrogateescape turns back into the bytes: no
+    # byte reads back as another character, and well-formed UTF-8 stays.
+    value = bytes(range(1, 256)) + "é€😀".encode() + b"\xe2\x82a\xed\xa0\x80\xc0\xaf"
+    literal = b"'" + value.replace(b"\\", b"\\\\").replace(b"'", b"\\'").replace(b",", b"\\,") \
+        .replace(b"(", b"\\(").replace(b")", b"\\)") + b"'"
+    run = subprocess.run([tool, "--json", "--explain", literal, value], capture_output=True, check=False)
+    assert run.returncode == 0, run.stderr
+    record = json.loads(run.stdout.decode("utf-8"))
+    back = lambda text: text.encode("utf-8", "surrogateescape")
+    assert back(record["value"]) == value
+    assert back(record["trace"]["text"]) == literal
+    assert back(record["trace"]["value"]) == value
+    assert "\u00d0" not in record["value"] and "\udcd0" in record["value"]

@@ -12,7 +12,7 @@ import pytest
 from conftest import BUILD, FIXTURE
 
 PACKAGE = Path(__file__).resolve().parents[1]
-LIBRARIES = ["libdtcheck.so.1", "libdtcheck-schema.so.1", "libdtcheck-uci.so.2"]
+LIBRARIES = ["libdtcheck.so.1", "libdtcheck-schema.so.2", "libdtcheck-uci.so.2"]
 PROBE = ("import dtcheck; print(dtcheck.check('or(port, portrange)', '8000-8080'), "
          "len(dtcheck.Schema.load(%r).check(%r)))" % (str(FIXTURE / "network-device.schema"), str(FIXTURE / "config")))
 

@@ -25,14 +25,22 @@ def tool_records(tool, *arguments):
 
 
 def as_record(v):
-    """A violation as the tool's JSON writes it."""
-    absent = lambda n: None if n < 0 else n  # noqa: E731
+    """A violation as the tool's JSON writes it: absent fields are None in both."""
     return {
-        "kind": str(v.kind), "file": v.file, "line": v.line or None, "package": v.package, "section": v.section,
-        "type": v.type, "index": absent(v.index), "option": v.option, "item": absent(v.item),
+        "kind": str(v.kind), "file": v.file, "line": v.line, "package": v.package, "section": v.section,
+        "type": v.type, "index": v.index, "option": v.option, "item": v.item,
         "value": None if v.value is None else v.value.decode(), "expression": v.expression,
-        "rule_line": v.rule_line or None,
+        "rule_line": v.rule_line, "rule_file": v.rule_file, "severity": str(v.severity),
+        "condition": v.condition, "message": v.message, "suggestion": v.suggestion,
     }
+
+
+@pytest.mark.parametrize("arguments", [(), ("--strict",)])
+def test_violation_lines_equal_the_tools(tool, arguments):
+    run = subprocess.run([tool, "--schema", str(SCHEMA), "--confdir", str(CONFIG), *arguments],
+                         capture_output=True, check=False)
+    got = dtcheck.Schema.load(SCHEMA).check(str(CONFIG), strict="--strict" in arguments)
+    assert [str(v) for v in got] == run.stdout.decode().splitlines()
 
 
 @pytest.mark.parametrize("arguments", [(), ("--strict",), ("dhcp", "network"), ("--strict", "system")])
@@ -43,15 +51,18 @@ def test_violations_equal_the_tools(tool, arguments):
     got = dtcheck.Schema.load(SCHEMA).check(str(CONFIG), packages=packages, strict=strict)
     assert expected, "the fixture plants violations"
     for v, record in zip(got, expected):
-        # The tool names the reason's code and phrases it; the record holds
-        # the code's number and its figures.
+        # The tool prints the library's record: its words, name, figures,
+        # alternative and piece.
         phrase, code, figures = record.pop("reason"), record.pop("reason_code", None), record.pop("figures", [])
+        alternative, piece = record.pop("alternative", None), record.pop("piece", None)
         assert as_record(v) == record
         assert (v.reason is None) == (phrase is None)
         if code is not None:
             assert v.reason.code != 0 and list(v.reason.figures) == figures
+            assert (v.reason.name, v.reason.text) == (code, phrase)
+            assert (v.reason.alternative, v.reason.piece) == (alternative, piece)
         elif v.reason is not None:
-            assert v.reason.code == 0 and v.reason.text == phrase
+            assert v.reason.code == 0 and v.reason.text == phrase and v.reason.name is None
         assert v.confdir == str(CONFIG)
     assert len(got) == len(expected)
     if packages:
@@ -111,9 +122,9 @@ def test_every_bad_rule_is_told():
     errors = raised.value.errors
     assert [e.line for e in errors] == [3, 4, 5, 6]
     assert all(e.source == "rules.schema" for e in errors)
-    assert errors[0].message == "Syntax error, unrecognized function"
-    assert errors[3].message == "Syntax error, unterminated string"
-    assert "rules.schema:3: Syntax error, unrecognized function" in str(raised.value)
+    assert errors[0].message == "unrecognized function 'foo' (dtcheck --list names them all)"
+    assert errors[3].message == "unterminated string: the quote here is not closed within its element"
+    assert "rules.schema:3: unrecognized function 'foo'" in str(raised.value)
     assert isinstance(raised.value, ValueError)
 
 
@@ -142,7 +153,7 @@ def test_store_directory_and_package_faults(tmp_path):
     with pytest.raises(TypeError):
         schema.check(CONFIG, packages="network")
     missing = schema.check(tmp_path, packages=["dhcp"])
-    assert [(v.kind, v.package, v.line) for v in missing] == [(dtcheck.Kind.MISSING_PACKAGE, "dhcp", 0)]
+    assert [(v.kind, v.package, v.line) for v in missing] == [(dtcheck.Kind.MISSING_PACKAGE, "dhcp", None)]
     assert missing[0].reason is not None and missing[0].reason.text == "no such file"
 
 
@@ -188,7 +199,7 @@ def test_links_out_of_the_directory_are_not_followed(tmp_path):
     (root / "pkg").symlink_to("../outside/pkg")
     schema = dtcheck.Schema.parse("pkg.@s.v port\n")
     (v,) = schema.check(root)
-    assert (v.kind, str(v.kind), v.package, v.line) == (dtcheck.Kind.OUTSIDE_LINK, "outside-link", "pkg", 0)
+    assert (v.kind, str(v.kind), v.package, v.line) == (dtcheck.Kind.OUTSIDE_LINK, "outside-link", "pkg", None)
     assert v.reason.text == "a symbolic link out of the directory, not followed"
     (v,) = schema.check(root, follow_links=True)
     assert (v.kind, v.value) == (dtcheck.Kind.VALUE, b"secret")

@@ -24,7 +24,7 @@ for file in "$prefix/include/dtcheck.h" "$libdir"/cmake/dtcheck/dtcheck{Config,C
 done
 "${NM:-nm}" "$libdir/libdtcheck-uci.a" | grep -q ' T uci_lookup_ptr$' ||
   { echo "libdtcheck-uci.a lacks uci_lookup_ptr"; exit 1; }
-test -L "$libdir/libdtcheck-schema.so" && test -L "$libdir/libdtcheck-schema.so.1" || { echo "schema SONAME links missing"; exit 1; }
+test -L "$libdir/libdtcheck-schema.so" && test -L "$libdir/libdtcheck-schema.so.2" || { echo "schema SONAME links missing"; exit 1; }
 fixture=$here/../fixtures/schema
 
 export PKG_CONFIG_PATH=$libdir/pkgconfig

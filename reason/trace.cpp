@@ -1,10 +1,10 @@
-#include "cli/trace.h"
+#include "reason/trace.h"
 
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include "cli/reason_text.h"
+#include "engine/observer.h"
 
 namespace {
 
@@ -218,15 +218,4 @@ dt_result trace_run_in(dt_program *program, const char *value, uci_context *conf
 void trace_free(trace *t) {
   free(t->steps);
   *t = trace{};
-}
-
-const trace_step *deciding_step(const trace &t, const dt_context &ctx) {
-  for (size_t i = t.used; i > 0; --i) {
-    const trace_step &step = t.steps[i - 1];
-    if (step.node < 0) continue;
-    const dt_node &node = ctx.nodes[step.node];
-    if (!step.accepted && node.kind == NODE_CALL && dt_combinator_of(node.checker) == DT_CHECKS_VALUE)
-      return &step;
-  }
-  return t.used > 0 ? &t.steps[0] : nullptr;
 }

@@ -1,4 +1,4 @@
-#include "cli/suggest.h"
+#include "hints/nearest.h"
 
 #include "engine/vocabulary.h"
 
@@ -18,10 +18,9 @@ size_t common_start(std::string_view a, std::string_view b) {
   return at;
 }
 
-// How far a word may be from a name and still be taken for it.
-int tolerance(size_t length) { return length < 4 ? 1 : length < 8 ? 2 : 3; }
-
 }  // namespace
+
+int name_tolerance(size_t length) { return length < 4 ? 1 : length < 8 ? 2 : 3; }
 
 int name_distance(std::string_view a, std::string_view b) {
   if (a.size() > LONGEST || b.size() > LONGEST) return static_cast<int>(LONGEST) + 1;
@@ -47,21 +46,29 @@ int name_distance(std::string_view a, std::string_view b) {
   return last[b.size()];
 }
 
-const char *nearest_datatype_name(std::string_view word) {
-  if (word.empty() || word.size() > LONGEST) return nullptr;
-  const char *nearest = nullptr;
-  int distance = tolerance(word.size()) + 1;
-  size_t prefix = 0;  // of the nearest: a tie goes to the longer common start
-  for (int32_t i = 0; i < DT_CHECKER_COUNT; ++i) {
-    const std::string_view name = dt_vocabulary[i].name;
-    if (name.size() == word.size() && name.compare(word) == 0) return nullptr;
-    const int d = name_distance(word, name);
-    const size_t common = common_start(word, name);
-    if (d < distance || (nearest != nullptr && d == distance && common > prefix)) {
-      distance = d;
-      prefix = common;
-      nearest = dt_vocabulary[i].name;
-    }
+nearest_search nearest_start(std::string_view word, int most) {
+  return nearest_search{word, most, nullptr, most + 1, 0, false};
+}
+
+void nearest_offer(nearest_search *search, std::string_view name, const char *keep) {
+  const std::string_view word = search->word;
+  if (word.empty() || word.size() > LONGEST) return;
+  if (name.size() == word.size() && name.compare(word) == 0) {
+    search->exact = true;
+    return;
   }
-  return nearest;
+  const int d = name_distance(word, name);
+  const size_t common = common_start(word, name);
+  if (d < search->distance || (search->nearest != nullptr && d == search->distance && common > search->prefix)) {
+    search->distance = d;
+    search->prefix = common;
+    search->nearest = keep;
+  }
+}
+
+const char *nearest_datatype_name(std::string_view word) {
+  nearest_search search = nearest_start(word, name_tolerance(word.size()));
+  for (int32_t i = 0; i < DT_CHECKER_COUNT && !search.exact; ++i)
+    nearest_offer(&search, dt_vocabulary[i].name, dt_vocabulary[i].name);
+  return search.exact ? nullptr : search.nearest;
 }

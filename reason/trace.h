@@ -47,8 +47,3 @@ dt_result trace_run(dt_program *program, const char *value, trace *out);
 dt_result trace_run_in(dt_program *program, const char *value, uci_context *config, trace *out);
 
 void trace_free(trace *t);
-
-// The step that says why a value was rejected: the last checker that
-// rejected it, else (only literals refused it) the first step, whose
-// reason is its combinator's; null for an empty trace.
-const trace_step *deciding_step(const trace &t, const dt_context &ctx);

@@ -1,0 +1,233 @@
+// The reason the schema library gives for one value (dts_check_value): an
+// "or" tells the alternative the value came closest to, or every
+// alternative's reason when none stands out; a list's piece is named and
+// its bytes counted in the whole value; the record carries the name, the
+// node, the alternative and the piece.
+#include <stdio.h>
+#include <string.h>
+
+#include <string>
+
+#include <dtcheck-schema.h>
+
+#include "tests/support.h"
+
+namespace {
+
+struct checked_value {
+  int status = -1;
+  int result = -1;
+  dts_reason reason{};
+  char phrase[2048] = "";
+  dts_message failure{};
+
+  checked_value(const char *expression, const char *value) {
+    status = dts_check_value(expression, value, nullptr, &result, &reason, phrase, sizeof phrase, &failure);
+  }
+  std::string text() const { return reason.phrase != nullptr ? std::string(reason.phrase, reason.phrase_length) : ""; }
+  std::string alternative() const {
+    return reason.alternative != nullptr ? std::string(reason.alternative, reason.alternative_length) : "";
+  }
+};
+
+struct or_case {
+  const char *expression, *value;
+  const char *name;    // the reason code's name
+  const char *phrase;  // the whole phrase
+};
+
+const or_case or_cases[] = {
+    // Ports: a number above the maximum is a port; a dash makes a range.
+    {"or(port, portrange)", "65536", "above-maximum", "above the maximum 65535 (as port)"},
+    {"or(port, portrange)", "-1", "negative", "negative (as port)"},
+    {"or(port, portrange)", "80-70", "ports-reversed", "the first port 80 is above the second 70 (as portrange)"},
+    {"or(port, portrange)", "80-", "not-whole-number", "not a whole number (stops at byte 4) (as portrange)"},
+    {"or(port, portrange)", "80-99999", "above-maximum", "above the maximum 65535 (as portrange)"},
+    {"or(port, portrange)", "1-2-3", "not-whole-number", "not a whole number (stops at byte 4) (as portrange)"},
+    {"or(port, portrange)", "abc", "none-matched",
+     "none of the 2 alternatives matched: not a whole number (stops at byte 1) (as port); "
+     "not a whole number (stops at byte 1) (as portrange)"},
+    {"or(port, 'any')", "70000", "above-maximum", "above the maximum 65535 (as port)"},
+    {"or(port, ip4addr, macaddr, ip6addr)", "70000", "above-maximum", "above the maximum 65535 (as port)"},
+    // Channels: between two ranges, each range says how it misses.
+    {"or(range(1, 14), range(36, 165), 'auto')", "20", "none-matched",
+     "none of the 3 alternatives matched: above the maximum 14 (as range(1, 14)); "
+     "below the minimum 36 (as range(36, 165)); not 'auto'"},
+    {"or(range(1, 14), range(36, 165), 'auto')", "200", "none-matched",
+     "none of the 3 alternatives matched: above the maximum 14 (as range(1, 14)); "
+     "above the maximum 165 (as range(36, 165)); not 'auto'"},
+    {"or(range(1, 14), range(36, 165), 'auto')", "aut", "not-the-text", "differs at byte 4 (as 'auto')"},
+    {"or(range(1, 14), range(36, 165), 'auto')", "autox", "not-the-text", "differs at byte 5 (as 'auto')"},
+    {"or(range(1, 14), range(36, 165), 'auto')", "1e3", "none-matched",
+     "none of the 3 alternatives matched: not a whole number (stops at byte 2) (as range(1, 14)); "
+     "not a whole number (stops at byte 2) (as range(36, 165)); not 'auto'"},
+    {"or(uinteger, 'auto')", "-5", "uinteger-start", "begins with '-', not a digit (as uinteger)"},
+    // Addresses and names: the family whose form the value has.
+    {"or(ipaddr, hostname)", "a.b..c", "label-empty", "label 3 is empty (as hostname)"},
+    {"or(ipaddr, hostname)", "2001:db8::12345", "ip6-group-digits", "group 3 has more than 4 digits (as ipaddr)"},
+    {"or(ipaddr, hostname)", "fe80::1::2", "ip6-second-gap", "a second '::' at byte 8 (as ipaddr)"},
+    {"or(ip4addr, 'dhcp')", "10.0.0.256", "ip4-part-above", "part 4 is 256, above 255 (as ip4addr)"},
+    {"or(ip4addr, 'dhcp')", "dhcpx", "not-the-text", "differs at byte 5 (as 'dhcp')"},
+    {"or(ip4addr, port)", "300.1.1.1", "ip4-part-above", "part 1 is 300, above 255 (as ip4addr)"},
+    {"or(cidr4, ip4addr)", "10.0.0.0/33", "prefix-above", "prefix 33 above 32 (as cidr4)"},
+    {"or(macaddr, 'auto')", "00:11:22:33:44", "mac-bytes", "5 of 6 bytes (as macaddr)"},
+    // Enumerations: the word the value begins like, else none of them.
+    {"or('static', 'dhcp', 'dhcpv6', 'none')", "pppoe", "none-matched",
+     "none of the 4 alternatives matched: not 'static'; not 'dhcp'; not 'dhcpv6'; not 'none'"},
+    {"or('psk2', 'sae', 'sae-mixed')", "psk-mixed", "not-the-text", "differs at byte 4 (as 'psk2')"},
+    {"or('esp', 'icmp', 'tcp', 'udp')", "tcp udp", "not-the-text", "differs at byte 4 (as 'tcp')"},
+    {"or('static', 'dhcp', 'dhcpv6', 'none')", "dhcp6", "none-matched",
+     "none of the 4 alternatives matched: not 'static'; not 'dhcp'; not 'dhcpv6'; not 'none'"},
+    {"or(bool, 'maybe')", "mayb", "not-the-text", "differs at byte 5 (as 'maybe')"},
+    // A list of alternatives: the piece, then its alternative.
+    {"list(or(ip4addr, cidr4))", "10.0.0.1 10.0.0.1/33", "prefix-above",
+     "piece 2, '10.0.0.1/33': prefix 33 above 32 (as cidr4)"},
+    // The expression's own elements are alternatives too.
+    {"port, portrange", "65536", "above-maximum", "above the maximum 65535 (as port)"},
+    // Not an "or": no alternative named.
+    {"and(uinteger, max(5))", "9", "above-maximum", "above the maximum 5"},
+    {"not(port)", "80", "argument-matched", "its argument matched"},
+    {"neg(port)", "!x", "not-whole-number", "not a whole number (stops at byte 2)"},
+    {"port", "", "empty", "empty"},
+};
+
+TEST(ValueReason, OrTellsTheAlternativeTheValueCameClosestTo) {
+  for (const or_case &c : or_cases) {
+    const checked_value run(c.expression, c.value);
+    ASSERT_EQ(run.status, DTS_OK) << c.expression;
+    EXPECT_EQ(run.result, 0) << c.expression << " on " << c.value;
+    EXPECT_STREQ(run.reason.name, c.name) << c.expression << " on " << c.value;
+    EXPECT_EQ(run.text(), c.phrase) << c.expression << " on " << c.value;
+    EXPECT_EQ(strlen(run.phrase), run.reason.phrase_length) << c.expression;
+    // The alternative is named in the record exactly when the phrase says "(as ...)".
+    const std::string as = " (as " + run.alternative() + ")";
+    const std::string phrase = c.phrase;
+    const bool named = run.reason.alternative != nullptr;
+    EXPECT_EQ(named, phrase.size() > as.size() && phrase.compare(phrase.size() - as.size(), as.size(), as) == 0)
+        << c.expression << " on " << c.value;
+    EXPECT_EQ(named, run.reason.alternative_place > 0) << c.expression;
+    if (named) {
+      EXPECT_GE(run.reason.alternatives, 2) << c.expression;
+      EXPECT_LE(run.reason.alternative_place, run.reason.alternatives) << c.expression;
+    }
+  }
+}
+
+// A list's reason names its piece, counts bytes in the whole value, and
+// the record places the piece in the value.
+TEST(ValueReason, ListPiecesCountBytesOfTheWholeValue) {
+  const struct {
+    const char *expression, *value, *phrase;
+    int piece, pieces;
+    size_t offset, length;
+  } cases[] = {
+      {"list(ip4addr)", "1.1.1.1 2.2.2.2 3.3.3.3x", "piece 3, '3.3.3.3x': 'x' at byte 24 is not allowed", 3, 3, 16, 8},
+      {"list(port)", "1 2 x", "piece 3, 'x': not a whole number (stops at byte 5)", 3, 3, 4, 1},
+      {"list(port)", "x 1", "piece 1, 'x': not a whole number (stops at byte 1)", 1, 2, 0, 1},
+      {"list(hostname)", "a  b..c", "piece 2, 'b..c': label 2 is empty", 2, 2, 3, 4},
+      {"list(macaddr)", "00:11:22:33:44:55 00:11:22:33:44:5g",
+       "piece 2, '00:11:22:33:44:5g': 'g' at byte 35 is not allowed", 2, 2, 18, 17},
+  };
+  for (const auto &c : cases) {
+    const checked_value run(c.expression, c.value);
+    ASSERT_EQ(run.status, DTS_OK) << c.expression;
+    EXPECT_EQ(run.text(), c.phrase) << c.expression << " on " << c.value;
+    EXPECT_EQ(run.reason.piece, c.piece) << c.value;
+    EXPECT_EQ(run.reason.pieces, c.pieces) << c.value;
+    EXPECT_EQ(run.reason.piece_offset, c.offset) << c.value;
+    EXPECT_EQ(run.reason.piece_length, c.length) << c.value;
+  }
+}
+
+TEST(ValueReason, TheCallAnswersAsDtParseAndTellsFaults) {
+  const struct {
+    const char *expression, *value;
+    int result;
+  } answers[] = {
+      {"port", "80", 2}, {"bool", "yes", 1}, {"hostname", "a.b", 3}, {"port", "x", 0}, {"or(port, 'auto')", "auto", 3},
+  };
+  for (const auto &c : answers) {
+    const checked_value run(c.expression, c.value);
+    EXPECT_EQ(run.status, DTS_OK);
+    EXPECT_EQ(run.result, dt_parse(c.expression, c.value)) << c.expression << " on " << c.value;
+    EXPECT_EQ(run.result, c.result) << c.expression << " on " << c.value;
+    // Accepted: no words, the name "none".
+    if (c.result != 0) {
+      EXPECT_EQ(run.reason.phrase, nullptr);
+      EXPECT_STREQ(run.reason.name, "none");
+    }
+  }
+  const checked_value bad("port)", "5");
+  EXPECT_EQ(bad.status, DTS_ERR_RULES);
+  ASSERT_NE(bad.failure.text, nullptr);
+  EXPECT_EQ(std::string(bad.failure.text).rfind("Syntax error", 0), 0u) << bad.failure.text;
+  EXPECT_EQ(bad.failure.column, 4);
+  int result = 0;
+  dts_reason reason{};
+  EXPECT_EQ(dts_check_value(nullptr, "x", nullptr, &result, &reason, nullptr, 0, nullptr), DTS_ERR_ARGUMENT);
+  EXPECT_EQ(dts_check_value("port", "x", nullptr, nullptr, &reason, nullptr, 0, nullptr), DTS_ERR_ARGUMENT);
+  // No buffer: the record but no phrase.
+  EXPECT_EQ(dts_check_value("port", "x", nullptr, &result, &reason, nullptr, 0, nullptr), DTS_OK);
+  EXPECT_STREQ(reason.name, "not-whole-number");
+  EXPECT_EQ(reason.phrase, nullptr);
+  // A short buffer cuts the phrase, terminated.
+  char small[8];
+  EXPECT_EQ(dts_check_value("or(port, portrange)", "65536", nullptr, &result, &reason, small, sizeof small, nullptr),
+            DTS_OK);
+  EXPECT_STREQ(small, "above t");
+  EXPECT_EQ(reason.phrase_length, 7u);
+}
+
+// The phrase shown safe: escapes as the tool writes them, cut as snprintf.
+TEST(ValueReason, TextIsShownSafe) {
+  const checked_value run("'a'", "\x1b[\\\t\xc3\xa9");
+  char shown[64];
+  const size_t length = dts_reason_text(&run.reason, shown, sizeof shown);
+  EXPECT_STREQ(shown, "differs at byte 1");
+  EXPECT_EQ(length, strlen(shown));
+  const checked_value piece("list(port)", "1 \x1b\\");
+  dts_reason_text(&piece.reason, shown, sizeof shown);
+  EXPECT_STREQ(shown, "piece 2, '\\x1b\\\\': not a whole number (stops at byte 3)");
+  char cut[6];
+  EXPECT_EQ(dts_reason_text(&piece.reason, cut, sizeof cut), strlen(shown));
+  EXPECT_STREQ(cut, "piece");
+  EXPECT_EQ(dts_reason_text(nullptr, cut, sizeof cut), 0u);
+}
+
+// Every code has its name, and none past the last.
+TEST(ValueReason, ReasonNames) {
+  const int count = dts_reason_code_count();
+  ASSERT_GT(count, 70);
+  EXPECT_STREQ(dts_reason_name(0), "none");
+  EXPECT_STREQ(dts_reason_name(16), "above-maximum");
+  EXPECT_EQ(dts_reason_name(count), nullptr);
+  EXPECT_EQ(dts_reason_name(-1), nullptr);
+  for (int code = 0; code < count; ++code) EXPECT_NE(dts_reason_name(code), nullptr) << code;
+}
+
+// The exported names are the manual page's REASONS table, entry for
+// entry and in order.
+TEST(ValueReason, ExportedNamesAreTheManualPagesTable) {
+  FILE *page = fopen(DTCHECK_MANUAL_PAGE, "r");
+  ASSERT_NE(page, nullptr) << DTCHECK_MANUAL_PAGE;
+  std::string text;
+  char block[4096];
+  for (size_t got; (got = fread(block, 1, sizeof block, page)) > 0;) text.append(block, got);
+  fclose(page);
+  const size_t start = text.find("\n.SH REASONS\n");
+  ASSERT_NE(start, std::string::npos);
+  const std::string section = text.substr(start, text.find("\n.SH ", start + 1) - start);
+  std::string listed;  // the table's names (each entry's tag), one a line
+  const std::string tag = "\n.TP 22\n.B ";
+  for (size_t at = section.find(tag); at != std::string::npos; at = section.find(tag, at + 1)) {
+    const size_t end = section.find('\n', at + tag.size());
+    std::string name = section.substr(at + tag.size(), end - at - tag.size());
+    for (size_t dash; (dash = name.find("\\-")) != std::string::npos;) name.replace(dash, 2, "-");
+    listed += name + "\n";
+  }
+  std::string exported;
+  for (int code = 1; code < dts_reason_code_count(); ++code) exported += std::string(dts_reason_name(code)) + "\n";
+  EXPECT_EQ(listed, exported);
+}
+
+}  // namespace
