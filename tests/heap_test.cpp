@@ -450,6 +450,43 @@ TEST(Heap, TypedLookupAnswersWithoutMemoryForItsIndex) {
   }
 }
 
+// Reading a package takes a handful of blocks whatever its size: the text,
+// the arena's blocks and the name index, never an allocation per option or
+// per value. Between 1,000 and 100,000 values, however the values are
+// written, only the blocks that double in size add up.
+TEST(Heap, ReadingAPackageAllocatesBlocksNotValues) {
+  SKIP_WITHOUT_COUNTERS();
+  struct shape {
+    const char *name;
+    std::string (*line)(const std::string &name, const std::string &number);  // one value
+  };
+  const shape shapes[] = {
+      {"plain", [](const std::string &n, const std::string &i) { return "\toption o" + n + " '10.0.0." + i + "'\n"; }},
+      {"bare", [](const std::string &n, const std::string &i) { return "\toption o" + n + " v" + i + "\n"; }},
+      {"list", [](const std::string &n, const std::string &i) { return "\tlist l" + n + " 'item " + i + "'\n"; }},
+      {"general",
+       [](const std::string &n, const std::string &i) { return "\toption o" + n + " \"v" + i + "\" # a comment\n"; }}};
+  for (const shape &sh : shapes) {
+    SCOPED_TRACE(sh.name);
+    long allocations[2] = {0, 0};
+    const int sizes[2] = {1000, 100000};
+    for (int which = 0; which < 2; ++which) {
+      std::string text;
+      for (int i = 0; i < sizes[which]; ++i) {
+        if (i % 10 == 0) text += "config t\n";  // anonymous, ten values each
+        text += sh.line(std::to_string(i % 10), std::to_string(i));
+      }
+      uci_package *package = nullptr;
+      const usage used = measure([&] { uci_parse_buffer("p", text.data(), text.size(), &package); });
+      ASSERT_NE(package, nullptr);
+      uci_package_free(package);
+      allocations[which] = used.allocations;
+    }
+    EXPECT_LE(allocations[0], 8);
+    EXPECT_LE(allocations[1] - allocations[0], 12);
+  }
+}
+
 // The counters themselves see what they are meant to see.
 TEST(Heap, CountersSeeAllocationsAndOpens) {
   SKIP_WITHOUT_COUNTERS();
