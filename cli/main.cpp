@@ -69,10 +69,11 @@ int run(tool_options &options) {
   static explained_program explained;
   dt_program &program = explained.program;
   // Under --json the syntax fault is an object on standard output instead
-  // of the engine's bare line, so that every line there is JSON.
-  explained.notes.quiet = mode.json;
+  // of the engine's bare line, so that every line there is JSON; under -q
+  // standard output stays empty, the fault told on standard error alone.
+  explained.notes.quiet = mode.json || mode.quiet;
   if (!dt_prepare(&program, code, &explained.notes)) {
-    if (mode.json) json_syntax_fault(stdout, code, explained.notes);
+    if (mode.json && !mode.quiet) json_syntax_fault(stdout, code, explained.notes);
     fflush(stdout);
     tell_syntax_fault(stderr, code, explained.notes);
     return finish_output(EXIT_USAGE);
