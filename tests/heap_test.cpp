@@ -409,6 +409,9 @@ TEST(Heap, TypedLookupAnswersWithoutMemoryForItsIndex) {
   for (int i = 0; i < sections; ++i) {
     const std::string n = std::to_string(i);
     text += "config s 's" + n + "'\n\toption name 'n" + n + "'\n\tlist member 'm" + n + "'\n\tlist member 'k" + n + "'\n";
+    // Options enough that the table of the questions' keys grows too.
+    for (const char *extra : {"e0", "e1", "e2", "e3", "e4", "e5", "e6", "e7", "e8", "e9", "e10", "e11"})
+      text += std::string("\toption ") + extra + " 'v" + n + "'\n";
   }
   // Values of the prefix and a number; those below `sections` are held
   // when `held` says so.
@@ -418,7 +421,10 @@ TEST(Heap, TypedLookupAnswersWithoutMemoryForItsIndex) {
     bool held;
   };
   const question questions[] = {
-      {"name", 'n', true}, {"member", 'm', true}, {"member", 'k', true}, {nullptr, 's', true}, {"name", 'm', false}};
+      {"name", 'n', true}, {"member", 'm', true}, {"member", 'k', true}, {nullptr, 's', true}, {"name", 'm', false},
+      {"e0", 'v', true},   {"e1", 'v', true},     {"e2", 'v', true},     {"e3", 'v', true},   {"e4", 'v', true},
+      {"e5", 'v', true},   {"e6", 'v', true},     {"e7", 'v', true},     {"e8", 'v', true},   {"e9", 'v', true},
+      {"e10", 'n', false}, {"e11", 'v', true}};
   // Wrong answers with `granted` allocations (negative: all), and how
   // many were asked for.
   auto ask_all = [&](long granted, long *asked) {
@@ -442,8 +448,9 @@ TEST(Heap, TypedLookupAnswersWithoutMemoryForItsIndex) {
   long needed = 0;
   EXPECT_EQ(ask_all(-1, &needed), 0);
   // The index takes a few tables (the keys, which grow, and the values,
-  // sized once per key), so each failure falls on another of them.
-  EXPECT_GE(needed, 4);
+  // sized once per key and grown by the keys after the first), so each
+  // failure falls on another of them.
+  EXPECT_GE(needed, 5);
   for (long granted = 0; granted < needed; ++granted) {
     long asked = 0;
     EXPECT_EQ(ask_all(granted, &asked), 0) << "allocations granted: " << granted;
