@@ -306,6 +306,7 @@ TEST(InferEnumeration, VocabulariesAgainstFreeText) {
       {"texts of spaces", in_trees(6, {"Le Wifi", "My Net"}), "string"},
       {"paths", in_trees(6, {"/etc/a", "/etc/b"}), "string"},
       {"a numbered family", in_trees(6, {"lan1", "lan2", "lan3", "lan4", "eth0", "eth1", "lan1"}), "uciname"},
+      {"numbers with a letter are no family", in_trees(6, {"2g", "5g", "6g", "5g"}), "or('2g', '5g', '6g')"},
       {"a vocabulary", in_trees(6, {"psk2", "sae", "sae-mixed", "sae"}), "or('psk2', 'sae', 'sae-mixed')"},
       {"a rare word of the vocabulary", {{"ap", "ap"}, {"ap"}, {"ap", "sta"}, {"ap"}}, "or('ap', 'sta')"},
   };
@@ -391,6 +392,17 @@ TEST(InferShape, SharedShapesBecomeRegexOrLength) {
     EXPECT_EQ(expression_of(got.schema, std::string("pkg.@kind.") + c.option), c.expected) << c.what;
     EXPECT_EQ(got.errors, "") << c.what;
   }
+  // A passphrase far below the others is an outlier of the floor; one just
+  // below them lowers it.
+  for (const char *lone : {"abc123", "abcdefghi"}) {
+    scratch_dir floor;
+    std::vector<std::vector<std::string>> trees = one_each(keys);
+    trees[7][0] = lone;
+    const inferred got = run_infer(write_fleet(floor, "key", trees));
+    const bool far = strlen(lone) < 8;
+    EXPECT_EQ(expression_of(got.schema, "pkg.@kind.key"), far ? "string(10)" : "string(9)") << lone;
+    EXPECT_EQ(got.errors.find("'abc123' is not string(10)") != std::string::npos, far) << got.errors;
+  }
   // A lower-case code among 24 values of the shape is its outlier.
   scratch_dir root;
   std::vector<std::vector<std::string>> trees = in_trees(6, {"DE", "US", "GB", "FR"});
@@ -435,6 +447,17 @@ TEST(InferOutlier, KeptOutOfTheRuleAndReported) {
                              "/dhcp\",\"line\":4,\"package\":\"dhcp\",\"section\":null,\"type\":\"host\",\"index\":1,"
                              "\"option\":\"mac\",\"value\":\"02:00:00:00:06\",\"rule\":\"macaddr\",\"outliers\":1,"
                              "\"values\":30,\"outlier_trees\":1,\"trees\":10}\n");
+  // Two misfits of 30 values are more than 1 in 20: evidence too.
+  scratch_dir twice;
+  std::vector<std::string> two_bad;
+  for (int t = 0; t < 10; ++t) {
+    std::string text;
+    for (int h = 0; h < 3; ++h)
+      text += "config host\n\toption mac '" + std::string(t < 2 && h == 0 ? "02:00:00:00:00" : "02:00:00:00:00:0" + std::to_string(h)) + "'\n";
+    write_tree(twice, "d" + std::to_string(t), {{"dhcp", text}});
+    two_bad.push_back(twice.at("d" + std::to_string(t)));
+  }
+  EXPECT_EQ(expression_of(run_infer(two_bad).schema, "dhcp.@host.mac"), "string");
   // Below 20 values one misfit is evidence: the rule takes it.
   const inferred few = run_infer({dirs.begin(), dirs.begin() + 6});
   const inferred with_bad = run_infer({dirs.begin() + 1, dirs.begin() + 7});
@@ -566,6 +589,25 @@ TEST(InferReference, APolicyWordIsNoReference) {
     plain.push_back(bare.at("d" + std::to_string(t)));
   }
   EXPECT_EQ(expression_of(run_infer(plain).schema, "firewall.@defaults.input"), "uci('firewall', '@zone', 'forward')");
+}
+
+// A vocabulary shared by options of a package: a default policy seen only
+// as REJECT takes the words of the zones' policies, which hold it.
+TEST(InferEnumeration, AVocabularySharedByOptionsOfAPackage) {
+  scratch_dir root;
+  std::vector<std::string> dirs;
+  for (int t = 0; t < 6; ++t) {
+    write_tree(root, "d" + std::to_string(t),
+               {{"firewall", "config defaults\n\toption forward 'REJECT'\n" +
+                                 sections_of("rule", "target", {"ACCEPT", "DROP", "REJECT", "ACCEPT"}) +
+                                 sections_of("redirect", "target", {"DNAT", "DNAT"})}});
+    dirs.push_back(root.at("d" + std::to_string(t)));
+  }
+  const inferred got = run_infer(dirs);
+  EXPECT_EQ(expression_of(got.schema, "firewall.@defaults.forward"), "or('ACCEPT', 'DROP', 'REJECT')");
+  EXPECT_NE(evidence_of(got.schema, "firewall.@defaults.forward").find("decided: vocabulary shared"), std::string::npos);
+  // DNAT is in no other vocabulary.
+  EXPECT_EQ(expression_of(got.schema, "firewall.@redirect.target"), "'DNAT'");
 }
 
 // References need several values, of more than one name.
