@@ -127,7 +127,15 @@ timing time_once(const schema &rules, const tree &t, const char *dir, bool schem
       if (store == nullptr || uci_set_confdir(store, dir) != UCI_OK) abort();
       int32_t package = 0;
       long again = 0;
-      const check_request read_first{&rules, store, dir, &package, 1, false, nullptr, count_violation, &again, nullptr};
+      // Named members: what the request gains later starts out null.
+      check_request read_first{};
+      read_first.rules = &rules;
+      read_first.store = store;
+      read_first.confdir = dir;
+      read_first.packages = &package;
+      read_first.package_count = 1;
+      read_first.sink = count_violation;
+      read_first.sink_data = &again;
       if (schema_check(read_first, nullptr) != DTS_OK) abort();
       again = 0;
       const double walk_start = now_ns();

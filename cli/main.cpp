@@ -69,10 +69,11 @@ int run(tool_options &options) {
   static explained_program explained;
   dt_program &program = explained.program;
   // Under --json the syntax fault is an object on standard output instead
-  // of the engine's bare line, so that every line there is JSON.
-  explained.notes.quiet = mode.json;
+  // of the engine's bare line, so that every line there is JSON; under -q
+  // standard output stays empty, the fault told on standard error alone.
+  explained.notes.quiet = mode.json || mode.quiet;
   if (!dt_prepare(&program, code, &explained.notes)) {
-    if (mode.json) json_syntax_fault(stdout, code, explained.notes);
+    if (mode.json && !mode.quiet) json_syntax_fault(stdout, code, explained.notes);
     fflush(stdout);
     tell_syntax_fault(stderr, code, explained.notes);
     return finish_output(EXIT_USAGE);
@@ -83,11 +84,13 @@ int run(tool_options &options) {
 
   bool any_none = false;
   bool read_error = false;
+  bool too_long = false;
   if (at >= operand_count) {
     const bulk_totals totals = reporting ? report_lines(&explained, stdin, mode)
                                          : check_lines(&program, stdin, stdout, mode.quiet);
     any_none = totals.any_none;
     read_error = totals.read_error;
+    too_long = tell_too_long_line(stderr, totals);
   }
   for (; at < operand_count; ++at) {
     if (strcmp(operands[at], "-") == 0) {
@@ -96,6 +99,7 @@ int run(tool_options &options) {
                                            : check_lines(&program, stdin, stdout, mode.quiet);
       any_none = any_none || totals.any_none;
       read_error = read_error || totals.read_error;
+      too_long = tell_too_long_line(stderr, totals) || too_long;
       continue;
     }
     const dt_result result =
@@ -109,6 +113,7 @@ int run(tool_options &options) {
     fputs("dtcheck: input or output error\n", stderr);
     return EXIT_USAGE;
   }
+  if (too_long) return EXIT_USAGE;
   if (faulty && options.strict_expression) return EXIT_USAGE;
   return any_none ? EXIT_SOME_NONE : EXIT_MATCHED;
 }

@@ -1,11 +1,13 @@
 // Before editing anything here, read CONTRIBUTING.md at the project root.
 // Fuzz target on the schema reader. The input is a schema file. A read that
 // fails must say why, one line per bad rule; a read that succeeds must give
-// rules whose parts make up their path, and is then checked against a small
-// store, strict and not, as text, JSON, GitHub annotations, a SARIF log that
-// must parse and with the trace, every violation
-// pointing at a rule of the schema or at a package it names, and the same
-// violations as a plain walk that asks dt_parse of every value.
+// rules whose parts make up their path and that format back to themselves,
+// and is then checked against a small store, strict and not, as text, JSON,
+// GitHub annotations, a SARIF log that must parse and with the trace, every
+// violation pointing at a rule of the schema or at a package it names, and
+// the same violations as a plain walk that asks dt_parse of every value;
+// then once more as a run, whose unused and duplicate rules each name a
+// rule of the schema.
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -36,7 +38,9 @@ struct checked {
 
 bool names_rule(const schema &s, const dts_violation &found) {
   for (int32_t i = 0; i < s.rule_count; ++i)
-    if (s.rules[i].line == found.rule_line) return true;
+    if (s.rules[i].line == found.rule_line && found.rule_file != nullptr &&
+        strcmp(s.files[s.rules[i].file], found.rule_file) == 0)
+      return true;
   return false;
 }
 
@@ -56,6 +60,10 @@ int look_at(void *data, const dts_violation *v) {
   if ((found.trace != nullptr) != (found.kind == DTS_VALUE && c->style.explain)) c->broken = true;
   if (found.value != nullptr && strlen(found.value) != found.value_length) c->broken = true;
   if (found.line < 0 || found.index < -1 || found.item < -1) c->broken = true;
+  if (found.severity != DTS_ERROR && found.severity != DTS_WARNING) c->broken = true;
+  const bool of_rule = found.kind == DTS_UNUSED_RULE || found.kind == DTS_DUPLICATE_RULE;
+  if (of_rule && (found.reason.text == nullptr || found.rule_line == 0)) c->broken = true;
+  if (found.kind == DTS_LIKELY_TYPO && (found.suggestion == nullptr || found.severity != DTS_WARNING)) c->broken = true;
   report_violation(&c->style, v);
   return 0;
 }
@@ -88,6 +96,21 @@ void check_sarif(const schema &s, bool strict) {
   const bool parses = json_check::whole(std::string_view(text, length));
   free(text);
   if (status != DTS_OK || !parses) __builtin_trap();
+}
+
+// A run of the store twice: what the rules matched, told once.
+void check_run(const schema &s, bool strict) {
+  checked c{&s, report_style{sink_file, output_format::text}, false};
+  dts_run *run = nullptr;
+  if (dts_run_start(&s, &run) != DTS_OK) return;
+  for (int i = 0; i < 2; ++i)
+    if (dts_run_check(run, store->path().c_str(), nullptr, 0, strict ? DTS_STRICT : 0, look_at, &c, nullptr,
+                      nullptr) != DTS_OK)
+      __builtin_trap();
+  size_t told = 0;
+  if (dts_run_finish(run, strict ? DTS_STRICT : 0, look_at, &c, &told) != DTS_OK || c.broken) __builtin_trap();
+  if (told > static_cast<size_t>(s.rule_count)) __builtin_trap();
+  dts_run_free(run);
 }
 
 // The walk and its shortcuts against the plain walk, record for record.
@@ -152,9 +175,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const schema_rule &rule = s.rules[i];
     std::string path = std::string(rule.package) + "." + std::string(rule.section);
     if (!rule.of_section) path += "." + std::string(rule.option);
-    if (path != rule.path || rule.program >= s.program_count || (rule.program < 0) != rule.of_section)
-      __builtin_trap();
+    // Only a section rule, or a required one with a condition, has no
+    // expression.
+    const bool bare = rule.of_section || (rule.required && rule.condition != nullptr);
+    if (path != rule.path || rule.program >= s.program_count || (rule.program < 0 && !bare)) __builtin_trap();
     if (rule.line < 1 || static_cast<size_t>(rule.line) > lines) __builtin_trap();
+    // A rule formats to a line that reads back as the same rule.
+    dts_rule record{};
+    if (dts_rule_at(&s, static_cast<size_t>(i), &record) != DTS_OK) __builtin_trap();
+    std::string line(dts_format_rule(&record, nullptr, 0), '\0');
+    dts_format_rule(&record, line.data(), line.size() + 1);
+    schema again;
+    if (schema_read_text("s", line.data(), line.size(), &again, nullptr, nullptr) != DTS_OK) __builtin_trap();
+    dts_rule back{};
+    dts_rule_at(&again, 0, &back);
+    std::string line_again(dts_format_rule(&back, nullptr, 0), '\0');
+    dts_format_rule(&back, line_again.data(), line_again.size() + 1);
+    if (line != line_again) __builtin_trap();
+    schema_release(&again);
   }
   compare_with_plain_walk(s, false);
   compare_with_plain_walk(s, true);
@@ -163,6 +201,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   check(s, true, size % 2 == 0 ? output_format::json : output_format::text, true);
   check(s, size % 3 == 0, output_format::github, false);
   check_sarif(s, size % 3 != 0);
+  check_run(s, size % 3 == 0);
   schema_release(&s);
   return 0;
 }

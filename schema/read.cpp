@@ -18,7 +18,6 @@
 
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 bool is_name(std::string_view text, bool dash) {
   if (text.empty()) return false;
@@ -102,7 +101,8 @@ bool out_of_memory(reading *r) {
 
 bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-// A word of a rule: white space outside quotes and parentheses ends it.
+// A word of a rule: white space (as the compiler skips it) outside quotes
+// and parentheses ends it.
 struct word {
   char *start, *end;
   std::string_view text() const { return std::string_view(start, static_cast<size_t>(end - start)); }
@@ -113,7 +113,7 @@ struct word {
 // that starts a word: a comment, for no valid expression has one there.
 word next_word(char **at, char *end) {
   char *p = *at;
-  while (p != end && is_blank(*p)) ++p;
+  while (p != end && is_space(*p)) ++p;
   if (p == end || *p == '#') {
     *at = end;
     return word{end, end};
@@ -134,7 +134,7 @@ word next_word(char **at, char *end) {
       ++depth;
     } else if (c == ')') {
       if (depth > 0) --depth;
-    } else if (is_blank(c) && depth == 0) {
+    } else if (is_space(c) && depth == 0) {
       break;
     }
   }
@@ -417,7 +417,8 @@ bool read_words(reading *r, int line, char *at, char *end, rule_words *out) {
   if (w.is("when")) {
     const char *when = w.start;
     w = next_word(&at, end);
-    if (w.start == end) return complain(r, line, when, "expected an option after", "when"), false;
+    if (w.start == end)
+      return complain(r, line, when, "expected an option after", std::string_view(when, 4)), false;
     out->condition.start = w.start;
     out->when_absent = w.start[0] == '!';
     out->when_option = word{w.start + (out->when_absent ? 1 : 0), w.end};
@@ -438,7 +439,9 @@ bool read_words(reading *r, int line, char *at, char *end, rule_words *out) {
     w = next_word(&at, end);
     const size_t length = static_cast<size_t>(w.end - w.start);
     if (length < 2 || (w.start[0] != '\'' && w.start[0] != '"') || w.end[-1] != w.start[0])
-      return complain(r, line, w.start == end ? keyword : w.start, "expected a quoted text after", "message"), false;
+      return complain(r, line, w.start == end ? keyword : w.start, "expected a quoted text after",
+                      std::string_view(keyword, 7)),
+             false;
     out->message = word{w.start + 1, w.end - 1};
     w = next_word(&at, end);
     if (w.start != end) return complain(r, line, w.start, "expected the line's end after the message, found", w.text()), false;
@@ -458,14 +461,14 @@ void read_line(reading *r, int line, char *text, size_t length) {
     r->shown_room = length;
   }
   if (length != 0) memcpy(r->shown, text, length);
-  while (length > 0 && text[length - 1] == '\r') --length;
+  while (length > 0 && is_space(text[length - 1])) --length;
   if (const void *nul = memchr(text, '\0', length)) return complain(r, line, static_cast<const char *>(nul), "NUL byte");
   char *at = text, *end = text + length;
-  while (at != end && is_blank(*at)) ++at;
+  while (at != end && is_space(*at)) ++at;
   if (at == end || *at == '#') return;
 
   char *path = at;
-  while (at != end && !is_blank(*at)) ++at;
+  while (at != end && !is_space(*at)) ++at;
   const std::string_view path_text(path, static_cast<size_t>(at - path));
   path_parts parts;
   if (!cut_path(r, line, path_text, &parts)) return;
@@ -606,18 +609,17 @@ const char *file_reason(int error) {
   }
 }
 
-// The file read to its end, whatever it is (a pipe too).
+// The file read to its end: a regular file only, opened without waiting,
+// so that a FIFO with no writer cannot hold the load up.
 int read_file(reading *r, char **text, size_t *length) {
-  const int fd = open(r->file, O_RDONLY | O_CLOEXEC);
   const char *reason = nullptr;
-  if (fd < 0) {
-    reason = file_reason(errno);
-  } else {
-    int error = 0;
+  int error = 0;
+  const int fd = open_regular_file(r->file, &reason, &error);
+  if (fd >= 0) {
     reason = read_whole_file(fd, WHOLE_FILE_TO_END, text, length, &error);
-    if (error != 0) reason = file_reason(error);
     close(fd);
   }
+  if (error != 0) reason = file_reason(error);
   if (reason == nullptr) return DTS_OK;
   tell(r, message_of(DTS_ERR_FILE, r->file, reason));
   return r->status = DTS_ERR_FILE;

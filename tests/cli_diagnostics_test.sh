@@ -12,6 +12,8 @@ fail() {
   failures=$((failures + 1))
 }
 have_jq=false
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
 if command -v jq >/dev/null || [ "${CI:-}" = true ]; then have_jq=true; fi
 
 # fault EXPRESSION STDOUT PHRASE POSITION [TOKEN [SUGGESTION]]: a malformed
@@ -106,6 +108,20 @@ left 'port, range\' number "element 'range\\\\' is ignored: it ends in a backsla
 # No warning when nothing is left out.
 [ -z "$("$tool" 'or(port, range(1, 5))' 80 2>&1 >/dev/null)" ] || fail "a warning for a whole expression"
 
+# -q keeps standard output empty for a malformed expression too: the fault
+# is told on standard error, as without -q, and the exit status is 2.
+for code in 'or(port, portrnge)' 'port x' "$(printf 'or(%s)' "$(seq -s, 0 30)")" "'a,b'"; do
+  for flags in -q "-q --json" "-q --explain"; do
+    # shellcheck disable=SC2086
+    out=$("$tool" $flags "$code" 80 2>"$scratch/err")
+    status=$?
+    [ "$status" = 2 ] || fail "[$code] $flags: status $status"
+    [ -z "$out" ] || fail "[$code] $flags: standard output [$out]"
+    [ "$(cat "$scratch/err")" = "$("$tool" "$code" 80 2>&1 >/dev/null)" ] ||
+      fail "[$code] $flags: standard error [$(cat "$scratch/err")] is not what it is without -q"
+  done
+done
+
 # defect EXPRESSION RESULT PHRASE POSITION: an expression that compiles with
 # a fault the engine takes without a word. The same lines on standard error
 # in every mode, the answer and the exit status those of dt_parse; under
@@ -139,9 +155,6 @@ defect() {
   "$tool" -q --strict-expression "$code" 80 2>/dev/null
   [ $? = 2 ] || fail "[$code] -q --strict-expression: not status 2"
 }
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-
 defect 'range(1)' none "'range(1)' lacks its max: range(min, max) takes 2 arguments" 0
 defect 'min()' none "'min()' has no argument: min(minimum) takes 1 argument" 0
 defect 'or(port, range(1))' number "'range(1)' lacks its max: range(min, max) takes 2 arguments" 9

@@ -34,8 +34,10 @@ caret=$("$tool" --explain "integer, " 1 2>&1 >/dev/null | tail -n +2)
 
 # --json: every line parses, and each value comes back as it went in.
 json_round_trips() {
-  # Bytes that are no UTF-8 come back as the code point of the byte's value.
-  # ("-" alone would mean standard input, so byte 45 goes in as "--".)
+  # Bytes that are no UTF-8 are written \udcXX, a lone surrogate, which jq
+  # reads as U+FFFD (ef bf bd): never as another character, and the line
+  # holds the byte's value. ("-" alone would mean standard input, so byte
+  # 45 goes in as "--".)
   hostile=()
   for byte in $(seq 1 255); do
     printf -v one "\\x$(printf %02x "$byte")"
@@ -46,8 +48,7 @@ json_round_trips() {
     local b=$1
     if [ "$b" = 45 ]; then printf 2d2d
     elif [ "$b" -lt 128 ]; then printf %02x "$b"
-    elif [ "$b" -lt 192 ]; then printf c2%02x "$b"
-    else printf c3%02x $((b - 64)); fi
+    else printf efbfbd; fi
 }
 for flags in --json "--json --explain"; do
   out=$("$tool" $flags -- string "${hostile[@]}")
@@ -59,11 +60,15 @@ for flags in --json "--json --explain"; do
     i=$((i + 1))
   done < <(jq -j '.value, "\u0000"' <<<"$out")
   [ $i = 256 ] || fail "$flags: jq read $((i - 1)) values"
+  for byte in $(seq 128 255); do
+    grep -q "^{\"value\":\"$(printf '\\\\udc%02x' "$byte")\"" <<<"$(sed -n "${byte}p" <<<"$out")" ||
+      fail "$flags: byte $byte is not written \\udc$(printf %02x "$byte"): $(sed -n "${byte}p" <<<"$out")"
+  done
   [ "$(jq -r .result <<<"$out" | sort -u)" = string ] || fail "$flags: results"
 done
 # Well-formed UTF-8 comes back byte for byte; broken sequences as their bytes.
 mixed=($'caf\xc3\xa9' $'\xe2\x82\xac \xf0\x9f\x98\x80' $'\xc3\x28' $'\xc0\xaf' $'\xed\xa0\x80' $'\xe2\x82' $'\xc2\x85' '"\\')
-want=(636166c3a9 e282ac20f09f9880 c38328 c380c2af c3adc2a0c280 c3a2c282 c285 225c5c)
+want=(636166c3a9 e282ac20f09f9880 efbfbd28 efbfbdefbfbd efbfbdefbfbdefbfbd efbfbdefbfbd c285 225c5c)
 out=$("$tool" --json --explain 'list(string)' "${mixed[@]}")
 i=0
 while IFS= read -r -d '' back; do

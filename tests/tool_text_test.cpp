@@ -47,12 +47,12 @@ const text_case CASES[] = {
     {"\xe2\x82\xac \xf0\x9f\x98\x80", "\"\xe2\x82\xac \xf0\x9f\x98\x80\"", "\\xe2\\x82\\xac \\xf0\\x9f\\x98\\x80"},
     {"\xc2\x9b" "1m", "\"\\u009b1m\"", "\\xc2\\x9b1m"},                     // a C1 control (CSI)
     {"\xc2\x80\xc2\x9f\xc2\xa0", "\"\\u0080\\u009f\xc2\xa0\"", "\\xc2\\x80\\xc2\\x9f\\xc2\\xa0"},  // C1's ends; U+00A0 is text
-    {"\xff\xfe", "\"\\u00ff\\u00fe\"", "\\xff\\xfe"},                      // no UTF-8 at all
-    {"\xc3", "\"\\u00c3\"", "\\xc3"},                                      // cut short
-    {"\xc0\xaf", "\"\\u00c0\\u00af\"", "\\xc0\\xaf"},                      // overlong "/"
-    {"\xed\xa0\x80", "\"\\u00ed\\u00a0\\u0080\"", "\\xed\\xa0\\x80"},      // a surrogate
-    {"\xf4\x90\x80\x80", "\"\\u00f4\\u0090\\u0080\\u0080\"", "\\xf4\\x90\\x80\\x80"},  // above U+10FFFF
-    {"\xe2\x82" "a", "\"\\u00e2\\u0082a\"", "\\xe2\\x82a"},                // broken inside
+    {"\xff\xfe", "\"\\udcff\\udcfe\"", "\\xff\\xfe"},                      // no UTF-8 at all
+    {"\xc3", "\"\\udcc3\"", "\\xc3"},                                      // cut short
+    {"\xc0\xaf", "\"\\udcc0\\udcaf\"", "\\xc0\\xaf"},                      // overlong "/"
+    {"\xed\xa0\x80", "\"\\udced\\udca0\\udc80\"", "\\xed\\xa0\\x80"},      // a surrogate
+    {"\xf4\x90\x80\x80", "\"\\udcf4\\udc90\\udc80\\udc80\"", "\\xf4\\x90\\x80\\x80"},  // above U+10FFFF
+    {"\xe2\x82" "a", "\"\\udce2\\udc82a\"", "\\xe2\\x82a"},                // broken inside
 };
 
 TEST(ToolText, JsonAndShownForms) {

@@ -13,6 +13,13 @@ void put_unicode_escape(FILE *out, uint8_t code) {
   fwrite(escape, 1, sizeof escape, out);
 }
 
+// A byte of no UTF-8 (0x80 to 0xff) as the lone low surrogate U+DC80 + its
+// value: no text holds one, so it never reads back as another character.
+void put_byte_escape(FILE *out, uint8_t byte) {
+  const char escape[] = {'\\', 'u', 'd', 'c', HEX[byte >> 4], HEX[byte & 0xf]};
+  fwrite(escape, 1, sizeof escape, out);
+}
+
 }  // namespace
 
 void json_put_string(FILE *out, std::string_view text) {
@@ -35,7 +42,7 @@ void json_put_string(FILE *out, std::string_view text) {
     }
     const size_t length = utf8_sequence_length(text, at);
     if (length == 0) {
-      put_unicode_escape(out, byte);  // not UTF-8: the byte's own value
+      put_byte_escape(out, byte);  // not UTF-8
       ++at;
     } else if (length == 2 && byte == 0xc2 && static_cast<uint8_t>(text[at + 1]) < 0xa0) {
       put_unicode_escape(out, static_cast<uint8_t>(text[at + 1]));  // a C1 control

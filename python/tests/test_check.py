@@ -2,6 +2,7 @@
 for every pair of a table of expressions and values, str or bytes, and the
 same message and place for each malformed expression."""
 
+import json
 import subprocess
 import threading
 from pathlib import Path
@@ -194,3 +195,20 @@ def test_version_is_the_libraries_and_the_packages(tool):
     assert f'version = "{dtcheck.__version__}"' in pyproject
     with pytest.raises(AttributeError):
         dtcheck.__no_such_thing__
+
+
+def test_json_gives_every_byte_back(tool):
+    # Bytes that are no UTF-8 come as \udcXX in every field of the tool's
+    # JSON, which Python's surrogateescape turns back into the bytes: no
+    # byte reads back as another character, and well-formed UTF-8 stays.
+    value = bytes(range(1, 256)) + "é€😀".encode() + b"\xe2\x82a\xed\xa0\x80\xc0\xaf"
+    literal = b"'" + value.replace(b"\\", b"\\\\").replace(b"'", b"\\'").replace(b",", b"\\,") \
+        .replace(b"(", b"\\(").replace(b")", b"\\)") + b"'"
+    run = subprocess.run([tool, "--json", "--explain", literal, value], capture_output=True, check=False)
+    assert run.returncode == 0, run.stderr
+    record = json.loads(run.stdout.decode("utf-8"))
+    back = lambda text: text.encode("utf-8", "surrogateescape")
+    assert back(record["value"]) == value
+    assert back(record["trace"]["text"]) == literal
+    assert back(record["trace"]["value"]) == value
+    assert "\u00d0" not in record["value"] and "\udcd0" in record["value"]
