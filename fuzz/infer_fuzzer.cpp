@@ -66,8 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   int64_t violations = 0;
   for (const std::string &dir : trees) {
     if (rules != nullptr && dts_check(rules, dir.c_str(), nullptr, 0, 0,
-                                      [](void *data, const dts_violation *v) {
-                                        if (v->severity == DTS_ERROR) ++*static_cast<int64_t *>(data);
+                                      [](void *count, const dts_violation *v) {
+                                        if (v->severity == DTS_ERROR) ++*static_cast<int64_t *>(count);
                                         return 0;
                                       },
                                       &violations, nullptr, nullptr) != DTS_OK)
