@@ -49,8 +49,13 @@ extern "C" {
 #define DTS_ERROR 0
 #define DTS_WARNING 1 /* told, but no failure */
 
-/* A failure, or one bad rule of a schema. Texts live until the callback
- * returns (or, given to dts_check, until the next call with the record). */
+/* A failure, or one bad rule of a schema. Told to a callback, its texts
+ * live until the callback returns. Filled in by dts_check or
+ * dts_check_value as the failure record, its texts are constants of the
+ * library or point into what the caller passed, never copies: `source` is
+ * the call's `confdir` (dts_check_value's: its `expression`), `subject`
+ * points into the package name at fault (the caller's `packages[i]`), or
+ * into the expression; so they live as long as those texts, and no longer. */
 typedef struct dts_message {
   int status;          /* the DTS_ERR_ code the call answers */
   const char *source;  /* the schema's name as given, or the store directory; zero-terminated */

@@ -903,6 +903,10 @@ TEST(SchemaLibrary, CheckFailuresAreRecords) {
   const char *unknown[] = {"p", "q"};
   EXPECT_EQ(dts_check(rules, dir.c_str(), unknown, 2, 0, stop_now, &calls, nullptr, &failure), DTS_ERR_ARGUMENT);
   EXPECT_EQ(std::string(failure.subject, failure.subject_length), "q");
+  // The record's texts are the caller's own, as the header says: a caller
+  // that frees them first has freed the record's too.
+  EXPECT_EQ(failure.subject, unknown[1]);
+  EXPECT_EQ(failure.source, dir.c_str());
   EXPECT_EQ(dts_check(rules, dir.c_str(), nullptr, 0, 1u << 31, stop_now, &calls, nullptr, &failure), DTS_ERR_ARGUMENT);
   EXPECT_EQ(dts_check(rules, nullptr, nullptr, 0, 0, stop_now, &calls, nullptr, &failure), DTS_ERR_ARGUMENT);
   EXPECT_EQ(calls, 0);
