@@ -124,7 +124,12 @@ int dts_rule_at(const dts_schema *schema, size_t index, dts_rule *out);
 
 /* Writes `rule` as one schema line (no newline) into `buffer`, zero-
  * terminated when size > 0, as snprintf does; the length of the whole
- * line. Reading the line back gives the same rule. */
+ * line. Reading the line back gives the same rule: a rule that would not
+ * (a newline or other bytes a line cannot hold in a name or the
+ * expression, a name the reader refuses, no section and no type, an
+ * expression that does not compile, a flag word as the expression) is
+ * refused with 0, which no line is, and an empty buffer; so is a null rule
+ * or package, or no memory left to read the line back. */
 size_t dts_format_rule(const dts_rule *rule, char *buffer, size_t size);
 
 /* The packages the schema names, in the order of their first rule. */
