@@ -186,22 +186,32 @@ class Violation:
             where += f"[{self.item}]"
         reason = self.reason.text if self.reason is not None and self.reason.text is not None else "?"
         quote = f"; the quote opened at line {self.quote_line} runs past its line" if self.quote_line else ""
+        suggestion = f"; did you mean '{_shown(self.suggestion)}'?" if self.suggestion is not None else ""
         said = {
             Kind.MISSING_OPTION: "required option missing",
             Kind.MISSING_PACKAGE: "package file missing",
             Kind.UNREADABLE_PACKAGE: "package file unreadable: " + _shown(reason) + quote,
             Kind.MALFORMED_PACKAGE: "malformed: " + _shown(reason) + quote,
-            Kind.UNKNOWN_OPTION: "option not in the schema",
+            Kind.UNKNOWN_OPTION: "option not in the schema" + suggestion,
+            Kind.LIKELY_TYPO: "option not in the schema" + suggestion,
+            Kind.UNUSED_RULE: "unused rule: " + _shown(reason) + quote,
+            Kind.DUPLICATE_RULE: "rule given again: " + _shown(reason) + quote,
             Kind.UNKNOWN_SECTION: f"section type '{_shown(self.type or '')}' not in the schema",
             Kind.MISSING_SECTION: "required section missing",
             Kind.UNKNOWN_FILE: "file not in the schema",
+            Kind.OUTSIDE_LINK: _shown(reason) + quote,
         }.get(self.kind, "?")
         if self.kind == Kind.VALUE:
             said = f"'{_shown(self.value or b'')}' is not {_shown(self.expression or '')}"
             if self.reason is not None and self.reason.text is not None:
                 said += ": " + _shown(self.reason.text)
+        if self.condition is not None and self.kind in (Kind.VALUE, Kind.MISSING_OPTION):
+            said += f" (when {_shown(self.condition)})"
+        if self.message is not None:
+            said += ": " + _shown(self.message)
         line = f":{self.line}" if self.line else ""
-        return f"{_shown(self.file)}{line}: {where}: {said}"
+        level = ": warning: " if self.severity == Severity.WARNING else ": "
+        return f"{_shown(self.file)}{line}{level}{where}: {said}"
 
 
 @dataclasses.dataclass(frozen=True)
