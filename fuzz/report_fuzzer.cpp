@@ -201,6 +201,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   v.quote_line = number % 7 == 0 ? 3 : 0;
   v.reason.text = next_text(&rest, &kept, nullptr);
   v.severity = (number & 128) != 0 ? DTS_WARNING : DTS_ERROR;
+  v.rule_file = (number & 64) != 0 ? "s" : "other.schema";
   const int times = 1 + number % 2, later = (number >> 1) % 3;
   const size_t count = static_cast<size_t>(times + later);
 
@@ -213,5 +214,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (!json_check::whole(object)) __builtin_trap();
   const std::string sarif = print_run(output_format::sarif, v, times, later);
   if (!json_check::whole(sarif) || occurrences(sarif, "{\"ruleId\":") != count) __builtin_trap();
+  // Each result names the rule of its schema line, else that of its kind.
+  long index = -1;
+  if (v.rule_line >= 1 && v.rule_line <= 3 && strcmp(v.rule_file, "s") == 0) {
+    index = v.rule_line - 1;
+  } else if (strcmp(dts_kind_name(v.kind), "?") != 0) {
+    index = 3;
+    for (int kind = 0; kind < v.kind; ++kind) index += strcmp(dts_kind_name(kind), "?") != 0;
+  }
+  const std::string named = index >= 0 ? ",\"ruleIndex\":" + std::to_string(index) + "," : "\"ruleId\":\"?\",\"level";
+  if (occurrences(sarif, named) != count) __builtin_trap();
   return 0;
 }
