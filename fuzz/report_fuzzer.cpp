@@ -5,7 +5,7 @@
 // expression, reason), printed in a run of two directories as the tool
 // prints a fleet. Text and GitHub output must be one line per violation of
 // printable ASCII, GitHub's properties must decode to the file as the text
-// shows it, each JSON line and the SARIF log must parse, with a result per
+// shows it (relative to the working directory), each JSON line and the SARIF log must parse, with a result per
 // violation.
 #include <stdint.h>
 #include <stdio.h>
@@ -129,7 +129,7 @@ void check_github(std::string_view text, size_t count, const dts_violation &v) {
       const size_t comma = properties.find(',');
       const std::string_view property = properties.substr(0, comma);
       if (property.substr(0, 5) == "file=") {
-        if (unescaped(property.substr(5)) != shown(v.file)) __builtin_trap();
+        if (unescaped(property.substr(5)) != shown(path_under(v.file, working_directory.c_str()))) __builtin_trap();
         file_seen = true;
       } else if (property.substr(0, 5) != "line=" && property.substr(0, 6) != "title=") {
         __builtin_trap();
