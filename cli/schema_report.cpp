@@ -222,8 +222,12 @@ std::string_view path_under(std::string_view path, const char *directory) {
   if (path.empty() || path[0] != '/' || length == 0 || path.size() <= length ||
       memcmp(path.data(), directory, length) != 0)
     return path;
-  if (directory[length - 1] == '/') return path.substr(length);
-  return path[length] == '/' ? path.substr(length + 1) : path;
+  // remove_prefix, as substr may throw: the tool links no C++ runtime.
+  if (directory[length - 1] == '/')
+    path.remove_prefix(length);
+  else if (path[length] == '/')
+    path.remove_prefix(length + 1);
+  return path;
 }
 
 const printer &printer_of(output_format format) {
