@@ -151,12 +151,14 @@ figures evaluate(const char *label, const std::vector<std::string> &from, const 
 struct reported {
   std::string package, option, value;
   bool missing;
+  bool likely_typo = false;
 };
 
 int keep_violation(void *data, const dts_violation *v) {
   static_cast<std::vector<reported> *>(data)->push_back(
       reported{v->package != nullptr ? v->package : "", v->option != nullptr ? v->option : "",
-               v->value != nullptr ? std::string(v->value, v->value_length) : "", v->kind == DTS_MISSING_OPTION});
+               v->value != nullptr ? std::string(v->value, v->value_length) : "", v->kind == DTS_MISSING_OPTION,
+               v->kind == DTS_LIKELY_TYPO});
   return 0;
 }
 
@@ -203,7 +205,7 @@ void fleet_quality(int count, bool faulty, uint64_t seed, const std::map<std::st
   // The fleet checked against its own schema.
   dts_schema *schema = read_rules(text);
   int planted = 0, found = 0, named = 0;
-  long false_alarms = 0;
+  long false_alarms = 0, likely_typos = 0;
   std::vector<std::string> missed, alarms;
   for (size_t i = 0; i < fleet.size(); ++i) {
     std::vector<reported> violations;
@@ -223,6 +225,7 @@ void fleet_quality(int count, bool faulty, uint64_t seed, const std::map<std::st
       for (const planted_fault &f : fleet[i].faults) planted_here = planted_here || matches(f, r);
       if (!planted_here) {
         ++false_alarms;
+        likely_typos += r.likely_typo;
         if (alarms.size() < 4) alarms.push_back(r.package + " " + r.option + " '" + r.value + "'");
       }
     }
@@ -249,7 +252,8 @@ void fleet_quality(int count, bool faulty, uint64_t seed, const std::map<std::st
          faulty ? "faulty" : "clean", count == 1 ? "" : "s", judged, verdicts[REVIEW_GOOD],
          judged == 0 ? 0.0 : 100.0 * verdicts[REVIEW_GOOD] / judged, verdicts[REVIEW_LOOSE], verdicts[REVIEW_TIGHT]);
   if (faulty) printf("%d of %d planted faults reported, %d named as outliers by --infer; ", found, planted, named);
-  printf("%ld false alarms (%.2f per 20 devices)\n", false_alarms, 20.0 * static_cast<double>(false_alarms) / count);
+  printf("%ld false alarms (%.2f per 20 devices), %ld of them likely typos\n", false_alarms,
+         20.0 * static_cast<double>(false_alarms) / count, likely_typos);
   for (const std::string &m : missed) fprintf(stderr, "    %d %s: missed: %s\n", count, faulty ? "faulty" : "clean", m.c_str());
   for (const std::string &a : alarms) fprintf(stderr, "    false alarm: %s\n", a.c_str());
   if (getenv("INFER_BENCH_RULES") != nullptr)

@@ -87,11 +87,18 @@ bulk_totals check_lines(dt_program *program, FILE *in, FILE *out, bool quiet) {
     for (;;) {
       char *line = buffer + start;
       char *newline = static_cast<char *>(memchr(line, '\n', filled - start));
+      const size_t length = newline != nullptr ? static_cast<size_t>(newline - line) : filled - start;
+      if (length > VALUE_LINE_LIMIT) {
+        totals.too_long_line = totals.lines + 1;
+        at_eof = true;
+        break;
+      }
       if (newline == nullptr) {
         if (!at_eof || start == filled) break;
         newline = line + (filled - start);  // the last line, without a newline
       }
       *newline = '\0';
+      ++totals.lines;
       const int code_found = store != nullptr ? dt_run_in(program, line, store) : dt_run(program, line);
       if (code_found == DTR_NONE) totals.any_none = true;
       if (!quiet) output.put(code_found);
@@ -105,4 +112,35 @@ bulk_totals check_lines(dt_program *program, FILE *in, FILE *out, bool quiet) {
   uci_free_context(store);
   output.flush();
   return totals;
+}
+
+ssize_t read_value_line(FILE *in, char **line, size_t *room) {
+  size_t used = 0;
+  int c;
+  while ((c = getc_unlocked(in)) != EOF && c != '\n') {
+    if (used == VALUE_LINE_LIMIT) return VALUE_LINE_TOO_LONG;
+    if (used + 2 > *room) {
+      const size_t more = *room == 0 ? 4096 : *room * 2;
+      char *grown = static_cast<char *>(realloc(*line, more));
+      if (grown == nullptr) return VALUE_LINE_NO_MEMORY;
+      *line = grown;
+      *room = more;
+    }
+    (*line)[used++] = static_cast<char>(c);
+  }
+  if (c == EOF && used == 0) return VALUE_LINE_END;
+  if (*room == 0) {
+    *line = static_cast<char *>(malloc(1));
+    if (*line == nullptr) return VALUE_LINE_NO_MEMORY;
+    *room = 1;
+  }
+  (*line)[used] = '\0';
+  return static_cast<ssize_t>(used);
+}
+
+bool tell_too_long_line(FILE *err, const bulk_totals &totals) {
+  if (totals.too_long_line == 0) return false;
+  fprintf(err, "dtcheck: standard input: line %ld is longer than 16 MiB; no further line is read\n",
+          totals.too_long_line);
+  return true;
 }

@@ -30,9 +30,9 @@ struct signature {
 
 wants kind_of(std::string_view name) {
   for (const char *number : {"min", "max", "minimum", "maximum", "base"})
-    if (name == number) return wants::number;
+    if (name.compare(number) == 0) return wants::number;
   for (const char *text : {"pattern", "package", "section", "option"})
-    if (name == text) return wants::text;
+    if (name.compare(text) == 0) return wants::text;
   return wants::any;
 }
 

@@ -84,11 +84,13 @@ int run(tool_options &options) {
 
   bool any_none = false;
   bool read_error = false;
+  bool too_long = false;
   if (at >= operand_count) {
     const bulk_totals totals = reporting ? report_lines(&explained, stdin, mode)
                                          : check_lines(&program, stdin, stdout, mode.quiet);
     any_none = totals.any_none;
     read_error = totals.read_error;
+    too_long = tell_too_long_line(stderr, totals);
   }
   for (; at < operand_count; ++at) {
     if (strcmp(operands[at], "-") == 0) {
@@ -97,6 +99,7 @@ int run(tool_options &options) {
                                            : check_lines(&program, stdin, stdout, mode.quiet);
       any_none = any_none || totals.any_none;
       read_error = read_error || totals.read_error;
+      too_long = tell_too_long_line(stderr, totals) || too_long;
       continue;
     }
     const dt_result result =
@@ -110,6 +113,7 @@ int run(tool_options &options) {
     fputs("dtcheck: input or output error\n", stderr);
     return EXIT_USAGE;
   }
+  if (too_long) return EXIT_USAGE;
   if (faulty && options.strict_expression) return EXIT_USAGE;
   return any_none ? EXIT_SOME_NONE : EXIT_MATCHED;
 }

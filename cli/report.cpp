@@ -37,11 +37,12 @@ bulk_totals report_lines(explained_program *p, FILE *in, const report_mode &mode
   ssize_t got;
   // A value ends at its newline; a last line without one is a value too.
   long number = 0;
-  while ((got = getline(&line, &size, in)) >= 0) {
-    if (got > 0 && line[got - 1] == '\n') line[got - 1] = '\0';
+  while ((got = read_value_line(in, &line, &size)) >= 0) {
     if (report_value(p, line, mode, ++number) == DTR_NONE) totals.any_none = true;
   }
-  if (ferror(in)) totals.read_error = true;
+  totals.lines = number;
+  if (got == VALUE_LINE_TOO_LONG) totals.too_long_line = number + 1;
+  if (ferror(in) || got == VALUE_LINE_NO_MEMORY) totals.read_error = true;
   free(line);
   return totals;
 }

@@ -3,6 +3,7 @@
 // there are several, writing each directory's report in the order given.
 #include "cli/schema_main.h"
 
+#include <errno.h>
 #include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -11,10 +12,12 @@
 
 #include <dtcheck-schema.h>
 
+#include "cli/directory_list.h"
 #include "cli/options.h"
 #include "cli/printer.h"
 #include "cli/schema_report.h"
 #include "cli/schema_source.h"
+#include "files/whole_file.h"
 #include "text/shown.h"
 
 namespace {
@@ -43,7 +46,7 @@ struct text_list {
 struct schema_options {
   const tool_options *tool;
   text_list confdirs;
-  char *read_dirs = nullptr;  // the text of --confdir-from, which confdirs point into
+  directory_list read_dirs;  // the lines of --confdir-from, which confdirs point into
   long jobs = 0;              // 0: one per core
   bool fail_on_warning = false;
 };
@@ -53,50 +56,46 @@ bool out_of_memory() {
   return false;
 }
 
-bool cannot_read(const char *path) {
+bool cannot_read(const char *path, const char *why) {
   fputs("dtcheck: --confdir-from: cannot read '", stderr);
   put_shown(stderr, path);
-  fputs("'\n", stderr);
+  fputs("': ", stderr);
+  fputs(why, stderr);
+  fputc('\n', stderr);
   return false;
 }
 
-// Every line of `path` that is not blank is a directory.
+bool bad_list(const char *path, long line, const char *fault) {
+  fputs("dtcheck: --confdir-from '", stderr);
+  put_shown(stderr, path);
+  fprintf(stderr, "': line %ld %s\n", line, fault);
+  return false;
+}
+
+// Every line of `path` that is not blank is a directory
+// (cli/directory_list.h). A regular file only, opened without waiting: a
+// FIFO with no writer would hold the run up for good.
 bool read_directories(const char *path, schema_options *options) {
-  FILE *in = fopen(path, "rb");
-  if (in == nullptr) return cannot_read(path);
-  size_t length = 0, room = 0;
-  char *text = nullptr;
+  const char *refused = nullptr;
+  int error = 0;
+  const int fd = open_regular_file(path, &refused, &error);
+  if (fd < 0) return cannot_read(path, refused != nullptr ? refused : strerror(error));
+  directory_list &list = options->read_dirs;
+  char chunk[16384];
+  bool fed = true;
   for (;;) {
-    if (length + 1 >= room) {
-      room = room == 0 ? 4096 : room * 2;
-      char *grown = static_cast<char *>(realloc(text, room));
-      if (grown == nullptr) {
-        fclose(in);
-        free(text);
-        return out_of_memory();
-      }
-      text = grown;
-    }
-    const size_t got = fread(text + length, 1, room - 1 - length, in);
-    if (got == 0) break;
-    length += got;
+    const ssize_t got = read(fd, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) error = errno;
+    if (got <= 0 || !(fed = directory_list_feed(&list, chunk, static_cast<size_t>(got)))) break;
   }
-  const bool failed = ferror(in) != 0;
-  fclose(in);
-  if (failed) {
-    free(text);
-    return cannot_read(path);
-  }
-  text[length] = '\0';
-  options->read_dirs = text;
-  for (char *line = text; line < text + length;) {
-    char *end = static_cast<char *>(memchr(line, '\n', static_cast<size_t>(text + length - line)));
-    if (end == nullptr) end = text + length;
-    *end = '\0';
-    if (end > line && end[-1] == '\r') end[-1] = '\0';
-    if (*line != '\0' && !options->confdirs.add(line)) return out_of_memory();
-    line = end + 1;
-  }
+  close(fd);
+  if (error != 0) return cannot_read(path, strerror(error));
+  if (fed && !directory_list_finish(&list)) fed = false;
+  if (!fed && list.fault == list_fault::no_memory) return out_of_memory();
+  if (!fed) return bad_list(path, list.line, list_fault_text(list.fault));
+  for (const char *dir = directory_list_next(list, nullptr); dir != nullptr; dir = directory_list_next(list, dir))
+    if (!options->confdirs.add(const_cast<char *>(dir))) return out_of_memory();
   return true;
 }
 
@@ -416,7 +415,7 @@ int schema_main(const tool_options &tool) {
   schema_options options;
   int status = settle_options(tool, &options) ? run(options) : EXIT_USAGE;
   free(options.confdirs.items);
-  free(options.read_dirs);
+  directory_list_free(&options.read_dirs);
   if (fflush(stdout) != 0 || ferror(stdout)) {
     fputs("dtcheck: output error\n", stderr);
     status = EXIT_USAGE;

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <stddef.h>
 #include <stdint.h>
 #include <stdlib.h>
@@ -16,6 +18,7 @@ inline constexpr char WHOLE_FILE_TOO_LARGE[] = "larger than 16 MiB";
 inline constexpr char WHOLE_FILE_CHANGED[] = "changed while read";
 inline constexpr char WHOLE_FILE_NO_MEMORY[] = "out of memory";
 inline constexpr char WHOLE_FILE_READ_FAILED[] = "cannot be read";
+inline constexpr char WHOLE_FILE_NOT_REGULAR[] = "not a regular file";
 // A size for read_whole_file: read to the end, whatever the file is.
 constexpr size_t WHOLE_FILE_TO_END = SIZE_MAX;
 
@@ -77,4 +80,27 @@ inline const char *read_whole_file(int fd, size_t size, char **text, size_t *len
   *text = buffer;
   *length = got;
   return nullptr;
+}
+
+// Opens `path` for reading without waiting for a writer (a FIFO) or taking
+// a terminal, and keeps it only when it is a regular file. The descriptor,
+// or -1 with *reason WHOLE_FILE_NOT_REGULAR, or null with *error the errno
+// of the failed open or fstat.
+inline int open_regular_file(const char *path, const char **reason, int *error) {
+  *reason = nullptr;
+  *error = 0;
+  const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    *error = errno;
+    return -1;
+  }
+  struct stat status;
+  if (fstat(fd, &status) != 0)
+    *error = errno;
+  else if (!S_ISREG(status.st_mode))
+    *reason = WHOLE_FILE_NOT_REGULAR;
+  else
+    return fd;
+  close(fd);
+  return -1;
 }

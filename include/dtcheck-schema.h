@@ -268,8 +268,9 @@ int dts_check(const dts_schema *schema, const char *confdir, const char *const *
  * 0, why in *reason, worded as dts_check words a violation. The phrase is
  * written into `buffer` (`size` bytes, cut as snprintf cuts; the record
  * points at it); the record's other texts point into `expression`, its
- * piece into `value`. A "uci" reference reads `confdir`, or with a null
- * confdir the store dt_parse reads. DTS_OK; DTS_ERR_ARGUMENT for a null
+ * piece into `value`. A "uci" reference reads `confdir` as dts_check
+ * does, not following a link out of it, or with a null confdir the store
+ * dt_parse reads (every link followed). DTS_OK; DTS_ERR_ARGUMENT for a null
  * expression, value, result or reason; DTS_ERR_RULES for a malformed
  * expression, with *failure (when given) saying where ("Syntax error, ...",
  * column the byte of the expression); DTS_ERR_MEMORY. */

@@ -285,7 +285,7 @@ bool is_key(const inference &in, const option_key &o) {
 // small letters (lan1 and lan2, 0.pool.example and 1.pool.example, not 2g
 // and 5g): numbered names.
 bool numbered_alike(std::string_view a, std::string_view b) {
-  if (a.size() != b.size() || a == b) return false;
+  if (a.size() != b.size() || a.compare(b) == 0) return false;
   int32_t small = 0;
   for (size_t i = 0; i < a.size(); ++i) {
     if (is_lower(a[i])) ++small;

@@ -340,6 +340,11 @@ size_t word_reason(char *out, size_t size, const value_reason &decided, const tr
   } else {
     word_into(&w, decided, t, source, value);
   }
+  // A value read from a file or a pipe with CRLF line ends keeps the "\r",
+  // which the phrase's byte or position alone does not show: a rejected
+  // value that ends in one is told so.
+  if (!value.empty() && value.back() == '\r')
+    w.put("; the value ends in a carriage return (\\r), as a CRLF line end leaves it");
   if (size > 0) out[w.used < size ? w.used : size - 1] = '\0';
   return w.used < size ? w.used : size - 1;
 }

@@ -609,18 +609,17 @@ const char *file_reason(int error) {
   }
 }
 
-// The file read to its end, whatever it is (a pipe too).
+// The file read to its end: a regular file only, opened without waiting,
+// so that a FIFO with no writer cannot hold the load up.
 int read_file(reading *r, char **text, size_t *length) {
-  const int fd = open(r->file, O_RDONLY | O_CLOEXEC);
   const char *reason = nullptr;
-  if (fd < 0) {
-    reason = file_reason(errno);
-  } else {
-    int error = 0;
+  int error = 0;
+  const int fd = open_regular_file(r->file, &reason, &error);
+  if (fd >= 0) {
     reason = read_whole_file(fd, WHOLE_FILE_TO_END, text, length, &error);
-    if (error != 0) reason = file_reason(error);
     close(fd);
   }
+  if (error != 0) reason = file_reason(error);
   if (reason == nullptr) return DTS_OK;
   tell(r, message_of(DTS_ERR_FILE, r->file, reason));
   return r->status = DTS_ERR_FILE;

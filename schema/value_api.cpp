@@ -58,7 +58,9 @@ DTS_EXPORT int dts_check_value(const char *expression, const char *value, const 
   uci_context *store = nullptr;
   if (program.calls_store && confdir != nullptr) {
     store = uci_alloc_context();
-    if (store == nullptr || uci_set_confdir(store, confdir) != UCI_OK) {
+    // A directory given is taken as dts_check takes it: no link out followed.
+    if (store == nullptr || uci_set_confdir(store, confdir) != UCI_OK ||
+        uci_set_links(store, UCI_LINKS_BENEATH) != UCI_OK) {
       uci_free_context(store);
       if (failure != nullptr) {
         *failure = dts_message{};

@@ -93,6 +93,24 @@ else
 fi
 check json-plain 1 '{"value":"x","result":"none","reason":{"code":"not-the-text","phrase":"differs at byte 1","figures":[1]}}' -- "$tool" --json "'a'" x
 check json-empty 1 '{"value":"","result":"none","reason":{"code":"empty","phrase":"empty","figures":[]},"trace":null}' -- "$tool" --json --explain "'a'" ""
+# A rejected value that ends in a carriage return (CRLF line ends) is told
+# so in its reason phrase, whatever decided; one with a "\r" elsewhere is not.
+cr="; the value ends in a carriage return (\\\\r), as a CRLF line end leaves it"
+crlf_cases=(
+  "port|80|not-whole-number|not a whole number (stops at byte 3)$cr|3"
+  "bool|on|not-bool|not one of 0, off, false, no, disabled, 1, on, true, yes, enabled$cr|"
+  "'on'|on|not-the-text|differs at byte 3$cr|3"
+  "or(port, portrange)|8000-8080|not-whole-number|not a whole number (stops at byte 10) (as portrange)$cr|10"
+)
+for row in "${crlf_cases[@]}"; do
+  IFS='|' read -r code value reason phrase figures <<<"$row"
+  check "crlf-$code" 1 "{\"value\":\"$value\\r\",\"line\":1,\"result\":\"none\",\"reason\":{\"code\":\"$reason\",\"phrase\":\"$phrase\",\"figures\":[$figures]}}" \
+    -- sh -c "printf '%s\\r\\n' \"\$2\" | \"\$1\" --json \"\$3\"" sh "$tool" "$value" "$code"
+done
+check crlf-inside 1 '{"value":"8\r0","result":"none","reason":{"code":"not-whole-number","phrase":"not a whole number (stops at byte 2)","figures":[2]}}' \
+  -- "$tool" --json port $'8\r0'
+check crlf-accepted 0 '{"value":"x\r","result":"string"}' -- "$tool" --json string $'x\r'
+
 # Values from standard input carry their line; each none its reason.
 check json-lines 1 '{"value":"80","line":1,"result":"number"}
 {"value":"70000","line":2,"result":"none","reason":{"code":"above-maximum","phrase":"above the maximum 65535","figures":[65535]}}' -- sh -c "printf '80\\n70000\\n' | \"\$1\" --json port" sh "$tool"

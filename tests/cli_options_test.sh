@@ -88,7 +88,8 @@ case_of quiet-help-joined 0 "$help_text" "" -- "$tool" -qh
 case_of letter-value-missing 2 "" "dtcheck: --jobs needs a number" -- "$tool" --schema x -qj
 case_of abbreviated 0 '{"value":"80","result":"number"}' "" -- "$tool" --js port 80
 case_of abbreviated-value 1 "$violations" "" -- bash -c "cd '$fixture' && '$tool' --sch=network-device.schema --confdir config"
-case_of abbreviated-value-next 1 "" "" -- bash -c "cd '$fixture' && '$tool' --sche network-device.schema --confdir-f /dev/null --confdir config --qu"
+: >"$scratch/no-directories"  # a list that names none (a list is a regular file)
+case_of abbreviated-value-next 1 "" "" -- bash -c "cd '$fixture' && '$tool' --sche network-device.schema --confdir-f '$scratch/no-directories' --confdir config --qu"
 case_of abbreviated-attached 0 "$("$tool" --list port)" "" -- "$tool" --li=port
 case_of abbreviated-whole-wins 0 "number" "" -- "$tool" --confdir / port 80
 case_of ambiguous 2 "" "dtcheck: ambiguous option '--s': --schema or --strict" -- "$tool" --s x

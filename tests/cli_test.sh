@@ -31,6 +31,20 @@ check stdin-dash 0 "string${nl}string" -- bash -c "printf 'on\noff\n' | '$tool' 
 check stdin-empty-line 1 "none" -- bash -c "printf '\n' | '$tool' \"'a'\""
 check stdin-nothing 0 "" -- bash -c "'$tool' \"'a'\" </dev/null"
 check stdin-long-line 0 "string${nl}string" -- bash -c "yes 'a' | head -n 200000 | tr '\\n' ' ' | sed 's/$/\\n/' | cat - <(echo a) | '$tool' \"list('a')\""
+# A value line is read up to 16 MiB, a store file's limit: the values before
+# a longer one are answered, then the reading stops there, told with its
+# line (status 2), in the plain and the reporting loop alike; a line of
+# exactly the limit is a value.
+mib16=16777216
+check stdin-line-at-limit 0 "string${nl}number" -- bash -c "{ head -c $mib16 /dev/zero | tr '\\0' a; printf '\n80\n'; } | '$tool' 'or(port, string)'"
+check stdin-line-past-limit 2 "number${nl}none" -- bash -c "{ printf '80\nx\n'; head -c $((mib16 + 1)) /dev/zero | tr '\\0' a; printf '\n81\n'; } | '$tool' port"
+check stdin-line-past-limit-json 2 "1${nl}2" -- bash -c "set -o pipefail; { printf '80\nx\n'; head -c $((mib16 + 1)) /dev/zero | tr '\\0' a; printf '\n81\n'; } | '$tool' --json port | sed 's/.*\"line\":\\([0-9]*\\).*/\\1/'"
+check stdin-last-line-past-limit 2 "" -- bash -c "head -c $((mib16 + 1)) /dev/zero | tr '\\0' a | '$tool' string"
+said=$(printf '1\n2\n' | { cat; head -c $((mib16 + 5)) /dev/zero; } | "$tool" -q port 2>&1 >/dev/null)
+[ "$said" = "dtcheck: standard input: line 3 is longer than 16 MiB; no further line is read" ] ||
+  { echo "FAIL stdin-line-past-limit-said: [$said]"; failures=$((failures + 1)); }
+# /dev/zero is one endless line: refused at the limit, never read to the end of memory.
+check stdin-zeros 2 "" -- timeout 20 "$tool" port </dev/zero
 # A malformed expression: one message, no value tested, status 2.
 check syntax 2 "Syntax error, unrecognized function" -- "$tool" foo 1 2 3
 check syntax-stdin 2 "Syntax error, unterminated string" -- bash -c "printf '1\n2\n' | '$tool' \"'x\""

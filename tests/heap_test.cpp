@@ -409,6 +409,9 @@ TEST(Heap, TypedLookupAnswersWithoutMemoryForItsIndex) {
   for (int i = 0; i < sections; ++i) {
     const std::string n = std::to_string(i);
     text += "config s 's" + n + "'\n\toption name 'n" + n + "'\n\tlist member 'm" + n + "'\n\tlist member 'k" + n + "'\n";
+    // Options enough that the table of the questions' keys grows too.
+    for (const char *extra : {"e0", "e1", "e2", "e3", "e4", "e5", "e6", "e7", "e8", "e9", "e10", "e11"})
+      text += std::string("\toption ") + extra + " 'v" + n + "'\n";
   }
   // Values of the prefix and a number; those below `sections` are held
   // when `held` says so.
@@ -418,7 +421,10 @@ TEST(Heap, TypedLookupAnswersWithoutMemoryForItsIndex) {
     bool held;
   };
   const question questions[] = {
-      {"name", 'n', true}, {"member", 'm', true}, {"member", 'k', true}, {nullptr, 's', true}, {"name", 'm', false}};
+      {"name", 'n', true}, {"member", 'm', true}, {"member", 'k', true}, {nullptr, 's', true}, {"name", 'm', false},
+      {"e0", 'v', true},   {"e1", 'v', true},     {"e2", 'v', true},     {"e3", 'v', true},   {"e4", 'v', true},
+      {"e5", 'v', true},   {"e6", 'v', true},     {"e7", 'v', true},     {"e8", 'v', true},   {"e9", 'v', true},
+      {"e10", 'n', false}, {"e11", 'v', true}};
   // Wrong answers with `granted` allocations (negative: all), and how
   // many were asked for.
   auto ask_all = [&](long granted, long *asked) {
@@ -442,11 +448,49 @@ TEST(Heap, TypedLookupAnswersWithoutMemoryForItsIndex) {
   long needed = 0;
   EXPECT_EQ(ask_all(-1, &needed), 0);
   // The index takes a few tables (the keys, which grow, and the values,
-  // sized once per key), so each failure falls on another of them.
-  EXPECT_GE(needed, 4);
+  // sized once per key and grown by the keys after the first), so each
+  // failure falls on another of them.
+  EXPECT_GE(needed, 5);
   for (long granted = 0; granted < needed; ++granted) {
     long asked = 0;
     EXPECT_EQ(ask_all(granted, &asked), 0) << "allocations granted: " << granted;
+  }
+}
+
+// Reading a package takes a handful of blocks whatever its size: the text,
+// the arena's blocks and the name index, never an allocation per option or
+// per value. Between 1,000 and 100,000 values, however the values are
+// written, only the blocks that double in size add up.
+TEST(Heap, ReadingAPackageAllocatesBlocksNotValues) {
+  SKIP_WITHOUT_COUNTERS();
+  struct shape {
+    const char *name;
+    std::string (*line)(const std::string &name, const std::string &number);  // one value
+  };
+  const shape shapes[] = {
+      {"plain", [](const std::string &n, const std::string &i) { return "\toption o" + n + " '10.0.0." + i + "'\n"; }},
+      {"bare", [](const std::string &n, const std::string &i) { return "\toption o" + n + " v" + i + "\n"; }},
+      {"list", [](const std::string &n, const std::string &i) { return "\tlist l" + n + " 'item " + i + "'\n"; }},
+      {"general",
+       [](const std::string &n, const std::string &i) { return "\toption o" + n + " \"v" + i + "\" # a comment\n"; }}};
+  for (const shape &sh : shapes) {
+    SCOPED_TRACE(sh.name);
+    long allocations[2] = {0, 0};
+    const int sizes[2] = {1000, 100000};
+    for (int which = 0; which < 2; ++which) {
+      std::string text;
+      for (int i = 0; i < sizes[which]; ++i) {
+        if (i % 10 == 0) text += "config t\n";  // anonymous, ten values each
+        text += sh.line(std::to_string(i % 10), std::to_string(i));
+      }
+      uci_package *package = nullptr;
+      const usage used = measure([&] { uci_parse_buffer("p", text.data(), text.size(), &package); });
+      ASSERT_NE(package, nullptr);
+      uci_package_free(package);
+      allocations[which] = used.allocations;
+    }
+    EXPECT_LE(allocations[0], 8);
+    EXPECT_LE(allocations[1] - allocations[0], 12);
   }
 }
 

@@ -217,6 +217,37 @@ grep -q '^dtcheck: (standard input): no rules' "$scratch/err" || fail "stdin-sch
 run stdin-schema-directory 2 -- bash -c "'$tool' --schema - --confdir config < ."
 grep -q '^dtcheck: (standard input): ' "$scratch/err" || fail "stdin-schema-directory: $(cat "$scratch/err")"
 
+# A FIFO with no writer, as the schema or as the list of directories, is
+# refused at once as not a regular file (timeout: before, open() waited for
+# a writer for good); so is a device.
+mkfifo "$scratch/fifo"
+run fifo-schema 2 -- timeout 10 "$tool" --schema "$scratch/fifo" --confdir config
+[ "$(cat "$scratch/err")" = "dtcheck: $scratch/fifo: not a regular file" ] || fail "fifo-schema: $(cat "$scratch/err")"
+run fifo-list 2 -- timeout 10 "$tool" --schema network-device.schema --confdir-from "$scratch/fifo"
+[ "$(cat "$scratch/err")" = "dtcheck: --confdir-from: cannot read '$scratch/fifo': not a regular file" ] ||
+  fail "fifo-list: $(cat "$scratch/err")"
+run device-list 2 -- timeout 10 "$tool" --schema network-device.schema --confdir-from /dev/zero
+grep -q 'not a regular file' "$scratch/err" || fail "device-list: $(cat "$scratch/err")"
+
+# A list line with a NUL byte, or longer than a path can be, is told with
+# its line and nothing is checked; blank lines and a CR before the line end
+# are no directories.
+printf '%s\n\n%s\0junk\n' "$PWD/config" "$PWD/config" >"$scratch/nul.list"
+run list-nul 2 -- "$tool" --schema network-device.schema --confdir-from "$scratch/nul.list"
+[ "$(cat "$scratch/err")" = "dtcheck: --confdir-from '$scratch/nul.list': line 3 holds a NUL byte" ] ||
+  fail "list-nul: $(cat "$scratch/err")"
+[ -s "$scratch/out" ] && fail "list-nul: checked $(head -c 200 "$scratch/out")"
+printf '\0%s\n' "$PWD/config" >"$scratch/nul-first.list"
+run list-nul-first 2 -- "$tool" --schema network-device.schema --confdir-from "$scratch/nul-first.list"
+grep -q "line 1 holds a NUL byte" "$scratch/err" || fail "list-nul-first: $(cat "$scratch/err")"
+{ printf '%s\r\n\r\n' "$PWD/config"; head -c 4096 /dev/zero | tr '\0' d; printf '\n'; } >"$scratch/long.list"
+run list-long 2 -- "$tool" --schema network-device.schema --confdir-from "$scratch/long.list"
+[ "$(cat "$scratch/err")" = "dtcheck: --confdir-from '$scratch/long.list': line 3 is longer than 4095 bytes" ] ||
+  fail "list-long: $(cat "$scratch/err")"
+{ head -c 4095 /dev/zero | tr '\0' d; printf '\r\n'; } >"$scratch/longest.list"
+run list-longest 2 -- "$tool" --schema network-device.schema --confdir-from "$scratch/longest.list"
+grep -q "^dtcheck: d*: file name too long\|^dtcheck: d*: no such directory" "$scratch/err" || fail "list-longest: $(head -c 300 "$scratch/err")"
+
 # Hostile bytes in a value reach the terminal escaped, and JSON stays JSON.
 mkdir "$scratch/hostile"
 printf "config t 'n'\n\toption v 'a\033[31mb\tc\\\\\xff'\n" >"$scratch/hostile/p"

@@ -225,22 +225,50 @@ TEST(SchemaRules, FilesReadWholeUpToTheLimit) {
   const read_outcome over = read_file("over");
   EXPECT_FALSE(over.ok);
   EXPECT_EQ(over.errors, "dtcheck: " + tree.path("over") + ": larger than 16 MiB\n");
+  // A FIFO is no schema file, with or without a writer: refused at once,
+  // where open() used to wait for a writer for good. The wait is bounded
+  // here, and a hung open is set free by a writer that opens and leaves.
   tree.fifo("pipe");
-  std::thread writer([&] {
-    const int fd = open(tree.path("pipe").c_str(), O_WRONLY | O_CLOEXEC);
-    std::string text;
-    for (int i = 0; i < 5000; ++i) text += rule;  // past one read's room
-    for (size_t done = 0; fd >= 0 && done < text.size();) {
-      const ssize_t n = write(fd, text.data() + done, text.size() - done);
-      if (n <= 0) break;
-      done += static_cast<size_t>(n);
-    }
-    if (fd >= 0) close(fd);
+  std::atomic<bool> done{false};
+  read_outcome fifo;
+  std::thread reader([&] {
+    fifo = read_file("pipe");
+    done = true;
   });
-  memory_stream errors;
-  schema s;
-  EXPECT_EQ(schema_read_file(tree.path("pipe").c_str(), &s, write_message, errors.file()), DTS_OK) << errors.text();
+  for (int i = 0; i < 1000 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(done) << "the FIFO held the read up";
+  while (!done) {
+    const int fd = open(tree.path("pipe").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) close(fd);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  reader.join();
+  EXPECT_FALSE(fifo.ok);
+  EXPECT_EQ(fifo.errors, "dtcheck: " + tree.path("pipe") + ": not a regular file\n");
+  EXPECT_EQ(read_file(".").errors, "dtcheck: " + tree.path(".") + ": not a regular file\n");
+  // A pipe's text, as the tool reads "--schema -", is read to its end past
+  // one read's room, and loads from the buffer.
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  std::thread writer([&] {
+    std::string text;
+    for (int i = 0; i < 5000; ++i) text += rule;
+    for (size_t written = 0; written < text.size();) {
+      const ssize_t n = write(ends[1], text.data() + written, text.size() - written);
+      if (n <= 0) break;
+      written += static_cast<size_t>(n);
+    }
+    close(ends[1]);
+  });
+  char *text = nullptr;
+  size_t length = 0;
+  int error = 0;
+  EXPECT_EQ(read_whole_file(ends[0], WHOLE_FILE_TO_END, &text, &length, &error), nullptr);
   writer.join();
+  close(ends[0]);
+  schema s;
+  EXPECT_EQ(schema_read_text("pipe", text, length, &s, write_message, stderr), DTS_OK);
+  free(text);
   EXPECT_EQ(s.rule_count, 5000);
   schema_release(&s);
 }

@@ -31,10 +31,12 @@ bool same_option(const char *a, const char *b) {
 }
 
 // Doubles `*mask + 1` slots (or makes the first ones) when one more entry
-// would fill more than half of them, moving each entry by `place`.
+// would fill more than three quarters of them, moving each entry by
+// `place`. A slot holds its entry's hash, so a probe past others compares
+// a word, and a fuller table costs a package of many sections less memory.
 template <typename Slot, typename Place>
 bool make_room(Slot **slots, size_t *mask, size_t count, Place place) {
-  if (*slots != nullptr && (count + 1) * 2 <= *mask + 1) return true;
+  if (*slots != nullptr && (count + 1) * 4 <= (*mask + 1) * 3) return true;
   const size_t capacity = *slots == nullptr ? first_capacity : (*mask + 1) * 2;
   if (capacity > SIZE_MAX / 2 / sizeof(Slot)) return false;
   Slot *grown = static_cast<Slot *>(calloc(capacity, sizeof(Slot)));
@@ -181,12 +183,11 @@ bool unindexed_holds(store_package *package, const char *type, const char *optio
   return each_value(package, type, option, [value](const char *held) { return strcmp(held, value) == 0; });
 }
 
-// Room for `total` values without growing again, the table at most half
-// full: one allocation for a key's values, not one per doubling. False
-// when out of memory.
+// Room for `total` values without growing again: one allocation for a
+// key's values, not one per doubling. False when out of memory.
 bool reserve_values(typed_index *index, size_t total) {
   size_t capacity = first_capacity;
-  while (capacity / 2 < total) {
+  while (capacity / 4 * 3 < total) {
     if (capacity > SIZE_MAX / 4 / sizeof(typed_value)) return false;
     capacity *= 2;
   }

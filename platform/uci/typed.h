@@ -33,7 +33,8 @@ struct typed_value {
   };
 };
 
-// Both tables are open addressing with linear probing, at most half full.
+// Both tables are open addressing with linear probing, at most three
+// quarters full.
 struct typed_index {
   typed_key **keys;
   size_t key_mask;  // slot count - 1, or 0 before the first key
