@@ -62,15 +62,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   } else if (loaded != DTS_OK) {
     __builtin_trap();
   }
-  size_t violations = 0;
+  // Errors only: a warning (an option near a rule's name) fails nothing.
+  int64_t violations = 0;
   for (const std::string &dir : trees) {
-    size_t found = 0;
-    if (rules != nullptr && dts_check(rules, dir.c_str(), nullptr, 0, 0, [](void *, const dts_violation *) { return 0; },
-                                      nullptr, &found, nullptr) != DTS_OK)
+    if (rules != nullptr && dts_check(rules, dir.c_str(), nullptr, 0, 0,
+                                      [](void *count, const dts_violation *v) {
+                                        if (v->severity == DTS_ERROR) ++*static_cast<int64_t *>(count);
+                                        return 0;
+                                      },
+                                      &violations, nullptr, nullptr) != DTS_OK)
       __builtin_trap();
-    violations += found;
   }
-  if (static_cast<int64_t>(violations) != outliers) __builtin_trap();
+  if (violations != outliers) __builtin_trap();
   dts_free(rules);
   free(text);
   return 0;

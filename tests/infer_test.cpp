@@ -230,6 +230,7 @@ TEST(InferCoincidence, NoTypeFromValuesThatFitItByChance) {
       {"a country code of hexadecimal letters", "country", in_trees(3, {"DE", "DE"}), "'DE'"},
       {"short hexadecimal words", "name", {{"cafe", "beef", "dead", "face", "fade", "bead", "deaf", "abbe"}},
        "uciname"},
+      {"a few long hexadecimal words", "name", {{"deadbeef", "cafebabe", "00ff00ff"}}, "string"},
       // Small numbers fit a port and a count alike.
       {"an MTU", "mtu", {{"1500", "1492", "9000", "1280"}}, "uinteger"},
       {"a metric", "metric", {{"0", "10", "20"}}, "uinteger"},
@@ -302,10 +303,11 @@ TEST(InferEnumeration, VocabulariesAgainstFreeText) {
     std::vector<std::vector<std::string>> trees;
     const char *expected;
   } cases[] = {
-      {"names with capitals", in_trees(6, {"OpenWrt", "Home", "Casa"}), "string"},
-      {"texts of spaces", in_trees(6, {"Le Wifi", "My Net"}), "string"},
-      {"paths", in_trees(6, {"/etc/a", "/etc/b"}), "string"},
+      {"names with capitals", in_trees(6, {"OpenWrt", "Home", "Casa", "Home"}), "string"},
+      {"texts of spaces", in_trees(6, {"Le Wifi", "My Net", "My Net"}), "string"},
+      {"paths", in_trees(6, {"/etc/a", "/etc/b", "/etc/a"}), "string"},
       {"a numbered family", in_trees(6, {"lan1", "lan2", "lan3", "lan4", "eth0", "eth1", "lan1"}), "uciname"},
+      {"numbers with a letter are no family", in_trees(6, {"2g", "5g", "6g", "5g"}), "or('2g', '5g', '6g')"},
       {"a vocabulary", in_trees(6, {"psk2", "sae", "sae-mixed", "sae"}), "or('psk2', 'sae', 'sae-mixed')"},
       {"a rare word of the vocabulary", {{"ap", "ap"}, {"ap"}, {"ap", "sta"}, {"ap"}}, "or('ap', 'sta')"},
   };
@@ -314,15 +316,30 @@ TEST(InferEnumeration, VocabulariesAgainstFreeText) {
     const inferred got = run_infer(write_fleet(root, "value", c.trees));
     EXPECT_EQ(expression_of(got.schema, "pkg.@kind.value"), c.expected) << c.what;
   }
-  // A misspelling in one tree of six, 1 of 24 values: an outlier.
-  scratch_dir root;
-  std::vector<std::vector<std::string>> trees = in_trees(6, {"ACCEPT", "REJECT", "ACCEPT", "DROP"});
-  trees[4][2] = "ACCPET";
-  const inferred got = run_infer(write_fleet(root, "value", trees));
-  EXPECT_EQ(expression_of(got.schema, "pkg.@kind.value"), "or('ACCEPT', 'DROP', 'REJECT')");
-  EXPECT_NE(got.errors.find("'ACCPET' is not or('ACCEPT', 'DROP', 'REJECT'): 1 of 24 values in 1 of 6 trees"),
-            std::string::npos)
-      << got.errors;
+  // A misspelling in one tree of six, 1 of 24 values: an outlier; 2 edits
+  // from a long word (ACPET) or 1 from a short one (DRP) too, while a word
+  // 3 edits from each joins the vocabulary.
+  struct typo_case {
+    const char *word;
+    bool outlier;
+    const char *joined;  // the enumeration when it joins
+  } typos[] = {{"ACCPET", true, ""},
+               {"ACPET", true, ""},
+               {"DRP", true, ""},
+               {"QUEUE", false, "or('ACCEPT', 'DROP', 'QUEUE', 'REJECT')"},
+               {"DR", false, "or('ACCEPT', 'DR', 'DROP', 'REJECT')"}};
+  for (const typo_case &c : typos) {
+    scratch_dir root;
+    std::vector<std::vector<std::string>> trees = in_trees(6, {"ACCEPT", "REJECT", "ACCEPT", "DROP"});
+    trees[4][2] = c.word;
+    const inferred got = run_infer(write_fleet(root, "value", trees));
+    const std::string words = c.outlier ? "or('ACCEPT', 'DROP', 'REJECT')" : c.joined;
+    EXPECT_EQ(expression_of(got.schema, "pkg.@kind.value"), words) << c.word;
+    EXPECT_EQ(got.errors.find("'" + std::string(c.word) + "' is not " + words + ": 1 of 24 values in 1 of 6 trees") !=
+                  std::string::npos,
+              c.outlier)
+        << c.word << ": " << got.errors;
+  }
 }
 
 // Numbers beside a few recurring words: or(type, 'word'); a word of one
@@ -370,6 +387,11 @@ TEST(InferShape, SharedShapesBecomeRegexOrLength) {
     for (const std::string &v : values) trees.push_back({v});
     return trees;
   };
+  const auto two_each = [](const std::vector<std::string> &values) {
+    std::vector<std::vector<std::string>> trees;
+    for (const std::string &v : values) trees.push_back({v}), trees.push_back({v});
+    return trees;
+  };
   struct shape_case {
     const char *what;
     const char *option;
@@ -381,15 +403,28 @@ TEST(InferShape, SharedShapesBecomeRegexOrLength) {
       // Four codes are too few for a shape, and too many words for six values.
       {"four codes only", "country", {{"DE", "US"}, {"FR", "DE"}, {"SE", "US"}}, "string"},
       {"codes of three tongues", "code", {{"deu", "fra"}, {"ita", "spa"}, {"nld", "deu"}}, "regex('^[a-z][a-z][a-z]$')"},
+      {"words of four letters are no code", "code", {{"abcd", "efgh"}, {"ijkl", "mnop"}, {"qrst", "abcd"}}, "string"},
       {"keys of one length", "public_key", one_each(base64), "string(44, 44)"},
       {"passphrases", "key", one_each(keys), "string(10)"},
       {"private texts of no secret", "username", one_each(names), "string"},
+      {"passphrases each in two trees", "key", two_each(keys), "string"},
   };
   for (const shape_case &c : cases) {
     scratch_dir root;
     const inferred got = run_infer(write_fleet(root, c.option, c.trees));
     EXPECT_EQ(expression_of(got.schema, std::string("pkg.@kind.") + c.option), c.expected) << c.what;
     EXPECT_EQ(got.errors, "") << c.what;
+  }
+  // A passphrase far below the others is an outlier of the floor; one just
+  // below them lowers it.
+  for (const char *lone : {"abc123", "abcdefghi"}) {
+    scratch_dir floor;
+    std::vector<std::vector<std::string>> trees = one_each(keys);
+    trees[7][0] = lone;
+    const inferred got = run_infer(write_fleet(floor, "key", trees));
+    const bool far = strlen(lone) < 8;
+    EXPECT_EQ(expression_of(got.schema, "pkg.@kind.key"), far ? "string(10)" : "string(9)") << lone;
+    EXPECT_EQ(got.errors.find("'abc123' is not string(10)") != std::string::npos, far) << got.errors;
   }
   // A lower-case code among 24 values of the shape is its outlier.
   scratch_dir root;
@@ -435,6 +470,30 @@ TEST(InferOutlier, KeptOutOfTheRuleAndReported) {
                              "/dhcp\",\"line\":4,\"package\":\"dhcp\",\"section\":null,\"type\":\"host\",\"index\":1,"
                              "\"option\":\"mac\",\"value\":\"02:00:00:00:06\",\"rule\":\"macaddr\",\"outliers\":1,"
                              "\"values\":30,\"outlier_trees\":1,\"trees\":10}\n");
+  // Two misfits of 30 values are more than 1 in 20: evidence too.
+  scratch_dir twice;
+  std::vector<std::string> two_bad;
+  for (int t = 0; t < 10; ++t) {
+    std::string text;
+    for (int h = 0; h < 3; ++h)
+      text += "config host\n\toption mac '" + std::string(t < 2 && h == 0 ? "02:00:00:00:00" : "02:00:00:00:00:0" + std::to_string(h)) + "'\n";
+    write_tree(twice, "d" + std::to_string(t), {{"dhcp", text}});
+    two_bad.push_back(twice.at("d" + std::to_string(t)));
+  }
+  EXPECT_EQ(expression_of(run_infer(two_bad).schema, "dhcp.@host.mac"), "string");
+  // Two of 40 in one tree: outliers of one tree.
+  scratch_dir one_tree;
+  std::vector<std::string> one_dirs;
+  for (int t = 0; t < 10; ++t) {
+    std::string text;
+    for (int h = 0; h < 4; ++h)
+      text += "config host\n\toption mac '" + std::string(t == 3 && h < 2 ? "02:00:00:00:00" : "02:00:00:00:00:0" + std::to_string(h)) + "'\n";
+    write_tree(one_tree, "d" + std::to_string(t), {{"dhcp", text}});
+    one_dirs.push_back(one_tree.at("d" + std::to_string(t)));
+  }
+  const inferred one = run_infer(one_dirs);
+  EXPECT_EQ(expression_of(one.schema, "dhcp.@host.mac"), "macaddr");
+  EXPECT_NE(one.errors.find("is not macaddr: 2 of 40 values in 1 of 10 trees\n"), std::string::npos) << one.errors;
   // Below 20 values one misfit is evidence: the rule takes it.
   const inferred few = run_infer({dirs.begin(), dirs.begin() + 6});
   const inferred with_bad = run_infer({dirs.begin() + 1, dirs.begin() + 7});
@@ -566,6 +625,46 @@ TEST(InferReference, APolicyWordIsNoReference) {
     plain.push_back(bare.at("d" + std::to_string(t)));
   }
   EXPECT_EQ(expression_of(run_infer(plain).schema, "firewall.@defaults.input"), "uci('firewall', '@zone', 'forward')");
+}
+
+// A vocabulary shared by options of a package: a default policy seen only
+// as REJECT takes the words of the zones' policies, which hold it.
+TEST(InferEnumeration, AVocabularySharedByOptionsOfAPackage) {
+  scratch_dir root;
+  std::vector<std::string> dirs;
+  for (int t = 0; t < 6; ++t) {
+    write_tree(root, "d" + std::to_string(t),
+               {{"firewall", "config defaults\n\toption forward 'REJECT'\n" +
+                                 sections_of("rule", "target", {"ACCEPT", "DROP", "REJECT", "ACCEPT"}) +
+                                 sections_of("redirect", "target", {"DNAT", "DNAT"})}});
+    dirs.push_back(root.at("d" + std::to_string(t)));
+  }
+  const inferred got = run_infer(dirs);
+  EXPECT_EQ(expression_of(got.schema, "firewall.@defaults.forward"), "or('ACCEPT', 'DROP', 'REJECT')");
+  EXPECT_NE(evidence_of(got.schema, "firewall.@defaults.forward").find("decided: vocabulary shared"), std::string::npos);
+  // DNAT is in no other vocabulary.
+  EXPECT_EQ(expression_of(got.schema, "firewall.@redirect.target"), "'DNAT'");
+}
+
+// A device's name is the device of some interface; it is not a reference
+// to that interface's device: an option called name names its own section.
+TEST(InferReference, AnOptionCalledNameNamesItsOwnSection) {
+  scratch_dir root;
+  std::vector<std::string> dirs;
+  for (int t = 0; t < 4; ++t) {
+    write_tree(root, "d" + std::to_string(t),
+               {{"network", "config device\n\toption name 'br-lan'\nconfig device\n\toption name 'br-guest'\n"
+                            "config interface 'lan'\n\toption device 'br-lan'\n"
+                            "config interface 'guest'\n\toption device 'br-guest'\n"
+                            "config interface 'wan'\n\toption device 'eth" + std::to_string(t) + "'\n"
+                            "config route\n\toption dev 'br-lan'\nconfig route\n\toption dev 'br-guest'\n"}});
+    dirs.push_back(root.at("d" + std::to_string(t)));
+  }
+  const inferred got = run_infer(dirs);
+  EXPECT_EQ(expression_of(got.schema, "network.@device.name").find("uci("), std::string::npos) << got.schema;
+  // Another option of the same values is a reference (to the target with
+  // more names, the interfaces' devices).
+  EXPECT_EQ(expression_of(got.schema, "network.@route.dev"), "uci('network', '@interface', 'device')");
 }
 
 // References need several values, of more than one name.
