@@ -6,33 +6,61 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "hints/nearest.h"
+
 bool usage_start(rule_usage *usage, const schema &s) {
-  usage->rules = static_cast<uint8_t *>(calloc(static_cast<size_t>(s.rule_count) + 1, 1));
+  const size_t rules = static_cast<size_t>(s.rule_count) + 1;
+  usage->rules = static_cast<uint8_t *>(calloc(rules, 1));
   usage->packages_read = static_cast<bool *>(calloc(static_cast<size_t>(s.package_count) + 1, sizeof(bool)));
-  usage->suggestions = static_cast<char **>(calloc(static_cast<size_t>(s.rule_count) + 1, sizeof(char *)));
-  if (usage->rules != nullptr && usage->packages_read != nullptr && usage->suggestions != nullptr) return true;
+  usage->near_sections = static_cast<char **>(calloc(rules, sizeof(char *)));
+  usage->near_options = static_cast<char **>(calloc(rules, sizeof(char *)));
+  if (usage->rules != nullptr && usage->packages_read != nullptr && usage->near_sections != nullptr &&
+      usage->near_options != nullptr)
+    return true;
   usage_release(usage, s);
   return false;
 }
 
 void usage_release(rule_usage *usage, const schema &s) {
-  for (int32_t i = 0; usage->suggestions != nullptr && i < s.rule_count; ++i) free(usage->suggestions[i]);
+  for (int32_t i = 0; i < s.rule_count; ++i) {
+    if (usage->near_sections != nullptr) free(usage->near_sections[i]);
+    if (usage->near_options != nullptr) free(usage->near_options[i]);
+  }
   free(usage->rules);
   free(usage->packages_read);
-  free(usage->suggestions);
+  free(usage->near_sections);
+  free(usage->near_options);
   *usage = rule_usage{};
 }
+
+namespace {
+
+// Keeps in *into the nearer of two names to `wanted` ("@" aside), of names
+// as near the first by bytes; the other is freed.
+void keep_nearer(char **into, char **from, const char *wanted) {
+  if (*from == nullptr) return;
+  const auto distance = [wanted](const char *name) { return name_distance(wanted, name + (name[0] == '@')); };
+  if (*into == nullptr || distance(*from) < distance(*into) ||
+      (distance(*from) == distance(*into) && strcmp(*from, *into) < 0)) {
+    free(*into);
+    *into = *from;
+  } else {
+    free(*from);
+  }
+  *from = nullptr;
+}
+
+}  // namespace
 
 void run_merge(dts_run *run, rule_usage *from) {
   const schema &s = *run->s;
   pthread_mutex_lock(&run->lock);
   rule_usage &into = run->usage;
   for (int32_t i = 0; i < s.rule_count; ++i) {
+    const schema_rule &rule = s.rules[i];
     into.rules[i] |= from->rules[i];
-    if (into.suggestions[i] == nullptr) {
-      into.suggestions[i] = from->suggestions[i];
-      from->suggestions[i] = nullptr;
-    }
+    keep_nearer(&into.near_sections[i], &from->near_sections[i], rule.section_name + (rule.by_type ? 1 : 0));
+    if (rule.option_name != nullptr) keep_nearer(&into.near_options[i], &from->near_options[i], rule.option_name);
   }
   for (int32_t i = 0; i < s.package_count; ++i) into.packages_read[i] |= from->packages_read[i];
   pthread_mutex_unlock(&run->lock);
@@ -111,7 +139,7 @@ int run_finish(dts_run *run, bool strict, dts_violation_fn sink, void *data, siz
     // A package no store had is told as missing, by each check.
     if (!run->usage.packages_read[s.groups[rule.group].package]) continue;
     dts_violation v = of_rule_alone(s, rule, DTS_UNUSED_RULE, strict ? DTS_ERROR : DTS_WARNING);
-    v.suggestion = run->usage.suggestions[i];
+    v.suggestion = (seen & RULE_GROUP_SEEN) != 0 ? run->usage.near_options[i] : run->usage.near_sections[i];
     word_unused(words, sizeof words, rule, seen, v.suggestion);
     v.reason.text = words;
     ++told;

@@ -19,7 +19,10 @@ enum : uint8_t {
 struct rule_usage {
   uint8_t *rules;        // per rule
   bool *packages_read;   // per package: its file was read and parsed
-  char **suggestions;    // per rule: the nearest name there was, owned, or null
+  // Per rule, owned or null: the nearest section there was (for a rule no
+  // section matched) and the nearest option of the sections it matched.
+  char **near_sections;
+  char **near_options;
 };
 
 bool usage_start(rule_usage *usage, const schema &s);
@@ -31,7 +34,8 @@ struct dts_run {
   rule_usage usage;
 };
 
-// Takes what `from` found into the run; `from` keeps no suggestion.
+// Takes what `from` found into the run; of two nearest names the nearer,
+// then the first by bytes, so that the order of the checks does not show.
 void run_merge(dts_run *run, rule_usage *from);
 
 // Tells the duplicate rules, then the unused ones (see dts_run_finish).

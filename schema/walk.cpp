@@ -575,12 +575,13 @@ void note_package(walk *w, int32_t index, const uci_package *package) {
     for (int32_t at = g.first_rule; at >= 0; at = w->s.rules[at].next_in_group) {
       if (w->group_seen[group]) usage.rules[at] |= RULE_GROUP_SEEN;
       const uint8_t seen = usage.rules[at];
-      if (usage.suggestions[at] != nullptr || (seen & (RULE_APPLIED | RULE_TOLD)) != 0) continue;
+      if ((seen & (RULE_APPLIED | RULE_TOLD)) != 0) continue;
       const schema_rule &rule = w->s.rules[at];
-      if ((seen & RULE_GROUP_SEEN) == 0)
-        usage.suggestions[at] = nearest_section(package, g, rule.by_type ? rule.section_name + 1 : rule.section_name);
-      else if ((seen & RULE_FOUND) == 0 && rule.option_name != nullptr)
-        usage.suggestions[at] = nearest_present_option(package, rule);
+      if ((seen & RULE_GROUP_SEEN) == 0 && usage.near_sections[at] == nullptr)
+        usage.near_sections[at] = nearest_section(package, g, rule.by_type ? rule.section_name + 1 : rule.section_name);
+      else if ((seen & (RULE_GROUP_SEEN | RULE_FOUND)) == RULE_GROUP_SEEN && rule.option_name != nullptr &&
+               usage.near_options[at] == nullptr)
+        usage.near_options[at] = nearest_present_option(package, rule);
     }
   }
 }

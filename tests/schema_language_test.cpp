@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -535,6 +536,48 @@ TEST(SchemaLanguage, UnusedAndDuplicateRules) {
   EXPECT_EQ(found, 1u);
   dts_run_free(run);
   dts_run_free(nullptr);
+  dts_free(s);
+}
+
+// One run shared by threads, each checking its own directories: the rules
+// told at its end, with their nearest names, are those of a run on one
+// thread.
+TEST(SchemaLanguage, ARunSharedByThreads) {
+  fixture_tree tree;
+  constexpr int trees = 8;
+  for (int i = 0; i < trees; ++i) {
+    const std::string dir = "c" + std::to_string(i);
+    tree.dir(dir);
+    // Each tree uses one rule of its own; rule 8 and 9 none.
+    tree.write(dir + "/p", "config t\n\toption o" + std::to_string(i) + " 'x'\n");
+  }
+  std::string rules;
+  for (int i = 0; i < trees + 2; ++i) rules += "p.@t.o" + std::to_string(i) + " string\n";
+  dts_schema *s = load(rules);
+  ASSERT_NE(s, nullptr);
+  const std::string alone = run_over(tree, s, trees).report;
+  EXPECT_EQ(alone,
+            "s:9: warning: p.@t.o8: unused rule: no section of type 't' in p has option 'o8'; did you mean 'o0'?\n"
+            "s:10: warning: p.@t.o9: unused rule: no section of type 't' in p has option 'o9'; did you mean 'o0'?\n");
+  for (int round = 0; round < 20; ++round) {
+    dts_run *run = nullptr;
+    ASSERT_EQ(dts_run_start(s, &run), DTS_OK);
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 4; ++t)
+      workers.emplace_back([&, t] {
+        for (int i = t; i < trees; i += 4)
+          EXPECT_EQ(dts_run_check(run, tree.path("c" + std::to_string(i)).c_str(), nullptr, 0, 0,
+                                  [](void *, const dts_violation *) { return 0; }, nullptr, nullptr, nullptr),
+                    DTS_OK);
+      });
+    for (std::thread &w : workers) w.join();
+    memory_stream text;
+    report_style style{text.file(), output_format::text};
+    EXPECT_EQ(dts_run_finish(run, 0, report_violation, &style, nullptr), DTS_OK);
+    dts_run_free(run);
+    // Of names as near, the first by bytes, whichever check found it.
+    EXPECT_EQ(text.text(), alone);
+  }
   dts_free(s);
 }
 
