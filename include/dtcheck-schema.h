@@ -49,8 +49,13 @@ extern "C" {
 #define DTS_ERROR 0
 #define DTS_WARNING 1 /* told, but no failure */
 
-/* A failure, or one bad rule of a schema. Texts live until the callback
- * returns (or, given to dts_check, until the next call with the record). */
+/* A failure, or one bad rule of a schema. Told to a callback, its texts
+ * live until the callback returns. Filled in by dts_check or
+ * dts_check_value as the failure record, its texts are constants of the
+ * library or point into what the caller passed, never copies: `source` is
+ * the call's `confdir` (dts_check_value's: its `expression`), `subject`
+ * points into the package name at fault (the caller's `packages[i]`), or
+ * into the expression; so they live as long as those texts, and no longer. */
 typedef struct dts_message {
   int status;          /* the DTS_ERR_ code the call answers */
   const char *source;  /* the schema's name as given, or the store directory; zero-terminated */
@@ -119,7 +124,12 @@ int dts_rule_at(const dts_schema *schema, size_t index, dts_rule *out);
 
 /* Writes `rule` as one schema line (no newline) into `buffer`, zero-
  * terminated when size > 0, as snprintf does; the length of the whole
- * line. Reading the line back gives the same rule. */
+ * line. Reading the line back gives the same rule: a rule that would not
+ * (a newline or other bytes a line cannot hold in a name or the
+ * expression, a name the reader refuses, no section and no type, an
+ * expression that does not compile, a flag word as the expression) is
+ * refused with 0, which no line is, and an empty buffer; so is a null rule
+ * or package, or no memory left to read the line back. */
 size_t dts_format_rule(const dts_rule *rule, char *buffer, size_t size);
 
 /* The packages the schema names, in the order of their first rule. */

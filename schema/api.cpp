@@ -275,11 +275,10 @@ DTS_EXPORT int dts_rule_at(const dts_schema *rules, size_t index, dts_rule *out)
   return DTS_OK;
 }
 
-DTS_EXPORT size_t dts_format_rule(const dts_rule *rule, char *buffer, size_t size) {
-  if (rule == nullptr || rule->package == nullptr) {
-    if (size > 0) buffer[0] = '\0';
-    return 0;
-  }
+namespace {
+
+// The line as written, whether or not it reads back.
+size_t format_line(const dts_rule *rule, char *buffer, size_t size) {
   const bool by_type = rule->section == nullptr;
   const bool when = rule->when_option != nullptr;
   const char *message = rule->message;
@@ -297,6 +296,45 @@ DTS_EXPORT size_t dts_format_rule(const dts_rule *rule, char *buffer, size_t siz
                message != nullptr ? " message " : "", message != nullptr ? quote : "",
                message != nullptr ? message : "", message != nullptr ? quote : "", "");
   return length < 0 ? 0 : static_cast<size_t>(length);
+}
+
+bool same_text(const char *a, const char *b) { return a == nullptr || b == nullptr ? a == b : strcmp(a, b) == 0; }
+
+// Whether `line` reads back as exactly `rule`: one rule, the same in every
+// field a line writes.
+bool reads_back(const dts_rule &rule, const char *line, size_t length) {
+  dts_schema *back = nullptr;
+  dts_rule got{};
+  const bool same = dts_load_buffer("rule", line, length, &back, nullptr, nullptr) == DTS_OK &&
+                    dts_rule_count(back) == 1 && dts_rule_at(back, 0, &got) == DTS_OK &&
+                    same_text(got.package, rule.package) && same_text(got.section, rule.section) &&
+                    same_text(got.type, rule.type) && same_text(got.option, rule.option) &&
+                    (got.required != 0) == (rule.required != 0) && same_text(got.expression, rule.expression) &&
+                    (got.severity == DTS_WARNING) == (rule.severity == DTS_WARNING) &&
+                    same_text(got.message, rule.message) && same_text(got.when_option, rule.when_option) &&
+                    (got.when_option == nullptr || (got.when_absent != 0) == (rule.when_absent != 0)) &&
+                    same_text(got.when_expression, rule.when_expression);
+  dts_free(back);
+  return same;
+}
+
+}  // namespace
+
+DTS_EXPORT size_t dts_format_rule(const dts_rule *rule, char *buffer, size_t size) {
+  if (size > 0 && buffer != nullptr) buffer[0] = '\0';
+  if (rule == nullptr || rule->package == nullptr) return 0;
+  const size_t length = format_line(rule, nullptr, 0);
+  char *line = static_cast<char *>(malloc(length + 1));
+  if (line == nullptr) return 0;
+  format_line(rule, line, length + 1);
+  const bool kept = length > 0 && reads_back(*rule, line, length);
+  if (kept && size > 0 && buffer != nullptr) {
+    const size_t copied = length < size ? length : size - 1;
+    memcpy(buffer, line, copied);
+    buffer[copied] = '\0';
+  }
+  free(line);
+  return kept ? length : 0;
 }
 
 DTS_EXPORT size_t dts_package_count(const dts_schema *rules) {

@@ -878,6 +878,66 @@ TEST(SchemaLibrary, RulesFormatAsTheyRead) {
   dts_free(rules);
 }
 
+// Rules made by hand, not read: those whose line would not read back as
+// the same rule are refused (0 and an empty buffer); the others are written
+// and read back whole.
+TEST(SchemaLibrary, RulesThatWouldNotReadBackAreRefused) {
+  struct made {
+    const char *name;
+    dts_rule rule;
+    const char *line;  // null: refused
+  };
+  const auto by_type = [](const char *type, const char *option, const char *expression, int required = 0) {
+    dts_rule r{};
+    r.package = "net";
+    r.type = type;
+    r.option = option;
+    r.expression = expression;
+    r.required = required;
+    return r;
+  };
+  dts_rule named = by_type(nullptr, "proto", "string");
+  named.section = "lan";
+  dts_rule bad_package = named;
+  bad_package.package = "n.et";
+  dts_rule warned = named;
+  warned.severity = DTS_WARNING;
+  const made cases[] = {
+      {"by type", by_type("iface", "proto", "or('static', 'dhcp')"), "net.@iface.proto or('static', 'dhcp')"},
+      {"by name", named, "net.lan.proto string"},
+      {"a section rule", by_type("iface", nullptr, nullptr, 1), "net.@iface required"},
+      {"a warning", warned, "net.lan.proto warning string"},
+      {"a newline in the expression", by_type("iface", "proto", "string\nnet.@iface.mtu port"), nullptr},
+      {"a carriage return in the expression", by_type("iface", "proto", "string\r"), nullptr},
+      {"no section and no type", by_type(nullptr, "proto", "string"), nullptr},
+      {"an empty type", by_type("", "proto", "string"), nullptr},
+      {"a type of other bytes", by_type("if ace", "proto", "string"), nullptr},
+      {"an option of other bytes", by_type("iface", "pro.to", "string"), nullptr},
+      {"a package of other bytes", bad_package, nullptr},
+      {"a flag word as the expression", by_type("iface", "proto", "required"), nullptr},
+      {"a malformed expression", by_type("iface", "proto", "or(port"), nullptr},
+      {"an expression with white space around it", by_type("iface", "proto", " port "), nullptr},
+  };
+  for (const made &c : cases) {
+    SCOPED_TRACE(c.name);
+    char line[256];
+    memset(line, 'x', sizeof line);
+    const size_t length = dts_format_rule(&c.rule, line, sizeof line);
+    if (c.line == nullptr) {
+      EXPECT_EQ(length, 0u) << line;
+      EXPECT_STREQ(line, "");
+    } else {
+      EXPECT_EQ(length, strlen(c.line));
+      EXPECT_STREQ(line, c.line);
+      EXPECT_EQ(dts_format_rule(&c.rule, nullptr, 0), length) << "the length alone";
+      char small[8];
+      EXPECT_EQ(dts_format_rule(&c.rule, small, sizeof small), length);
+      EXPECT_EQ(std::string(small), std::string(c.line, sizeof small - 1)) << "cut as snprintf cuts";
+    }
+  }
+  EXPECT_EQ(dts_format_rule(nullptr, nullptr, 0), 0u);
+}
+
 int stop_now(void *data, const dts_violation *) {
   ++*static_cast<int *>(data);
   return 1;
@@ -903,6 +963,10 @@ TEST(SchemaLibrary, CheckFailuresAreRecords) {
   const char *unknown[] = {"p", "q"};
   EXPECT_EQ(dts_check(rules, dir.c_str(), unknown, 2, 0, stop_now, &calls, nullptr, &failure), DTS_ERR_ARGUMENT);
   EXPECT_EQ(std::string(failure.subject, failure.subject_length), "q");
+  // The record's texts are the caller's own, as the header says: a caller
+  // that frees them first has freed the record's too.
+  EXPECT_EQ(failure.subject, unknown[1]);
+  EXPECT_EQ(failure.source, dir.c_str());
   EXPECT_EQ(dts_check(rules, dir.c_str(), nullptr, 0, 1u << 31, stop_now, &calls, nullptr, &failure), DTS_ERR_ARGUMENT);
   EXPECT_EQ(dts_check(rules, nullptr, nullptr, 0, 0, stop_now, &calls, nullptr, &failure), DTS_ERR_ARGUMENT);
   EXPECT_EQ(calls, 0);
