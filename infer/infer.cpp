@@ -20,12 +20,18 @@
 
 namespace {
 
-void report_file(FILE *errors, const char *dir, const char *name, int line, const char *reason) {
+// A file left out, told as the tool tells its faults; a quote that ran past
+// its line is named where it opened, as --schema names it.
+void report_file(FILE *errors, const char *dir, const char *name, int line, const char *reason,
+                 int quote_line = 0) {
+  fputs("dtcheck: ", errors);
   put_shown(errors, dir);
   fputc('/', errors);
   put_shown(errors, name);
   if (line > 0) fprintf(errors, ":%d", line);
-  fprintf(errors, ": %s\n", reason);
+  fprintf(errors, ": %s", reason);
+  if (quote_line > 0) fprintf(errors, "; the quote opened at line %d runs past its line", quote_line);
+  fputc('\n', errors);
 }
 
 bool is_package_name(const char *name) {
@@ -127,7 +133,8 @@ bool read_tree(inference *in, const infer_request &request, const char *dir, boo
     } else if (status != UCI_OK) {
       // Gone since it was listed: as if it had never been there.
       if (failure.reason != nullptr && strcmp(failure.reason, "no such file") == 0) continue;
-      report_file(request.errors, dir, names[i], failure.line, failure.reason != nullptr ? failure.reason : "cannot be read");
+      report_file(request.errors, dir, names[i], failure.line, failure.reason != nullptr ? failure.reason : "cannot be read",
+                  failure.quote_line);
       *skipped = true;
     } else {
       tree &t = in->trees[index];

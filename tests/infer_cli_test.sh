@@ -69,7 +69,15 @@ printf "config interface 'x'\n\toption proto 'static\n" >"$scratch/broken/networ
 out=$("$tool" --infer --confdir "$scratch/broken" 2>"$scratch/errors")
 status=$?
 [ $status = 1 ] || fail "malformed: status $status"
-grep -qx "$scratch/broken/network:2: unterminated quote" "$scratch/errors" || fail "malformed: $(cat "$scratch/errors")"
+grep -qx "dtcheck: $scratch/broken/network:2: unterminated quote" "$scratch/errors" || fail "malformed: $(cat "$scratch/errors")"
+# A quote left open far above where the file fails is named where it opened.
+printf "config interface 'x'\n\toption proto 'static\n\toption ipaddr '10.0.0.1'\nconfig interface 'y'\n\toption a b c\n" \
+  >"$scratch/broken/network"
+"$tool" --infer --confdir "$scratch/broken" >/dev/null 2>"$scratch/errors"
+grep -qx "dtcheck: $scratch/broken/network:4: unterminated quote; the quote opened at line 2 runs past its line" \
+  "$scratch/errors" || fail "malformed, runaway quote: $(cat "$scratch/errors")"
+# Every line of standard error is the tool's.
+grep -v '^dtcheck: ' "$scratch/errors" && fail "infer: a line of standard error without 'dtcheck: '"
 grep -q '^network\.' <<<"$out" && fail "malformed: network rules written"
 grep -q '^wireless\.@wifi-iface\.ssid ' <<<"$out" || fail "malformed: the other packages are not inferred"
 
