@@ -1,6 +1,7 @@
-// Open addressing with linear probing, kept at most half full. The key is
-// the parent record and the name: a section's parent is its package, an
-// option's its section, so the two kinds never meet.
+// Open addressing with linear probing, kept at most three quarters full (a
+// slot keeps its entry's hash, so a probe past others compares a word). The
+// key is the parent record and the name: a section's parent is its package,
+// an option's its section, so the two kinds never meet.
 #include "platform/uci/index.h"
 
 #include <stdint.h>
@@ -54,7 +55,7 @@ bool resize(name_index *index, size_t capacity) {
 
 // Room for one more entry.
 bool make_room(name_index *index) {
-  if (index->slots != nullptr && (index->count + 1) * 2 <= index->mask + 1) return true;
+  if (index->slots != nullptr && (index->count + 1) * 4 <= (index->mask + 1) * 3) return true;
   return resize(index, index->mask == 0 ? first_capacity : (index->mask + 1) * 2);
 }
 
@@ -98,7 +99,7 @@ int index_add_new(name_index *index, uci_element *element) {
 
 bool index_reserve(name_index *index, size_t count) {
   size_t capacity = first_capacity;
-  while (capacity / 2 < count) {
+  while (capacity / 4 * 3 < count) {
     if (capacity > SIZE_MAX / 2 / sizeof(name_slot)) return false;
     capacity *= 2;
   }

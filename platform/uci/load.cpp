@@ -1,7 +1,8 @@
 // The name is checked before it becomes a path. A package costs one open,
-// one fstat and, for the usual file, one read: nothing but a regular file is
-// read, and the open neither waits (a FIFO) nor takes a terminal. A context
-// for trees from elsewhere follows a link only beneath its directory.
+// an fstat before and after and, for the usual file, one read: nothing but
+// a regular file is read, and the open neither waits (a FIFO) nor takes a
+// terminal. A context for trees from elsewhere follows a link only beneath
+// its directory.
 #include "platform/uci/load.h"
 
 #include <errno.h>
@@ -55,17 +56,29 @@ const char *refusal(const struct stat &status) {
   return nullptr;
 }
 
+bool same_file_state(const struct stat &a, const struct stat &b) {
+  return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+         a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
 // The whole file, exactly the size that fstat gave (files/whole_file.h): a
-// file renamed over this one leaves the open file whole; one that ends
-// before that size or goes on past it is not read.
+// file renamed over this one leaves the open file whole, but one rewritten
+// in place is not read, nor one with another size or time afterwards: the
+// second fstat sees a rewrite of the same size, which would give a mix of
+// old and new bytes.
 int read_whole(int fd, char **text, size_t *length, uci_failure *failure) {
-  struct stat status;
-  if (fstat(fd, &status) != 0) return fail(failure, UCI_ERR_NOTFOUND, UCI_FAILURE_UNREADABLE, system_reason(errno));
-  if (const char *reason = refusal(status)) return fail(failure, UCI_ERR_NOTFOUND, UCI_FAILURE_UNREADABLE, reason);
+  struct stat before;
+  if (fstat(fd, &before) != 0) return fail(failure, UCI_ERR_NOTFOUND, UCI_FAILURE_UNREADABLE, system_reason(errno));
+  if (const char *reason = refusal(before)) return fail(failure, UCI_ERR_NOTFOUND, UCI_FAILURE_UNREADABLE, reason);
   int error = 0;
-  const char *reason = read_whole_file(fd, static_cast<size_t>(status.st_size), text, length, &error);
-  if (reason == nullptr) return UCI_OK;
+  const char *reason = read_whole_file(fd, static_cast<size_t>(before.st_size), text, length, &error);
   if (reason == WHOLE_FILE_NO_MEMORY) return fail(failure, UCI_ERR_MEM, UCI_FAILURE_NO_MEMORY, reason);
+  if (reason == nullptr) {
+    struct stat after;
+    if (fstat(fd, &after) == 0 && same_file_state(before, after)) return UCI_OK;
+    free(*text);
+    reason = WHOLE_FILE_CHANGED;
+  }
   return fail(failure, UCI_ERR_NOTFOUND, UCI_FAILURE_UNREADABLE, error != 0 ? system_reason(error) : reason);
 }
 
