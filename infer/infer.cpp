@@ -209,11 +209,24 @@ void put_place(FILE *out, const outlier &o) {
   put_shown(out, o.option != nullptr ? o.option : "");
 }
 
-void report_outlier(const infer_request &request, const inference &in, const outlier &o, const rule_outliers &f) {
+// An option's rule, decided once for all its outliers.
+struct decided_rule {
+  int32_t option_key;
+  option_decision decision;
+  text_buffer expression;
+};
+
+void report_outlier(const infer_request &request, const inference &in, const outlier &o, const rule_outliers &f,
+                    decided_rule *rule_of) {
   const option_key &key = in.options[o.option_key];
-  const option_decision d = decide_option(in, key, request.min_sections);
-  text_buffer expression{};
-  write_expression(&expression, in, d);
+  if (rule_of->option_key != o.option_key) {
+    rule_of->option_key = o.option_key;
+    rule_of->decision = decide_option(in, key, request.min_sections);
+    rule_of->expression.used = 0;
+    write_expression(&rule_of->expression, in, rule_of->decision);
+  }
+  const option_decision &d = rule_of->decision;
+  const text_buffer &expression = rule_of->expression;
   const std::string_view rule = expression.failed ? std::string_view() : std::string_view(expression.data, expression.used);
   const type_key &t = in.types[key.type_key];
   FILE *out = request.errors;
@@ -259,7 +272,6 @@ void report_outlier(const infer_request &request, const inference &in, const out
               static_cast<long long>(d.from->texts), f.trees, key.trees);
     }
   }
-  free(expression.data);
 }
 
 // Writes the schema once into memory, checks every tree against it, then
@@ -288,7 +300,17 @@ bool write_and_audit(inference *in, const infer_request &request) {
   free(first);
   fine = fine && !a.failed && write_schema(*in, request, request.out, a.found, nullptr);
   if (fine) {
-    for (int64_t i = 0; i < a.count; ++i) report_outlier(request, *in, a.records[i], a.found[a.records[i].option_key]);
+    // Each rule is decided once, however many outliers it has.
+    decided_rule *rules_of = static_cast<decided_rule *>(calloc(static_cast<size_t>(in->option_count) + 1, sizeof(decided_rule)));
+    fine = rules_of != nullptr;
+    for (int32_t k = 0; fine && k < in->option_count; ++k) rules_of[k].option_key = -1;
+    for (int64_t i = 0; fine && i < a.count; ++i) {
+      decided_rule &r = rules_of[a.records[i].option_key];
+      report_outlier(request, *in, a.records[i], a.found[a.records[i].option_key], &r);
+      fine = !r.expression.failed;
+    }
+    for (int32_t k = 0; rules_of != nullptr && k < in->option_count; ++k) free(rules_of[k].expression.data);
+    free(rules_of);
     if (request.outliers != nullptr) *request.outliers = a.count;
   }
   free(a.found);
