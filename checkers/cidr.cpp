@@ -20,7 +20,7 @@ constexpr size_t CIDR6_LIMIT = 51;
 // before a non-zero number fails instead of wrapping modulo 2^64.
 template <class R>
 bool prefix_within(const char *prefix, uint64_t bound, const R &r) {
-  const dt_integer_text length = dt_scan_integer(prefix, 10);
+  const dt_integer_text length = dt_scan_decimal(prefix);
   if (*length.end != '\0') return r.no_at(DT_REASON_PREFIX_NOT_NUMBER, length.end);
   if (length.magnitude > bound) {
     return r.no(DT_REASON_PREFIX_ABOVE, length.overflow ? INT64_MAX : static_cast<int64_t>(length.magnitude),

@@ -26,6 +26,12 @@ bool read_whole_long(const char *value, int64_t *out, const R &r) {
   return true;
 }
 
+// Plain decimal digits, the first not "0", read whole in base 0 and 10.
+[[gnu::always_inline]] inline bool reads_plain_decimal(const char *value, int32_t base) {
+  int64_t number;
+  return dt_is_digit(*value) && (base == 0 || base == 10) && dt_read_plain_decimal(value, &number);
+}
+
 // The first byte must be a hexadecimal digit or "-": leading white space and
 // "+" are refused although the conversion would read them. A base that libc
 // refuses converts nothing, so every value is rejected.
@@ -35,6 +41,7 @@ bool judge_integer(dt_context *ctx, int32_t argc, const R &r) {
   if (!dt_is_xdigit(*value) && *value != '-') return r.no_byte(DT_REASON_INTEGER_START, value);
   const int32_t base = base_argument(ctx, argc);
   if (!dt_is_conversion_base(base)) return r.no(DT_REASON_BAD_BASE, base);
+  if (reads_plain_decimal(value, base)) return true;
   const char *end = dt_scan_integer(value, base).end;
   return dt_is_whole(value, end) || r.no_at(DT_REASON_NOT_WHOLE, end);
 }
@@ -46,6 +53,7 @@ bool judge_uinteger(dt_context *ctx, int32_t argc, const R &r) {
   if (!dt_is_xdigit(*value)) return r.no_byte(DT_REASON_UINTEGER_START, value);
   const int32_t base = base_argument(ctx, argc);
   if (!dt_is_conversion_base(base)) return r.no(DT_REASON_BAD_BASE, base);
+  if (reads_plain_decimal(value, base)) return true;
   const char *end = dt_scan_integer(value, base).end;
   return dt_is_whole(value, end) || r.no_at(DT_REASON_NOT_WHOLE, end);
 }
