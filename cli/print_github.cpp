@@ -4,6 +4,7 @@
 // nor end the command's line), then escaped as the command's syntax asks:
 // % CR LF in the message, and also , and : in a property.
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <string_view>
 
@@ -39,10 +40,19 @@ bool put_shown_escaped(FILE *out, std::string_view text, bool property) {
   return true;
 }
 
+// The working directory, under which a file is named relative to it (a
+// runner's checkout).
+void begin_run(report_run &run) { run.printer_data = getcwd(nullptr, 0); }
+void end_run(report_run &run) {
+  free(run.printer_data);
+  run.printer_data = nullptr;
+}
+
 void print_violation(report_style &style, const dts_violation &v) {
   FILE *out = style.out;
   fprintf(out, "::%s file=", violation_level(v));
-  if (!put_shown_escaped(out, v.file != nullptr ? v.file : "", true)) fputs("?", out);
+  const char *base = style.run != nullptr ? static_cast<const char *>(style.run->printer_data) : nullptr;
+  if (!put_shown_escaped(out, path_under(v.file != nullptr ? v.file : "", base), true)) fputs("?", out);
   if (v.line > 0) fprintf(out, ",line=%d", v.line);
   fprintf(out, ",title=dtcheck %s::", dts_kind_name(v.kind));
   char *text = nullptr;
@@ -62,5 +72,4 @@ void print_violation(report_style &style, const dts_violation &v) {
 
 }  // namespace
 
-const printer github_printer = {print_nothing, print_nothing_around, print_violation, print_nothing_around,
-                                print_nothing};
+const printer github_printer = {begin_run, print_nothing_around, print_violation, print_nothing_around, end_run};

@@ -195,16 +195,8 @@ void put_uri_path(FILE *out, std::string_view path) {
 // The file relative to the working directory where it lies under it (a
 // fleet's trees in a checkout), else an absolute file URI.
 void put_location(FILE *out, const sarif_rules *rules, const dts_violation &v) {
-  std::string_view path = v.file != nullptr ? v.file : "";
-  const char *base = rules != nullptr ? rules->working_directory : nullptr;
-  const size_t base_length = base != nullptr ? strlen(base) : 0;
-  if (path.size() > 0 && path[0] == '/' && base_length > 0 && path.size() >= base_length &&
-      memcmp(path.data(), base, base_length) == 0) {
-    if (base[base_length - 1] == '/')
-      path.remove_prefix(base_length);
-    else if (path.size() > base_length && path[base_length] == '/')
-      path.remove_prefix(base_length + 1);
-  }
+  const std::string_view path =
+      path_under(v.file != nullptr ? v.file : "", rules != nullptr ? rules->working_directory : nullptr);
   fputs("\"locations\":[{\"physicalLocation\":{\"artifactLocation\":{\"uri\":\"", out);
   if (!path.empty() && path[0] == '/') {
     fputs("file://", out);

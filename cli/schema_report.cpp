@@ -217,6 +217,19 @@ void put_violation_text(FILE *out, report_style &, const dts_violation &v, text_
 
 const char *violation_level(const dts_violation &v) { return v.severity == DTS_WARNING ? "warning" : "error"; }
 
+std::string_view path_under(std::string_view path, const char *directory) {
+  const size_t length = directory != nullptr ? strlen(directory) : 0;
+  if (path.empty() || path[0] != '/' || length == 0 || path.size() <= length ||
+      memcmp(path.data(), directory, length) != 0)
+    return path;
+  // remove_prefix, as substr may throw: the tool links no C++ runtime.
+  if (directory[length - 1] == '/')
+    path.remove_prefix(length);
+  else if (path[length] == '/')
+    path.remove_prefix(length + 1);
+  return path;
+}
+
 const printer &printer_of(output_format format) {
   switch (format) {
     case output_format::json: return json_printer;

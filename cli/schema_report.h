@@ -57,6 +57,10 @@ void put_violation_text(FILE *out, report_style &style, const dts_violation &v, 
 // Why a value was rejected, in the record's words (raw); empty when it has none.
 std::string_view reason_words(const dts_violation &v);
 
+// An absolute `path` relative to the absolute `directory` (the working
+// directory) where it lies under it; else `path` as it is.
+std::string_view path_under(std::string_view path, const char *directory);
+
 // Whether the violation is to be fixed ("error") or only told ("warning"):
 // its severity.
 const char *violation_level(const dts_violation &v);

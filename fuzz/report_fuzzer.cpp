@@ -5,7 +5,7 @@
 // expression, reason), printed in a run of two directories as the tool
 // prints a fleet. Text and GitHub output must be one line per violation of
 // printable ASCII, GitHub's properties must decode to the file as the text
-// shows it, each JSON line and the SARIF log must parse, with a result per
+// shows it (relative to the working directory), each JSON line and the SARIF log must parse, with a result per
 // violation.
 #include <stdint.h>
 #include <stdio.h>
@@ -129,7 +129,7 @@ void check_github(std::string_view text, size_t count, const dts_violation &v) {
       const size_t comma = properties.find(',');
       const std::string_view property = properties.substr(0, comma);
       if (property.substr(0, 5) == "file=") {
-        if (unescaped(property.substr(5)) != shown(v.file)) __builtin_trap();
+        if (unescaped(property.substr(5)) != shown(path_under(v.file, working_directory.c_str()))) __builtin_trap();
         file_seen = true;
       } else if (property.substr(0, 5) != "line=" && property.substr(0, 6) != "title=") {
         __builtin_trap();
@@ -201,6 +201,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   v.quote_line = number % 7 == 0 ? 3 : 0;
   v.reason.text = next_text(&rest, &kept, nullptr);
   v.severity = (number & 128) != 0 ? DTS_WARNING : DTS_ERROR;
+  v.rule_file = (number & 64) != 0 ? "s" : "other.schema";
   const int times = 1 + number % 2, later = (number >> 1) % 3;
   const size_t count = static_cast<size_t>(times + later);
 
@@ -213,5 +214,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (!json_check::whole(object)) __builtin_trap();
   const std::string sarif = print_run(output_format::sarif, v, times, later);
   if (!json_check::whole(sarif) || occurrences(sarif, "{\"ruleId\":") != count) __builtin_trap();
+  // Each result names the rule of its schema line, else that of its kind.
+  long index = -1;
+  if (v.rule_line >= 1 && v.rule_line <= 3 && strcmp(v.rule_file, "s") == 0) {
+    index = v.rule_line - 1;
+  } else if (strcmp(dts_kind_name(v.kind), "?") != 0) {
+    index = 3;
+    for (int kind = 0; kind < v.kind; ++kind) index += strcmp(dts_kind_name(kind), "?") != 0;
+  }
+  const std::string named = index >= 0 ? ",\"ruleIndex\":" + std::to_string(index) + "," : "\"ruleId\":\"?\",\"level";
+  if (occurrences(sarif, named) != count) __builtin_trap();
   return 0;
 }

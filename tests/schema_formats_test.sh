@@ -141,6 +141,8 @@ if $have_jq; then
   printf '%s\n' fleet/b/dhcp fleet/b/firewall fleet/b/network fleet/b/system fleet/b/wireless \
     fleet/d/dhcp fleet/d/firewall fleet/d/network fleet/d/system fleet/d/wireless fleet/e/system >want
   same fleet-uris want got
+  sed -E 's/^::error file=([^,]*),.*/\1/' fleet-1.github | sort -u >got
+  same fleet-github-files want got
   [ "$(jq '.runs[0].results | length' fleet-1.sarif)" = 25 ] || fail "fleet-sarif: not 25 results"
   echo "fleet/e/system:2: system.@system[0].hostname: 'a..b' is not hostname: label 2 is empty" >want
   sed "s#^config/#fleet/b/#" "$fixture/expected.txt" >>want
