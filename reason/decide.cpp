@@ -1,6 +1,5 @@
 #include "reason/decide.h"
 
-#include <stdio.h>
 #include <string.h>
 
 #include "reason/words.h"
@@ -212,15 +211,21 @@ struct writer {
   size_t used = 0;
 
   void put(std::string_view text) {
-    for (char c : text) {
-      if (used + 1 < size) out[used] = c;
-      ++used;
-    }
+    const size_t room = used + 1 < size ? size - 1 - used : 0;
+    const size_t copied = text.size() < room ? text.size() : room;
+    if (copied > 0) memcpy(out + used, text.data(), copied);
+    used += text.size();
   }
   void number(int64_t n) {
     char digits[24];
-    snprintf(digits, sizeof digits, "%lld", static_cast<long long>(n));
-    put(digits);
+    char *at = digits + sizeof digits;
+    uint64_t rest = n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
+    do {
+      *--at = static_cast<char>('0' + rest % 10);
+      rest /= 10;
+    } while (rest != 0);
+    if (n < 0) *--at = '-';
+    put(std::string_view(at, static_cast<size_t>(digits + sizeof digits - at)));
   }
   // In single quotes, cut as the phrases cut what they quote.
   void quoted(std::string_view text) {

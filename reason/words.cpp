@@ -19,10 +19,10 @@ struct phrase_writer {
   size_t used = 0;
 
   void put(std::string_view text) {
-    for (char c : text) {
-      if (used + 1 < size) out[used] = c;
-      ++used;
-    }
+    const size_t room = used + 1 < size ? size - 1 - used : 0;
+    const size_t copied = text.size() < room ? text.size() : room;
+    if (copied > 0) memcpy(out + used, text.data(), copied);
+    used += text.size();
   }
   void number(int64_t n) {
     char digits[24];
