@@ -413,14 +413,14 @@ const violation_case violation_cases[] = {
       {"spans", "config t 'n'\n\toption a 'one\ntwo'\n\toption b 'x'\n"}},
      "bad.@t.a string\nstray.@t.a string\nspans.@t.a 'x'\n", false,
      "c/bad:3: bad: malformed: unterminated quote; the quote opened at line 2 runs past its line\n"
-     "c/stray:6: stray: malformed: not a statement; the quote opened at line 2 runs past its line\n"
+     "c/stray:6: stray: malformed: not a statement: expected option, list, config or package; the quote opened at line 2 runs past its line\n"
      "c/spans:2: spans.n.a: 'one\\ntwo' is not 'x': differs at byte 1\n"},
     {"quotes over lines: the first one named, none when it opened on the failing line",
      {{"first", "config t 'n'\n\toption a 'one\ntwo'\n\toption b 'open\n\toption c 'x'\n"},
       {"same", "config t 'n'\nbogus 'a\nb'\n"}},
      "first.@t.a string\nsame.@t.a string\n", false,
      "c/first:5: first: malformed: unterminated quote; the quote opened at line 2 runs past its line\n"
-     "c/same:2: same: malformed: not a statement\n"},
+     "c/same:2: same: malformed: not a statement: expected option, list, config or package\n"},
     {"what the system said of a file it would not open",
      {{"fine", "config t 'n'\n"}},
      "loop.@t.a string\nfine.@t.a string\n", false,

@@ -349,9 +349,20 @@ const failure_case failure_cases[] = {
     {"config t n\n# a NUL \0 in a comment\n"sv, 2, "NUL byte"},
     {"# first\noption a b\n"sv, 2, "option outside any section"},
     {"list a b\n"sv, 1, "list outside any section"},
-    {"config t n\n\n\nbogus line\n"sv, 4, "not a statement"},
-    {"config t n\nCONFIG u m\n"sv, 2, "not a statement"},
-    {"config t n\nconfigurationally t n\n"sv, 2, "not a statement"},
+    {"config t n\n\n\nbogus line\n"sv, 4, "not a statement: expected option, list, config or package"},
+    {"config t n\nCONFIG u m\n"sv, 2, "not a statement: expected option, list, config or package; did you mean 'config'?"},
+    {"config t n\nconfigurationally t n\n"sv, 2, "not a statement: expected option, list, config or package"},
+    // The keyword a slip is nearest to: one edit for "list", two for the others.
+    {"config t n\nopton a b\n"sv, 2, "not a statement: expected option, list, config or package; did you mean 'option'?"},
+    {"config t n\n\tOptoin a b\n"sv, 2, "not a statement: expected option, list, config or package; did you mean 'option'?"},
+    {"config t n\nlsit a b\n"sv, 2, "not a statement: expected option, list, config or package; did you mean 'list'?"},
+    {"config t n\nlast a b\n"sv, 2, "not a statement: expected option, list, config or package; did you mean 'list'?"},
+    {"config t n\nlost_ a b\n"sv, 2, "not a statement: expected option, list, config or package"},
+    {"config t n\nconfg u\n"sv, 2, "not a statement: expected option, list, config or package; did you mean 'config'?"},
+    {"config t n\ncnofig u\n"sv, 2, "not a statement: expected option, list, config or package; did you mean 'config'?"},
+    {"pakage p\n"sv, 1, "not a statement: expected option, list, config or package; did you mean 'package'?"},
+    {"config t n\nopt a b\n"sv, 2, "not a statement: expected option, list, config or package"},
+    {"config t n\noptions a b\n"sv, 2, "not a statement: expected option, list, config or package; did you mean 'option'?"},
     {"config t n\noption a b c\n"sv, 2, "too many words"},
     {"config t n\noption 'a\nb' c d\n"sv, 2, "too many words"},
     {"config\n"sv, 1, "config takes a type and an optional name"},
@@ -370,13 +381,13 @@ const failure_case failure_cases[] = {
     {"config t n\noption a 'b\0c\n"sv, 2, "unterminated quote"},
     {"config t n\noption a \"b\0c\n"sv, 2, "NUL byte"},
     // A fault before a NUL is the one told.
-    {"config t n\nbogus\n\0\n"sv, 2, "not a statement"},
+    {"config t n\nbogus\n\0\n"sv, 2, "not a statement: expected option, list, config or package"},
     {"config t n\noption a 'x\ny' # \0\n"sv, 3, "NUL byte"},
     {"config t n\noption a \"x\ny\" extra\nbogus\n"sv, 2, "too many words"},
-    {"config t n\noption a 'x\ny'\nbogus\n"sv, 4, "not a statement"},
+    {"config t n\noption a 'x\ny'\nbogus\n"sv, 4, "not a statement: expected option, list, config or package"},
     // The word past the room is scanned whole first.
     {"config t n\noption a b 'c\n"sv, 2, "unterminated quote"},
-    {"config t n\n''''''''''option a b\n"sv, 2, "not a statement"},
+    {"config t n\n''''''''''option a b\n"sv, 2, "not a statement: expected option, list, config or package"},
 };
 
 TEST(StoreReader, FailuresTellLineAndReason) {

@@ -168,15 +168,72 @@ bool is_keyword(std::string_view word, const char (&keyword)[N]) {
   return word.size() == N - 1 && memcmp(word.data(), keyword, N - 1) == 0;
 }
 
+// Edit distance of `word` to `keyword`, letter case aside, a swap of two
+// neighbours counting one; words of at most 15 bytes.
+size_t keyword_distance(std::string_view word, std::string_view keyword) {
+  constexpr size_t ROOM = 16;
+  size_t rows[3][ROOM + 1];
+  size_t *before = rows[0], *last = rows[1], *now = rows[2];
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  for (size_t j = 0; j <= keyword.size(); ++j) last[j] = j;
+  for (size_t i = 1; i <= word.size(); ++i) {
+    now[0] = i;
+    for (size_t j = 1; j <= keyword.size(); ++j) {
+      const bool same = lower(word[i - 1]) == keyword[j - 1];
+      size_t best = last[j - 1] + (same ? 0 : 1);
+      if (last[j] + 1 < best) best = last[j] + 1;
+      if (now[j - 1] + 1 < best) best = now[j - 1] + 1;
+      if (i > 1 && j > 1 && lower(word[i - 1]) == keyword[j - 2] && lower(word[i - 2]) == keyword[j - 1] &&
+          before[j - 2] + 1 < best)
+        best = before[j - 2] + 1;
+      now[j] = best;
+    }
+    size_t *free_row = before;
+    before = last;
+    last = now;
+    now = free_row;
+  }
+  return last[keyword.size()];
+}
+
+// What a line that begins with no keyword is told: what was expected, and
+// the keyword it is nearest to, if one is near (one edit for "list", two
+// for the longer ones).
+const char *not_a_statement(std::string_view word) {
+  static constexpr struct {
+    const char *keyword;
+    const char *reason;
+  } NEAR[] = {
+      {"option", "not a statement: expected option, list, config or package; did you mean 'option'?"},
+      {"list", "not a statement: expected option, list, config or package; did you mean 'list'?"},
+      {"config", "not a statement: expected option, list, config or package; did you mean 'config'?"},
+      {"package", "not a statement: expected option, list, config or package; did you mean 'package'?"},
+  };
+  const char *reason = "not a statement: expected option, list, config or package";
+  size_t best = 3;
+  if (word.size() < 16) {
+    for (const auto &n : NEAR) {
+      const std::string_view keyword(n.keyword, strlen(n.keyword));
+      const size_t most = keyword.size() <= 4 ? 1 : 2;
+      const size_t distance = keyword_distance(word, keyword);
+      if (distance <= most && distance < best) {
+        best = distance;
+        reason = n.reason;
+      }
+    }
+  }
+  return reason;
+}
+
 int read_statement(reader *r, int line, token *words, int count) {
   // No keyword is that long, however it is quoted.
-  if (words[0].stop - words[0].start >= 16) return malformed(r, line, "not a statement");
+  if (words[0].stop - words[0].start >= 16) return malformed(r, line, not_a_statement({}));
   const std::string_view word = decode_token(&words[0]);
   if (is_keyword(word, "option")) return read_option(r, line, words + 1, count - 1, false);
   if (is_keyword(word, "config")) return read_config(r, line, words + 1, count - 1);
   if (is_keyword(word, "list")) return read_option(r, line, words + 1, count - 1, true);
   if (is_keyword(word, "package")) return read_package_line(r, line, words + 1, count - 1);
-  return malformed(r, line, "not a statement");
+  return malformed(r, line, not_a_statement(word));
 }
 
 int read_all(reader *r) {
