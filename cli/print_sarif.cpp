@@ -20,6 +20,8 @@ struct sarif_rules {
   size_t count = 0;            // the schema's rules
   int *lines = nullptr;        // each rule's line in its file
   const char **files = nullptr;  // each rule's schema file, or null
+  const char **messages = nullptr;  // each rule's own message, or null
+  bool *warns = nullptr;            // a rule of warnings
   char **ids = nullptr;
   size_t *order = nullptr;     // the rules by file, then line
   bool several_files = false;
@@ -67,13 +69,18 @@ bool read_rules(const dts_schema *schema, sarif_rules *rules) {
   rules->files = static_cast<const char **>(calloc(count + 1, sizeof(char *)));
   rules->ids = static_cast<char **>(calloc(count + 1, sizeof(char *)));
   rules->order = static_cast<size_t *>(calloc(count + 1, sizeof(size_t)));
-  if (rules->lines == nullptr || rules->files == nullptr || rules->ids == nullptr || rules->order == nullptr)
+  rules->messages = static_cast<const char **>(calloc(count + 1, sizeof(char *)));
+  rules->warns = static_cast<bool *>(calloc(count + 1, sizeof(bool)));
+  if (rules->lines == nullptr || rules->files == nullptr || rules->ids == nullptr || rules->order == nullptr ||
+      rules->messages == nullptr || rules->warns == nullptr)
     return false;
   for (size_t i = 0; i < count; ++i) {
     dts_rule rule{};
     if (dts_rule_at(schema, i, &rule) != DTS_OK) return false;
     rules->lines[i] = rule.line;
     rules->files[i] = rule.file;
+    rules->messages[i] = rule.message;
+    rules->warns[i] = rule.severity == DTS_WARNING;
     if (i > 0 && strcmp(file_of(rule.file), file_of(rules->files[0])) != 0) rules->several_files = true;
   }
   for (size_t i = 0; i < count; ++i) {
@@ -120,6 +127,8 @@ void free_rules(sarif_rules *rules) {
   free(rules->lines);
   free(rules->files);
   free(rules->order);
+  free(rules->messages);
+  free(rules->warns);
   free(rules->working_directory);
   free(rules);
 }
@@ -161,7 +170,14 @@ void begin_run(report_run &run) {
     json_put_string(out, rules->ids[i]);
     fprintf(out, ",\"shortDescription\":{\"text\":");
     json_put_string(out, rules->ids[i]);
-    fputs("},\"properties\":{\"file\":", out);
+    fputc('}', out);
+    if (rules->messages[i] != nullptr) {
+      fputs(",\"fullDescription\":{\"text\":", out);
+      json_put_string(out, rules->messages[i]);
+      fputc('}', out);
+    }
+    if (rules->warns[i]) fputs(",\"defaultConfiguration\":{\"level\":\"warning\"}", out);
+    fputs(",\"properties\":{\"file\":", out);
     json_put_string(out, file_of(rules->files[i]));
     fprintf(out, ",\"line\":%d}}", rules->lines[i]);
   }

@@ -47,7 +47,8 @@ log fixture 1 -- "$tool" --schema network-device.schema --confdir config --forma
 log strict 1 -- "$tool" --schema network-device.schema --confdir config --format=sarif --strict
 mkdir -p "$scratch/tree/clean" "$scratch/tree/h%,:d x"
 printf "config system\n\toption hostname 'router'\n" >"$scratch/tree/clean/system"
-printf "system.@system.hostname required hostname\nsystem.@system.log_size uinteger\n" >"$scratch/small.schema"
+printf "system.@system.hostname required hostname\nsystem.@system.log_size warning uinteger message 'KiB'\n" \
+  >"$scratch/small.schema"
 log clean 0 -- "$tool" --schema "$scratch/small.schema" --confdir "$scratch/tree/clean" --format=sarif
 printf "config system\n\toption hostname 'a\033]0;x\a\n%%0A'\n\toption log_size '\377'\n" >"$scratch/tree/h%,:d x/system"
 cd "$scratch/tree" || exit 1

@@ -183,6 +183,20 @@ run github-several 1 -- "$tool" --schema first.schema --schema second.schema --c
 grep -qx '::warning file=second.schema,line=2,title=dtcheck duplicate-rule::system.@system.hostname: rule given again: the same rule as first.schema:1' out ||
   fail "github-several: no warning annotation: $(cat out)"
 
+# A rule of warnings with a message: the rule's default level and its
+# words, the result's level.
+mkdir warned
+printf "config system\n\toption hostname 'a..b'\n" >warned/system
+printf "system.@system.hostname warning hostname message 'as DNS takes it'\n" >warned.schema
+run sarif-warning 0 -- "$tool" --schema warned.schema --confdir warned --format=sarif
+if $have_jq; then
+  [ "$(jq -c '(.runs[0].tool.driver.rules[0] | [.defaultConfiguration.level, .fullDescription.text]),
+              (.runs[0].results[0] | [.level, .message.text])' out)" = \
+    '["warning","as DNS takes it"]
+["warning","system.@system[0].hostname: '"'a..b'"' is not hostname: label 2 is empty: as DNS takes it"]' ] ||
+    fail "sarif-warning: $(jq -c '.runs[0].tool.driver.rules[0], .runs[0].results[0]' out)"
+fi
+
 # Hostile bytes: a directory named with % , and :, a value with a newline, a
 # carriage return, an escape and a percent sign that would spell a newline.
 hostile='h%,:d'
