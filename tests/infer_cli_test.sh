@@ -81,6 +81,23 @@ grep -v '^dtcheck: ' "$scratch/errors" && fail "infer: a line of standard error 
 grep -q '^network\.' <<<"$out" && fail "malformed: network rules written"
 grep -q '^wireless\.@wifi-iface\.ssid ' <<<"$out" || fail "malformed: the other packages are not inferred"
 
+# Trees that give no rule (none at all, sections only, every option empty
+# somewhere) never end with status 0 and a schema that --schema refuses: the
+# comments are written, standard error says why, status 2.
+mkdir -p "$scratch/norule/empty" "$scratch/norule/sections" "$scratch/norule/blank"
+printf "config iface 'a'\nconfig iface 'b'\n" >"$scratch/norule/sections/p"
+printf "config iface 'a'\n\toption v ''\nconfig iface 'b'\n\toption v 'x'\n" >"$scratch/norule/blank/p"
+for tree in empty sections blank; do
+  "$tool" --infer --confdir "$scratch/norule/$tree" >"$scratch/norule.schema" 2>"$scratch/norule.err"
+  status=$?
+  [ $status = 2 ] || fail "no rule from $tree: status $status"
+  grep -qx 'dtcheck: --infer: the trees give no rule, and --schema refuses a schema without one (what was seen is written as comments)' \
+    "$scratch/norule.err" || fail "no rule from $tree: $(cat "$scratch/norule.err")"
+  grep -q '^# inferred by dtcheck --infer' "$scratch/norule.schema" || fail "no rule from $tree: nothing written"
+  "$tool" --schema "$scratch/norule.schema" --confdir "$scratch/norule/$tree" >/dev/null 2>&1
+  [ $? = 2 ] || fail "no rule from $tree: --schema takes it after all"
+done
+
 # Usage errors, and a schema that cannot be written.
 for args in "--infer --min-sections 0" "--infer --min-sections x" "--min-sections 3 int 5" "--infer --schema f" \
             "--infer --strict" "--infer bad/name"; do
