@@ -102,3 +102,9 @@ def test_a_directory_without_schemas_and_a_run_of_no_directory(tmp_path):
     assert schema.run([]) == []  # no package was read: none of its rules is told unused
     with pytest.raises(TypeError):
         schema.run(str(tmp_path))
+
+
+def test_violation_lines_equal_the_documented_run(monkeypatch):
+    monkeypatch.chdir(LANGUAGE)
+    got = dtcheck.Schema.load("schema.d").run(["config"])
+    assert [str(v) for v in got] == (LANGUAGE / "expected.txt").read_text().splitlines()
