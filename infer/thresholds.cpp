@@ -10,7 +10,7 @@ constexpr threshold_row thresholds[T_COUNT] = {
     {"name distinct", 6,
      "uciname, hostname, host and network take most words: 6 distinct values that hold a small letter and begin with a "
      "letter or are dotted say names; fewer, codes (DE) and numbers with units (12h) fit by chance"},
-    {"bool trees", 5, "one word alone (a flag always 1) is a bool once seen in 5 trees; a lone 1 is as much a number"},
+    {"bool trees", 3, "one word alone (a flag always 1) is a bool once seen in 3 trees; a lone 1 is as much a number"},
     {"hex distinct", 8, "a few hexadecimal-looking words (DE, cafe) are words: 8 distinct values say hexadecimal data"},
     {"hex length", 8, "and each of 8 digits or more: short ones are words or numbers"},
     {"vocabulary trees", 3,

@@ -238,7 +238,8 @@ TEST(InferCoincidence, NoTypeFromValuesThatFitItByChance) {
       {"numbers of an option named for a port", "listen_port", {{"51820", "1194", "22"}}, "port"},
       // One value 1 is as much a number as a flag, until many trees hold it.
       {"a channel of one value 1", "channel", {{"1"}}, "uinteger"},
-      {"a flag always 1 in 5 trees", "syn_flood", in_trees(5, {"1"}), "bool"},
+      {"a flag always 1 in 3 trees", "syn_flood", in_trees(3, {"1"}), "bool"},
+      {"a flag always 1 in 2 trees", "syn_flood", in_trees(2, {"1"}), "uinteger"},
       {"a flag of 0 and 1", "enabled", {{"0", "1"}}, "bool"},
       // Letters and digits are no name when they are codes or numbers.
       {"channels and auto", "channel", {{"1", "auto"}, {"6", "11"}, {"auto", "36"}}, "or(uinteger, 'auto')"},
