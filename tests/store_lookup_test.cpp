@@ -305,8 +305,9 @@ TEST_F(StoreLookup, APackageCostsOneRead) {
 }
 
 // Many packages in one context: each name finds its own package, or its
-// own failure, however many were read before, and each file is read once
-// (a malformed one too, so that a package the context lost shows).
+// own failure, however many were read before, and each file is read at its
+// first lookup only (a malformed one twice then, to know that its failure
+// repeats, and never again, so that a package the context lost shows).
 TEST_F(StoreLookup, ManyPackagesInOneContext) {
   constexpr int files = 3000, malformed = 1000;
   for (int i = 0; i < files + malformed; ++i)
@@ -331,7 +332,7 @@ TEST_F(StoreLookup, ManyPackagesInOneContext) {
   });
   EXPECT_EQ(wrong, 0);
   if (reads >= 0) {
-    EXPECT_EQ(reads, files + malformed);
+    EXPECT_EQ(reads, files + 2 * malformed);
   }
 }
 

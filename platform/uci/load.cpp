@@ -100,6 +100,27 @@ int open_link_beneath(const char *dir, const char *name, int *fd, uci_failure *f
   return missing_or_unreadable(failure, error, error == ENOTDIR);
 }
 
+// A file rewritten in place between the two fstats of one tick keeps its
+// size and time, and its bytes may be a mix (a truncation's zeros, say) that
+// does not parse. Such a failure does not repeat: the file is read and
+// parsed once more, and a failure other than the first, or none, is a file
+// changed while read. A file that is malformed on disk fails alike twice.
+int malformed_again(int fd, const char *name, int first, uci_failure *failure) {
+  const uci_failure told = *failure;
+  char *text = nullptr;
+  size_t length = 0;
+  uci_package *again = nullptr;
+  int result = lseek(fd, 0, SEEK_SET) == 0 ? read_whole(fd, &text, &length, failure) : UCI_ERR_NOTFOUND;
+  if (result == UCI_OK) result = store_read_text(name, text, length, &again, failure);
+  uci_package_free(again);
+  if (failure->code == UCI_FAILURE_NO_MEMORY) return result;
+  if (result == first && failure->code == told.code && failure->line == told.line && failure->reason == told.reason) {
+    *failure = told;
+    return first;
+  }
+  return fail(failure, UCI_ERR_NOTFOUND, UCI_FAILURE_UNREADABLE, WHOLE_FILE_CHANGED);
+}
+
 }  // namespace
 
 int store_load(const char *dir, size_t dir_length, bool beneath, const char *name, uci_package **out,
@@ -127,7 +148,8 @@ int store_load(const char *dir, size_t dir_length, bool beneath, const char *nam
   char *text = nullptr;
   size_t length = 0;
   int result = read_whole(fd, &text, &length, failure);
+  if (result == UCI_OK) result = store_read_text(name, text, length, out, failure);
+  if (result != UCI_OK && failure->code == UCI_FAILURE_MALFORMED) result = malformed_again(fd, name, result, failure);
   close(fd);
-  if (result != UCI_OK) return result;
-  return store_read_text(name, text, length, out, failure);
+  return result;
 }

@@ -40,6 +40,8 @@ def explain(expression, value, confdir=None):
     phrase = ctypes.create_string_buffer(_PHRASE_ROOM)
     failure = _native.Message()
     directory = None if confdir is None else os.fsencode(confdir)
+    if directory is not None and b"\0" in directory:
+        raise ValueError("embedded null byte")  # as os functions; C would stop at it
     if b"\0" in text:
         return Explanation(Result.NONE, None)
     status = library.dts_check_value(code, text, directory, ctypes.byref(result), ctypes.byref(record), phrase,

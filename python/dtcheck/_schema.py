@@ -1,9 +1,11 @@
 """dtcheck.Schema: a whole configuration store checked against rules,
 through libdtcheck-schema."""
 
+import contextlib
 import ctypes
 import dataclasses
 import enum
+import errno
 import os
 import threading
 from typing import List, Optional, Tuple
@@ -257,11 +259,38 @@ def _collect_messages():
     return told, _native.MESSAGE_FN(on_message)
 
 
+# The library's words for a directory it cannot check, as the errno the
+# system gave: OSError then picks the subclass, as os.listdir's does.
+_DIRECTORY_ERRNO = {
+    "no such directory": errno.ENOENT,
+    "not a directory": errno.ENOTDIR,
+    "permission denied": errno.EACCES,
+    "too many levels of symbolic links": errno.ELOOP,
+    "file name too long": errno.ENAMETOOLONG,
+}
+
+
+def _c_path(path):
+    """A path as the C calls take it; ValueError for a NUL byte in it, as
+    os functions raise, where C would read the path up to the NUL."""
+    raw = os.fsencode(path)
+    if b"\0" in raw:
+        raise ValueError("embedded null byte")
+    return raw
+
+
+def _c_text(text, what):
+    raw = to_bytes(text, what)
+    if b"\0" in raw:
+        raise ValueError(f"{what}: embedded null byte")
+    return raw
+
+
 def _raise_failure(status, failure, confdir):
     text = _text(failure.text) or "failed"
     if status == _DIRECTORY:
-        error = NotADirectoryError if "not a directory" in text else FileNotFoundError
-        raise error(2 if error is FileNotFoundError else 20, text, os.fsdecode(confdir))
+        code = _DIRECTORY_ERRNO.get(text, errno.EIO)
+        raise OSError(code, os.strerror(code), os.fsdecode(confdir))
     if status == _MEMORY:
         raise MemoryError(text)
     subject = ctypes.string_at(failure.subject, failure.subject_length) if failure.subject else b""
@@ -276,6 +305,8 @@ class Schema:
         self._handle = handle
         self._library = _native.schema()
         self._lock = threading.Lock()
+        self._users = 0  # calls running with the handle
+        self._closing = False
 
     @classmethod
     def _loaded(cls, load):
@@ -294,7 +325,7 @@ class Schema:
         """Reads the schema file at `path`, and of each path of `more`, as
         one schema: a directory is every *.schema file in it by name, hidden
         ones left out. SchemaError with every bad rule."""
-        raws = [os.fsencode(p) for p in (path, *more)]
+        raws = [_c_path(p) for p in (path, *more)]
         paths = (ctypes.c_char_p * len(raws))(*raws)
         return cls._loaded(
             lambda library, out, callback: library.dts_load_paths(paths, len(raws), out, callback, None))
@@ -303,18 +334,16 @@ class Schema:
     def parse(cls, text, name="schema"):
         """Reads a schema from `text` (str or bytes); messages name it `name`."""
         raw = to_bytes(text, "text")
-        source = os.fsencode(name)
+        source = _c_path(name)
         return cls._loaded(
             lambda library, out, callback: library.dts_load_buffer(source, raw, len(raw), out, callback, None))
 
-    def _live(self):
-        if self._handle is None:
-            raise ValueError("the schema is closed")
-        return self._handle
-
     @property
     def rules(self) -> List[Rule]:
-        handle = self._live()
+        with self._using() as handle:
+            return self._rules(handle)
+
+    def _rules(self, handle):
         out = []
         record = _native.RuleRecord()
         for i in range(self._library.dts_rule_count(handle)):
@@ -327,15 +356,15 @@ class Schema:
 
     @property
     def packages(self) -> List[str]:
-        handle = self._live()
-        return [_text(self._library.dts_package_name(handle, i)) for i in range(self._library.dts_package_count(handle))]
+        with self._using() as handle:
+            return [_text(self._library.dts_package_name(handle, i)) for i in range(self._library.dts_package_count(handle))]
 
     def _names(self, packages):
         if packages is None:
             return None, 0
         if isinstance(packages, (str, bytes)):
             raise TypeError("packages must be a list of names, not one name")
-        encoded = [to_bytes(p, "package") for p in packages]
+        encoded = [_c_text(p, "package") for p in packages]
         return (ctypes.c_char_p * max(len(encoded), 1))(*encoded), len(encoded)
 
     @staticmethod
@@ -359,17 +388,18 @@ class Schema:
         `packages`), within one by line. `strict` also reports options,
         sections and files that no rule names. A symbolic link out of the
         directory is not followed (an OUTSIDE_LINK violation) unless
-        `follow_links`. FileNotFoundError or
-        NotADirectoryError for a directory that is not one; ValueError for
-        a package that no rule names."""
-        handle = self._live()
-        directory = os.fsencode(confdir)
+        `follow_links`. A directory that cannot be checked raises the
+        OSError of its errno (FileNotFoundError, NotADirectoryError,
+        PermissionError, ...), as os.listdir does; ValueError for a package
+        that no rule names, or a NUL byte in a path or a name."""
+        directory = _c_path(confdir)
         names, count = self._names(packages)
         found, fault, callback = self._collector()
         failure = _native.Message()
         flags = (_STRICT if strict else 0) | (_FOLLOW_LINKS if follow_links else 0)
-        status = self._library.dts_check(handle, directory, names, count, flags, callback, None, None,
-                                         ctypes.byref(failure))
+        with self._using() as handle:
+            status = self._library.dts_check(handle, directory, names, count, flags, callback, None, None,
+                                             ctypes.byref(failure))
         if fault:
             raise fault[0]
         if status != _OK:
@@ -380,17 +410,21 @@ class Schema:
         """check() of each directory of `confdirs` in turn, then the rules
         given twice and the rules that matched nothing in any of them
         (warnings; errors when `strict`), once."""
-        handle = self._live()
         if isinstance(confdirs, (str, bytes, os.PathLike)):
             raise TypeError("confdirs must be a list of directories, not one")
         names, count = self._names(packages)
         found, fault, callback = self._collector()
+        with self._using() as handle:
+            self._run(handle, confdirs, names, count, strict, follow_links, callback, fault)
+        return found
+
+    def _run(self, handle, confdirs, names, count, strict, follow_links, callback, fault):
         tally = ctypes.c_void_p()
         if self._library.dts_run_start(handle, ctypes.byref(tally)) != _OK:
             raise MemoryError("no memory for the run")
         try:
             for confdir in confdirs:
-                directory = os.fsencode(confdir)
+                directory = _c_path(confdir)
                 failure = _native.Message()
                 flags = (_STRICT if strict else 0) | (_FOLLOW_LINKS if follow_links else 0)
                 status = self._library.dts_run_check(tally, directory, names, count, flags, callback,
@@ -404,14 +438,38 @@ class Schema:
                 raise fault[0]
         finally:
             self._library.dts_run_free(tally)
-        return found
 
     def close(self):
-        """Frees the schema; no check may be running with it."""
+        """Frees the schema; calls after it raise ValueError. A check that
+        another thread is running meanwhile ends first: the last one out
+        frees it."""
         with self._lock:
-            if self._handle is not None:
-                self._library.dts_free(self._handle)
-                self._handle = None
+            self._closing = True
+            self._release()
+
+    def _release(self):
+        # With the lock held.
+        if self._handle is not None and self._users == 0:
+            self._library.dts_free(self._handle)
+            self._handle = None
+
+    @contextlib.contextmanager
+    def _using(self):
+        """The handle, kept alive until the block ends (a count of users,
+        so that close() from another thread never frees it under a check
+        running without the interpreter's lock)."""
+        with self._lock:
+            if self._handle is None or self._closing:
+                raise ValueError("the schema is closed")
+            self._users += 1
+            handle = self._handle
+        try:
+            yield handle
+        finally:
+            with self._lock:
+                self._users -= 1
+                if self._closing:
+                    self._release()
 
     def __enter__(self):
         return self

@@ -69,6 +69,27 @@ def test_malformed_expressions_raise_the_engines_message(tool, expression, capfd
     assert capfd.readouterr().out == ""
 
 
+LINE_ENDS = ["port\n", "\rport", "port\nx", "port,\nx", "\n\n", " \r ", "or(\nport, portrange)", "range(1,\r5)",
+             "'a\nb'", "list(\rport)", "port\r\n"]
+
+
+@pytest.mark.parametrize("expression", LINE_ENDS)
+def test_line_ends_in_expressions_agree_with_the_tool(tool, expression, capfd):
+    # A newline or CR in an expression: malformed for dt_parse (the tool's
+    # "Syntax error" line) exactly when check() raises ExpressionError with
+    # that message, and nothing reaches standard output; else the tool's
+    # answer.
+    run = subprocess.run([tool, "--", expression, "80"], capture_output=True, text=True, check=False)
+    first = run.stdout.split("\n")[0]
+    if first.startswith("Syntax error"):
+        with pytest.raises(dtcheck.ExpressionError) as raised:
+            dtcheck.check(expression, "80")
+        assert raised.value.message == first
+    else:
+        assert str(dtcheck.check(expression, "80")) == first
+    assert capfd.readouterr().out == ""
+
+
 def test_values_with_a_nul_byte_are_of_no_type():
     assert dtcheck.check("string", b"a") == dtcheck.Result.STRING
     assert dtcheck.check("string", b"a\0b") == dtcheck.Result.NONE

@@ -3,6 +3,7 @@ library's records: every field of every violation on the fixture tree, the
 packages chosen and strict; then what only the binding shows: bytes kept
 whole, errors as exceptions, threads sharing one schema."""
 
+import errno
 import json
 import os
 import subprocess
@@ -203,3 +204,100 @@ def test_links_out_of_the_directory_are_not_followed(tmp_path):
     assert v.reason.text == "a symbolic link out of the directory, not followed"
     (v,) = schema.check(root, follow_links=True)
     assert (v.kind, v.value) == (dtcheck.Kind.VALUE, b"secret")
+
+
+@pytest.mark.parametrize("call", [
+    lambda schema, root: dtcheck.Schema.load(str(SCHEMA) + "\0junk"),
+    lambda schema, root: dtcheck.Schema.load(SCHEMA, b"x.schema\0"),
+    lambda schema, root: dtcheck.Schema.parse("pkg.@s.v port\n", name="name\0junk"),
+    lambda schema, root: schema.check(str(root) + "\0junk"),
+    lambda schema, root: schema.check(root, packages=["pkg\0junk"]),
+    lambda schema, root: schema.check(root, packages=[b"pkg\0"]),
+    lambda schema, root: schema.run([root, str(root) + "\0"]),
+    lambda schema, root: dtcheck.explain("uci('pkg', '@s')", "one", str(root) + "\0junk"),
+])
+def test_nul_bytes_in_paths_and_names_raise(store, call):
+    # C would read each of these up to the NUL: another path, another name.
+    root = store({"pkg": b"config s 'one'\n\toption v 'x'\n"})
+    schema = dtcheck.Schema.parse("pkg.@s.v port\n")
+    with pytest.raises(ValueError, match="null byte"):
+        call(schema, root)
+
+
+def test_directories_that_cannot_be_checked_raise_their_errno(tmp_path):
+    schema = dtcheck.Schema.parse("pkg.@s.v port\n")
+    (tmp_path / "loop").symlink_to("loop")
+    (tmp_path / "file").write_text("x")
+    cases = [(tmp_path / "nowhere", FileNotFoundError, errno.ENOENT),
+             (tmp_path / "file", NotADirectoryError, errno.ENOTDIR),
+             (tmp_path / "file" / "below", NotADirectoryError, errno.ENOTDIR),
+             (tmp_path / "loop", OSError, errno.ELOOP),
+             (tmp_path / ("x" * 5000), OSError, errno.ENAMETOOLONG)]
+    if os.geteuid() != 0:  # root searches every directory
+        (tmp_path / "locked").mkdir()
+        (tmp_path / "locked" / "tree").mkdir()
+        (tmp_path / "locked").chmod(0)
+        cases.append((tmp_path / "locked" / "tree", PermissionError, errno.EACCES))
+    for path, kind, code in cases:
+        with pytest.raises(kind) as raised:
+            schema.check(path)
+        assert raised.value.errno == code, path
+        assert raised.value.filename == str(path)
+        # The same as os.listdir raises for it.
+        with pytest.raises(OSError) as listed:
+            os.listdir(path)
+        assert type(raised.value) is type(listed.value), path
+        assert raised.value.errno == listed.value.errno
+
+
+def test_a_fifo_is_no_schema_file(tmp_path):
+    # open() used to wait for a writer for good; the wait is bounded here.
+    fifo = tmp_path / "rules.schema"
+    os.mkfifo(fifo)
+    told = []
+
+    def load():
+        try:
+            dtcheck.Schema.load(fifo)
+        except dtcheck.SchemaError as error:
+            told.append([(e.line, e.message) for e in error.errors])
+
+    thread = threading.Thread(target=load, daemon=True)
+    thread.start()
+    thread.join(10)
+    if thread.is_alive():  # set the load free, then fail
+        os.close(os.open(fifo, os.O_WRONLY | os.O_NONBLOCK))
+        pytest.fail("Schema.load waited on a FIFO with no writer")
+    assert told == [[(0, "not a regular file")]]
+
+
+def test_close_while_other_threads_check():
+    # Each round: threads in check() (the C call runs without the
+    # interpreter's lock) while another closes the schema. A check that got
+    # the schema ends with its violations, one that came after the close
+    # raises ValueError; none may crash.
+    for _ in range(30):
+        schema = dtcheck.Schema.load(SCHEMA)
+        expected = schema.check(CONFIG, strict=True)
+        outcomes = []
+        start = threading.Barrier(5)
+
+        def run():
+            start.wait()
+            for _ in range(20):
+                try:
+                    outcomes.append(schema.check(CONFIG, strict=True) == expected)
+                except ValueError as error:
+                    outcomes.append(str(error))
+
+        threads = [threading.Thread(target=run) for _ in range(4)]
+        for t in threads:
+            t.start()
+        start.wait()
+        schema.close()
+        for t in threads:
+            t.join()
+        assert set(outcomes) <= {True, "the schema is closed"}
+        assert len(outcomes) == 80
+        with pytest.raises(ValueError, match="closed"):
+            schema.rules
