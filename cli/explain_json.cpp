@@ -99,7 +99,9 @@ void explain_json(FILE *out, const explained_program &p, const trace *t, std::st
       const trace &steps = t != nullptr ? *t : none;
       const value_reason decided = decide_reason(steps, p.program.ctx, value);
       char phrase[1024];
-      const size_t length = word_reason(phrase, sizeof phrase, decided, steps, source_of(p), value);
+      size_t length = word_reason(phrase, sizeof phrase, decided, steps, source_of(p), value);
+      if (!decided.none_closest && decided.piece == 0 && decided.alternative < 0)
+        length = name_store_directory(phrase, length, sizeof phrase, decided.reason);
       put_worded_reason_json(out, decided.reason, phrase, length);
     } else {
       fputs("null", out);

@@ -72,4 +72,24 @@ void print_violation(report_style &style, const dts_violation &v) {
 
 }  // namespace
 
+void report_message_github(FILE *out, const dts_message &m) {
+  char *base = getcwd(nullptr, 0);
+  fputs("::error file=", out);
+  if (!put_shown_escaped(out, path_under(m.source != nullptr ? m.source : "", base), true)) fputs("?", out);
+  free(base);
+  if (m.line > 0) fprintf(out, ",line=%d", m.line);
+  if (m.line > 0 && m.column >= 0) fprintf(out, ",col=%d", m.column + 1);
+  fputs(",title=dtcheck bad-rule::", out);
+  if (!put_shown_escaped(out, m.text != nullptr ? m.text : "?", false)) fputs("?", out);
+  if (m.subject != nullptr) {
+    // Cut short, as on standard error: a line may be a megabyte.
+    constexpr size_t most = 80;
+    const size_t length = m.subject_length < most ? m.subject_length : most;
+    fputs(" '", out);
+    put_shown_escaped(out, std::string_view(m.subject, length), false);
+    fputs(m.subject_length > most ? "'..." : "'", out);
+  }
+  fputc('\n', out);
+}
+
 const printer github_printer = {begin_run, print_nothing_around, print_violation, print_nothing_around, end_run};

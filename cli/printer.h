@@ -44,6 +44,10 @@ extern const printer github_printer;
 
 const printer &printer_of(output_format format);
 
+// A bad rule of the schema as one GitHub annotation on its line ("::error
+// file=SCHEMA,line=L,col=C,title=dtcheck bad-rule::WHAT 'subject'").
+void report_message_github(FILE *out, const dts_message &m);
+
 // A call that writes nothing, for the slots a format leaves empty.
 inline void print_nothing(report_run &) {}
 inline void print_nothing_around(report_run &, const report_style &) {}

@@ -1,13 +1,27 @@
 #include "cli/reason_text.h"
 
 #include <inttypes.h>
+#include <stdio.h>
+#include <stdlib.h>
 
 #include "text/json.h"
 #include "text/shown.h"
 
+size_t name_store_directory(char *phrase, size_t length, size_t size, const dt_reason &reason) {
+  if (reason.code != DT_REASON_NO_PACKAGE || length + 1 >= size) return length;
+  // The directory the store read: UCI_CONFDIR, which --confdir sets, else
+  // the system's (an empty one is unset, as the store takes it).
+  const char *dir = getenv("UCI_CONFDIR");
+  if (dir == nullptr || *dir == '\0') dir = "/etc/config";
+  const int added = snprintf(phrase + length, size - length, " in %s", dir);
+  if (added < 0) return length;
+  return length + static_cast<size_t>(added) < size ? length + static_cast<size_t>(added) : size - 1;
+}
+
 void put_reason_shown(FILE *out, const dt_reason &reason, const reason_subject &subject) {
   char phrase[512];
-  const size_t length = reason_phrase(phrase, sizeof phrase, reason, subject);
+  size_t length = reason_phrase(phrase, sizeof phrase, reason, subject);
+  length = name_store_directory(phrase, length, sizeof phrase, reason);
   put_shown(out, std::string_view(phrase, length));
 }
 
@@ -27,6 +41,7 @@ void put_worded_reason_json(FILE *out, const dt_reason &reason, const char *phra
 
 void put_reason_json(FILE *out, const dt_reason &reason, const reason_subject &subject) {
   char phrase[512];
-  const size_t length = reason_phrase(phrase, sizeof phrase, reason, subject);
+  size_t length = reason_phrase(phrase, sizeof phrase, reason, subject);
+  length = name_store_directory(phrase, length, sizeof phrase, reason);
   put_worded_reason_json(out, reason, phrase, length);
 }

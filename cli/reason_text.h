@@ -6,6 +6,11 @@
 
 #include "reason/words.h"
 
+// For a package that is not there, " in DIR" after the `length` bytes of
+// `phrase` (of `size`): the directory the store read, as the tool set it.
+// The new length.
+size_t name_store_directory(char *phrase, size_t length, size_t size, const dt_reason &reason);
+
 // The phrase shown for a terminal (text/shown.h).
 void put_reason_shown(FILE *out, const dt_reason &reason, const reason_subject &subject);
 

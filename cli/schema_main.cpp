@@ -167,6 +167,12 @@ void put_json_message(void *, const dts_message *m) {
     report_message(stderr, *m);
 }
 
+// With --format=github, each bad rule is also an annotation on stdout.
+void put_github_message(void *, const dts_message *m) {
+  if (m->status == DTS_ERR_RULES && m->line > 0) report_message_github(stdout, *m);
+  report_rule_fault(stderr, *m);
+}
+
 dts_message memory_failure(const char *confdir) {
   dts_message m{};
   m.status = DTS_ERR_MEMORY;
@@ -392,7 +398,9 @@ bool packages_known(const dts_schema *rules, char *const *packages, int count) {
 int run(const schema_options &options) {
   const tool_options &tool = *options.tool;
   dts_schema *rules = nullptr;
-  const dts_message_fn told = tool.format == output_format::json ? put_json_message : put_rule_fault;
+  const dts_message_fn told = tool.format == output_format::json     ? put_json_message
+                              : tool.format == output_format::github ? put_github_message
+                                                                     : put_rule_fault;
   const bool from_stdin = tool.schema_count == 1 && strcmp(tool.schema_files[0], "-") == 0;
   const int loaded = from_stdin ? load_schema_source(tool.schema_file, &rules, told, nullptr)
                                 : dts_load_paths(tool.schema_files, static_cast<size_t>(tool.schema_count), &rules,

@@ -122,8 +122,29 @@ void compare_with_plain_walk(const schema &s, bool strict) {
   if (walked != plain_walk(&s, store->path(), strict, {"broken", "firewall", "network"})) __builtin_trap();
 }
 
+// Each message as text, and a bad rule also as a GitHub annotation.
+struct message_streams {
+  FILE *text;
+  FILE *github;
+};
 void write_message(void *data, const dts_message *message) {
-  report_message(static_cast<FILE *>(data), *message);
+  const auto *to = static_cast<message_streams *>(data);
+  report_message(to->text, *message);
+  if (message->status == DTS_ERR_RULES && message->line > 0) report_message_github(to->github, *message);
+}
+
+// One annotation a line, of printable ASCII, for each bad rule told.
+void check_annotations(const std::string &annotations, size_t told) {
+  size_t count = 0;
+  for (size_t at = 0; at < annotations.size(); ++count) {
+    if (annotations.compare(at, 20, "::error file=s,line=") != 0) __builtin_trap();
+    const size_t end = annotations.find('\n', at);
+    if (end == std::string::npos) __builtin_trap();
+    for (size_t i = at; i < end; ++i)
+      if (annotations[i] < 0x20 || annotations[i] > 0x7e) __builtin_trap();
+    at = end + 1;
+  }
+  if (count != told) __builtin_trap();
 }
 
 }  // namespace
@@ -146,16 +167,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   // An exact-size heap copy, so that a read past the end shows.
   const std::unique_ptr<char[]> text(size != 0 ? new char[size] : nullptr);
   if (size != 0) memcpy(text.get(), data, size);
-  char *errors = nullptr;
-  size_t errors_size = 0;
-  FILE *error_stream = open_memstream(&errors, &errors_size);
-  if (error_stream == nullptr) return 0;
+  char *errors = nullptr, *annotated = nullptr;
+  size_t errors_size = 0, annotated_size = 0;
+  message_streams streams{open_memstream(&errors, &errors_size), open_memstream(&annotated, &annotated_size)};
+  if (streams.text == nullptr || streams.github == nullptr) abort();
   schema s;
-  const int status = schema_read_text("s", text.get(), size, &s, write_message, error_stream);
+  const int status = schema_read_text("s", text.get(), size, &s, write_message, &streams);
   const bool ok = status == DTS_OK;
-  fclose(error_stream);
-  const std::string said(errors, errors_size);
+  fclose(streams.text);
+  fclose(streams.github);
+  const std::string said(errors, errors_size), annotations(annotated, annotated_size);
   free(errors);
+  free(annotated);
 
   size_t lines = size != 0 && text[size - 1] != '\n' ? 1 : 0;
   for (size_t i = 0; i < size; ++i) lines += text[i] == '\n';
@@ -168,6 +191,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (!ok) {
     // At least one report, at most one per line, each naming its line.
     if (reports == 0 || reports > lines || said.compare(0, 2, "s:") != 0) __builtin_trap();
+    size_t of_lines = 0;
+    for (size_t at = 0; at < said.size(); at = said.find('\n', at) + 1) of_lines += said.compare(at, 2, "s:") == 0;
+    check_annotations(annotations, of_lines);
     return 0;
   }
   if (!said.empty() || static_cast<size_t>(s.rule_count) > lines) __builtin_trap();

@@ -26,8 +26,10 @@ size_t word_package(char *out, size_t size, const value_reason &d, const dt_cont
   char place[32] = "";
   if (line > 0) snprintf(place, sizeof place, ":%d", line);
   const int n = static_cast<int>(package.size() < 128 ? package.size() : 128);
-  const int written =
-      snprintf(out, size, "package '%.*s' %s (%s/%.*s%s: %s)", n, package.data(),
+  // Not there: the directory it was looked for in.
+  const int written = d.reason.code == DT_REASON_NO_PACKAGE
+      ? snprintf(out, size, "no package '%.*s' in %s", n, package.data(), confdir != nullptr ? confdir : ".")
+      : snprintf(out, size, "package '%.*s' %s (%s/%.*s%s: %s)", n, package.data(),
                d.reason.code == DT_REASON_PACKAGE_MALFORMED ? "is malformed" : "could not be read",
                confdir != nullptr ? confdir : ".", n, package.data(), place,
                d.reason.detail != nullptr ? d.reason.detail : "no reason given");
@@ -46,7 +48,8 @@ dts_reason reason_record(const value_reason &d, const trace &t, const reason_sou
   r.figure_count = reason_figures(d.reason.code);
   r.text = d.reason.detail;
   r.name = reason_name(d.reason.code);
-  const bool package = d.reason.code == DT_REASON_PACKAGE_MALFORMED || d.reason.code == DT_REASON_PACKAGE_UNREADABLE;
+  const bool package = d.reason.code == DT_REASON_PACKAGE_MALFORMED || d.reason.code == DT_REASON_PACKAGE_UNREADABLE ||
+                       d.reason.code == DT_REASON_NO_PACKAGE;
   const size_t length = package && !d.none_closest ? word_package(phrase, size, d, *source.ctx, confdir)
                                                    : word_reason(phrase, size, d, t, source, value);
   r.phrase = phrase;

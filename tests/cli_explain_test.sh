@@ -111,6 +111,23 @@ check crlf-inside 1 '{"value":"8\r0","result":"none","reason":{"code":"not-whole
   -- "$tool" --json port $'8\r0'
 check crlf-accepted 0 '{"value":"x\r","result":"string"}' -- "$tool" --json string $'x\r'
 
+# A package that is not there is told with the directory looked in: the
+# --confdir, else UCI_CONFDIR, else the system's.
+empty_store=$(mktemp -d)
+check no-package-confdir 1 '{"value":"lan","result":"none","reason":{"code":"no-package","phrase":"no package '"'network'"' in '"$empty_store"'","figures":[]}}' \
+  -- "$tool" --json --confdir "$empty_store" "uci('network', '@interface')" lan
+check no-package-environment 1 "none
+  \"lan\"  uci('network', '@interface')  rejected: no package 'network' in $empty_store" \
+  -- env UCI_CONFDIR="$empty_store" "$tool" --explain "uci('network', '@interface')" lan
+check no-package-system 1 '{"value":"lan","result":"none","reason":{"code":"no-package","phrase":"no package '"'no_such_package'"' in /etc/config","figures":[]}}' \
+  -- env UCI_CONFDIR= "$tool" --json "uci('no_such_package', '@interface')" lan
+printf "network.lan.proto uci('nowhere', '@interface')\n" >"$empty_store/rules"
+mkdir "$empty_store/config"
+printf "config interface 'lan'\n\toption proto 'static'\n" >"$empty_store/config/network"
+check no-package-schema 1 "$empty_store/config/network:2: network.lan.proto: 'static' is not uci('nowhere', '@interface'): no package 'nowhere' in $empty_store/config" \
+  -- "$tool" --schema "$empty_store/rules" --confdir "$empty_store/config"
+rm -rf "$empty_store"
+
 # Values from standard input carry their line; each none its reason.
 check json-lines 1 '{"value":"80","line":1,"result":"number"}
 {"value":"70000","line":2,"result":"none","reason":{"code":"above-maximum","phrase":"above the maximum 65535","figures":[65535]}}' -- sh -c "printf '80\\n70000\\n' | \"\$1\" --json port" sh "$tool"

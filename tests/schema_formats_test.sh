@@ -197,6 +197,16 @@ if $have_jq; then
     fail "sarif-warning: $(jq -c '.runs[0].tool.driver.rules[0], .runs[0].results[0]' out)"
 fi
 
+# Bad rules: with --format=github each is also an annotation on its line of
+# the schema; standard error keeps the caret.
+printf "system.@system.hostname hostnme\nsystem.@system.x%%,: range(1, 2)\nsystem.@system.y 'abc\n" >bad.schema
+run github-bad-rules 2 -- "$tool" --schema bad.schema --confdir several --format=github
+printf '%s\n' "::error file=bad.schema,line=1,col=25,title=dtcheck bad-rule::unrecognized function 'hostnme'; did you mean 'hostname'?" \
+  "::error file=bad.schema,line=2,col=16,title=dtcheck bad-rule::bad option name 'x%25,:'" \
+  "::error file=bad.schema,line=3,col=18,title=dtcheck bad-rule::unterminated string: the quote here is not closed within its element" >want
+same github-bad-rules want out
+grep -q "^bad.schema:1:25: unrecognized function 'hostnme'" err || fail "github-bad-rules: stderr $(cat err)"
+
 # Hostile bytes: a directory named with % , and :, a value with a newline, a
 # carriage return, an escape and a percent sign that would spell a newline.
 hostile='h%,:d'
