@@ -335,16 +335,38 @@ bool vocabulary(const facts &x, facet_decision *d, bool shared = true);
 // package (ACCEPT, REJECT and DROP of policies and targets): an
 // enumeration takes the largest vocabulary of another option of its
 // package that holds all its words.
+// Of two options, the one first by type and option name: ties between
+// vocabularies of one size go to it, whatever the order of the trees.
+bool before(const option_key &a, const option_key &b) {
+  const auto order = [](std::string_view p, std::string_view q) {
+    const size_t common = p.size() < q.size() ? p.size() : q.size();
+    const int c = common == 0 ? 0 : memcmp(p.data(), q.data(), common);
+    return c != 0 ? c : p.size() < q.size() ? -1 : p.size() > q.size() ? 1 : 0;
+  };
+  const int by_type = order(a.type, b.type);
+  return by_type != 0 ? by_type < 0 : order(a.option, b.option) < 0;
+}
+
 void widen_to_shared(const facts &x, facet_decision *w) {
   facet_decision best = *w;
-  for (int32_t k = 0; k < x.in.option_count; ++k) {
+  const option_key *from = nullptr;
+  const package_key &package = x.in.packages[key_find(&x.in.by_package, x.o.package)];
+  for (int32_t k = package.first_option; k >= 0; k = x.in.options[k].next_in_package) {
     const option_key &other = x.in.options[k];
-    if (&other == &x.o || other.lists > 0 || names_sections(other.whole) || other.package.size() != x.o.package.size() ||
-        memcmp(other.package.data(), x.o.package.data(), other.package.size()) != 0)
-      continue;
-    const facts y{x.in, other, other.whole, texts_of(x.in, other.whole), outliers_allowed(other.whole.texts)};
+    if (&other == &x.o || other.lists > 0 || names_sections(other.whole)) continue;
     facet_decision v{};
-    if (!vocabulary(y, &v, false) || v.word_count <= best.word_count) continue;
+    if (x.in.vocabularies != nullptr) {
+      const own_vocabulary &known = x.in.vocabularies[k];
+      if (!known.holds) continue;
+      v.word_count = known.word_count;
+      memcpy(v.words, known.words, sizeof known.words);
+    } else {
+      const facts y{x.in, other, other.whole, texts_of(x.in, other.whole), outliers_allowed(other.whole.texts)};
+      if (!vocabulary(y, &v, false)) continue;
+    }
+    if (v.word_count < best.word_count ||
+        (v.word_count == best.word_count && (from == nullptr || !before(other, *from))))
+      continue;
     int32_t held = 0;
     for (int32_t i = 0; i < w->word_count; ++i)
       for (int32_t j = 0; j < v.word_count; ++j)
@@ -353,6 +375,7 @@ void widen_to_shared(const facts &x, facet_decision *w) {
     memcpy(best.words, v.words, sizeof v.words);
     best.word_count = v.word_count;
     best.decided = "vocabulary shared";
+    from = &other;
   }
   *w = best;
 }
@@ -541,6 +564,24 @@ void text_append_number(text_buffer *b, int64_t n) {
   char digits[24];
   snprintf(digits, sizeof digits, "%lld", static_cast<long long>(n));
   text_append(b, digits);
+}
+
+bool prepare_vocabularies(inference *in) {
+  in->vocabularies = static_cast<own_vocabulary *>(calloc(static_cast<size_t>(in->option_count) + 1, sizeof(own_vocabulary)));
+  if (in->vocabularies == nullptr) return false;
+  static_assert(sizeof(own_vocabulary::words) == sizeof(facet_decision::words), "the same room for words");
+  for (int32_t k = 0; k < in->option_count; ++k) {
+    const option_key &o = in->options[k];
+    if (o.lists > 0 || o.whole.blank || o.whole.distinct == 0 || names_sections(o.whole)) continue;
+    const facts x{*in, o, o.whole, texts_of(*in, o.whole), outliers_allowed(o.whole.texts)};
+    facet_decision v{};
+    if (!vocabulary(x, &v, false)) continue;
+    own_vocabulary &known = in->vocabularies[k];
+    known.holds = true;
+    known.word_count = v.word_count;
+    memcpy(known.words, v.words, sizeof v.words);
+  }
+  return true;
 }
 
 option_decision decide_option(const inference &in, const option_key &o, int64_t min_sections) {

@@ -39,6 +39,10 @@ struct option_decision {
 
 option_decision decide_option(const inference &in, const option_key &o, int64_t min_sections);
 
+// Works out each option's own vocabulary once, for the enumerations that
+// take another option's (after find_references); false when out of memory.
+bool prepare_vocabularies(inference *in);
+
 // A growable text; `failed` once memory ran out.
 struct text_buffer {
   char *data;

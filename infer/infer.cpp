@@ -328,7 +328,8 @@ infer_status infer_schema(const infer_request &request) {
   bool fine = inference_start(&in);
   for (int32_t d = 0; d < request.directory_count && fine; ++d)
     fine = read_tree(&in, request, request.directories[d], &skipped);
-  fine = fine && sort_facet_texts(&in) && find_references(&in) && write_and_audit(&in, request);
+  fine = fine && sort_facet_texts(&in) && find_references(&in) && prepare_vocabularies(&in) &&
+         write_and_audit(&in, request);
   inference_release(&in);
   if (!fine) {
     fputs("dtcheck: out of memory\n", request.errors);

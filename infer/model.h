@@ -43,6 +43,7 @@ struct option_key {
   int64_t sections;  // sections of its type holding it
   int32_t trees, last_tree;
   int64_t plain, lists;  // sections where it is a plain value, a list
+  int32_t next_in_type, next_in_package;  // the next option of its type, of its package, or -1
   bool multi_piece;      // a plain value of several pieces
   bool repeated;         // a value twice in one tree
   facet whole, pieces;
@@ -55,6 +56,7 @@ struct type_key {
   int32_t trees, last_tree;
   int64_t in_last_tree;  // sections of it in the tree last_tree
   bool several;          // some tree holds more than one
+  int32_t first_option;  // its options, linked by next_in_type; -1 for none
 };
 
 // A section of a tree (key -1) or one of its options, kept for the second
@@ -100,6 +102,15 @@ struct named_key {
 struct package_key {
   std::string_view name;
   int32_t trees;
+  int32_t first_option;  // its options, linked by next_in_package; -1 for none
+};
+
+// An option's own vocabulary (whole values), worked out once: the words'
+// indexes into inference::texts, in byte order.
+struct own_vocabulary {
+  bool holds;
+  int32_t word_count;
+  int32_t words[32];
 };
 
 struct inference {
@@ -129,6 +140,8 @@ struct inference {
   char *scratch;        // a piece, zero-terminated for the checks
   size_t scratch_room;
   text_store names;
+  own_vocabulary *vocabularies;  // by option, after prepare_vocabularies
+  signed char *policy;           // by option: 1 a policy vocabulary, 0 not, -1 not asked
   bool out_of_memory;
 };
 

@@ -84,7 +84,7 @@ int32_t type_of(inference *in, int32_t tree_index, const uci_package *package, c
     }
     found = *slot = in->type_count++;
     in->types[found] = type_key{std::string_view(kept, package_name.size()),
-                                std::string_view(kept + package_name.size() + 2, type.size()), 0, 0, 0, -1, 0, false};
+                                std::string_view(kept + package_name.size() + 2, type.size()), 0, 0, 0, -1, 0, false, -1};
   }
   if (path != stack) free(path);
   type_key &t = in->types[found];
@@ -152,6 +152,12 @@ int32_t option_of(inference *in, int32_t type, std::string_view option) {
     o.last_tree = -1;
     o.whole.number = found * 2;
     o.pieces.number = found * 2 + 1;
+    type_key &owner = in->types[type];
+    o.next_in_type = owner.first_option;
+    owner.first_option = found;
+    package_key &package = in->packages[key_find(&in->by_package, owner.package)];
+    o.next_in_package = package.first_option;
+    package.first_option = found;
   }
   if (path != stack) free(path);
   return found;
@@ -223,6 +229,8 @@ void inference_release(inference *in) {
   free(in->texts);
   free(in->by_facet);
   free(in->facet_start);
+  free(in->vocabularies);
+  free(in->policy);
   free(in->checks);
   free(in->scratch);
   key_table_release(&in->by_package);
@@ -244,7 +252,7 @@ bool observe_package(inference *in, int32_t tree_index, const uci_package *packa
     if (slot == nullptr || !reserve_one(&in->packages, in->package_count, &in->package_room))
       return in->out_of_memory = true, false;
     known = *slot = in->package_count++;
-    in->packages[known] = package_key{std::string_view(kept, name.size()), 0};
+    in->packages[known] = package_key{std::string_view(kept, name.size()), 0, -1};
   }
   ++in->packages[known].trees;
   for (const uci_element *e = package->sections.first; e != nullptr && !in->out_of_memory; e = e->next) {

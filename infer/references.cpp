@@ -164,6 +164,10 @@ int compare_targets(const inference &in, std::string_view package, int32_t a, in
 
 }  // namespace
 
+namespace {
+bool is_policy(const inference &in, int32_t target);
+}  // namespace
+
 bool find_references(inference *in) {
   bool any = false;
   for (int32_t k = 0; k < in->option_count; ++k) {
@@ -187,6 +191,21 @@ bool find_references(inference *in) {
   free(names.pairs);
   key_table_release(&names.first);
   free(key_option);
+  // Whether each option a facet nearly always names is a policy
+  // vocabulary, asked once per target.
+  in->policy = static_cast<signed char *>(malloc(static_cast<size_t>(in->option_count) + 1));
+  if (in->policy == nullptr) return false;
+  memset(in->policy, -1, static_cast<size_t>(in->option_count) + 1);
+  for (int32_t k = 0; k < in->option_count && fine; ++k)
+    for (const facet *f : {&in->options[k].whole, &in->options[k].pieces}) {
+      const int64_t allowed = outliers_allowed(f->reference_texts);
+      for (int32_t i = 0; i < f->target_count; ++i) {
+        const int32_t target = f->targets[i].target;
+        if (!target_is_option(*in, target) || f->targets[i].hits + allowed < f->reference_texts) continue;
+        signed char &known = in->policy[target - in->type_count];
+        if (known < 0) known = is_policy(*in, target) ? 1 : 0;
+      }
+    }
   return fine;
 }
 
@@ -207,10 +226,9 @@ bool is_policy(const inference &in, int32_t target) {
   if (!target_is_option(in, target)) return false;
   const option_key &key = in.options[target - in.type_count];
   const facet_view values = texts_of(in, key.whole);
-  for (int32_t k = 0; k < in.option_count; ++k) {
+  for (int32_t k = in.types[key.type_key].first_option; k >= 0; k = in.options[k].next_in_type) {
     const option_key &other = in.options[k];
-    if (&other == &key || other.type_key != key.type_key || names_sections(other.whole) || names_sections(other.pieces))
-      continue;
+    if (&other == &key || names_sections(other.whole) || names_sections(other.pieces)) continue;
     int32_t shared = 0;
     for (int32_t i = 0; i < values.count; ++i)
       if (facet_has_text(in, other.whole.number, text_at(in, values, i).text)) ++shared;
@@ -229,7 +247,7 @@ int32_t best_target(const inference &in, const option_key &o, const facet &f, in
     const target_hits &t = f.targets[i];
     if (t.hits < threshold(T_REFERENCE_TEXTS) || t.hits + allowed < f.reference_texts) continue;
     if (best >= 0 && compare_targets(in, o.package, t.target, f.targets[best].target) >= 0) continue;
-    if (is_policy(in, t.target)) continue;
+    if (target_is_option(in, t.target) && in.policy != nullptr && in.policy[t.target - in.type_count] == 1) continue;
     best = i;
   }
   if (best < 0) return -1;
