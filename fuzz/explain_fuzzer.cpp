@@ -6,7 +6,9 @@
 // node's text lies outside what it came from, or when the text trace holds a
 // byte that could drive a terminal. The tool's diagnostics of the expression
 // must hold only terminal-safe bytes, and its node count must be the nodes
-// the compiler wrote.
+// the compiler wrote. A rejected value's decision must lie within the value
+// (its positions, piece and alternative), and the schema library's
+// one-value call must answer and word it the same.
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -14,6 +16,7 @@
 
 #include <memory>
 
+#include <dtcheck-schema.h>
 #include <dtcheck.h>
 #include "cli/diagnostics.h"
 #include "cli/explain.h"
@@ -79,6 +82,53 @@ void check_reasons(const explained_program &p, const trace &t) {
     }
     if (step.reason.code == DT_REASON_REJECTED) __builtin_trap();
   }
+}
+
+// Whether figure 1 of the code is a byte of the value.
+bool names_a_byte(int32_t code) {
+  switch (code) {
+    case DT_REASON_NOT_THE_TEXT:
+    case DT_REASON_NOT_WHOLE:
+    case DT_REASON_NOT_NUMBER:
+    case DT_REASON_INTEGER_START:
+    case DT_REASON_UINTEGER_START:
+    case DT_REASON_NO_DASH:
+    case DT_REASON_NOT_HEX_DIGIT:
+    case DT_REASON_BYTE_NOT_ALLOWED:
+    case DT_REASON_IP6_SECOND_GAP:
+    case DT_REASON_IP6_LONE_COLON:
+    case DT_REASON_PREFIX_NOT_NUMBER:
+    case DT_REASON_NOT_THE_NUMBER: return true;
+    default: return false;
+  }
+}
+
+void check_decision(const explained_program &p, const trace &t, const char *code, const char *value,
+                    dt_result answer) {
+  if (answer != DTR_NONE) return;
+  const std::string_view text(value, strlen(value));
+  const value_reason d = decide_reason(t, p.program.ctx, text);
+  if (d.reason.code <= DT_REASON_NONE || d.reason.code >= DT_REASON_CODE_COUNT) __builtin_trap();
+  if ((d.step == NO_STEP) != (t.used == 0 || t.steps[0].node < 0)) __builtin_trap();
+  // Positions count bytes of the whole value, from 1, one past its end at most.
+  if (names_a_byte(d.reason.code) && (d.reason.figures[0] < 0 || d.reason.figures[0] > int64_t(text.size()) + 1))
+    __builtin_trap();
+  if (d.offset + d.length > text.size()) __builtin_trap();
+  if (d.piece != 0 && (d.piece > d.pieces || d.piece_offset + d.piece_length > text.size())) __builtin_trap();
+  if ((d.alternative >= 0) != (d.alternative_place > 0) || d.alternative_place > d.alternatives) __builtin_trap();
+  if (d.none_closest != (d.reason.code == DT_REASON_NONE_MATCHED && d.alternatives > 0 && d.alternative < 0))
+    __builtin_trap();
+  char phrase[1024];
+  const size_t length = word_reason(phrase, sizeof phrase, d, t, source_of(p), text);
+  if (length < sizeof phrase && strlen(phrase) != length) __builtin_trap();
+  // The library's call: the same answer, record and words.
+  int result = -1;
+  dts_reason record{};
+  char words[1024];
+  rewind(stdout);
+  if (dts_check_value(code, value, nullptr, &result, &record, words, sizeof words, nullptr) != DTS_OK) __builtin_trap();
+  if (result != answer || record.code != d.reason.code || record.figures[0] != d.reason.figures[0]) __builtin_trap();
+  if (record.phrase != words || strcmp(words, phrase) != 0) __builtin_trap();
 }
 
 // What the tool writes of the expression on standard error, and its JSON
@@ -147,6 +197,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const size_t value_length = strlen(value.get());
   check_trace(t, value_length, answer);
   check_reasons(p, t);
+  check_decision(p, t, code.get(), value.get(), answer);
   check_text(p, t, std::string_view(value.get(), value_length));
   trace_free(&t);
   return 0;

@@ -198,7 +198,7 @@ bool complain_left(reading *r, int line, std::string_view expression, const char
 // The program of `expression` (in the line), compiled on its first rule;
 // -1 when it is malformed (told) or no memory is left.
 int32_t program_of(reading *r, int line, std::string_view expression, const word *flag_word = nullptr,
-                   const char *flag = nullptr) {
+                   const char *flag = nullptr, bool flag_again = false) {
   schema *s = r->s;
   const int32_t known = key_find(&s->by_expression, expression);
   if (known >= 0) return known;
@@ -210,7 +210,12 @@ int32_t program_of(reading *r, int line, std::string_view expression, const word
   dt_compile_notes notes;
   notes.quiet = true;  // the message is told with the rule's line
   if (!dt_prepare(&scratch, text, &notes)) {
-    if (flag == nullptr) {
+    if (flag_again) {
+      const std::string_view written = flag_word->text();
+      snprintf(r->words, sizeof r->words, "the flag '%.*s' is given twice", static_cast<int>(written.size()),
+               written.data());
+      complain(r, line, flag_word->start, r->words, {}, nullptr, written.size());
+    } else if (flag == nullptr) {
       complain_compile(r, line, expression, text, notes);
     } else {
       const std::string_view written = flag_word->text();
@@ -490,7 +495,11 @@ void read_line(reading *r, int line, char *text, size_t length) {
     // A flag misspelt, or written in capitals, is read as the expression's
     // first name; when the expression fails, that is told instead.
     const char *flag = words.more_words ? nearest_flag(words.first_word.text()) : nullptr;
-    program = program_of(r, line, words.expression.text(), flag != nullptr ? &words.first_word : nullptr, flag);
+    // A flag given again is read as the expression's first name too.
+    const bool again = (words.required && words.first_word.is("required")) ||
+                       (words.warning && words.first_word.is("warning"));
+    program = program_of(r, line, words.expression.text(), flag != nullptr || again ? &words.first_word : nullptr,
+                         flag, again);
     if (program < 0) return;
   }
   int32_t when_program = -1;

@@ -165,6 +165,8 @@ TEST(SchemaLanguage, RuleFaultsTellTokenColumnAndSuggestion) {
       {"n.l.k when x", "expected an expression after", 6, "", "n.l.k", ""},
       {"n.l warning", "expected PACKAGE.SECTION.OPTION, not", 0, "n.l", "n.l", ""},
       {"n.l required when x", "expected PACKAGE.SECTION.OPTION, not", 0, "n.l", "n.l", ""},
+      {"n.l.proto required required string", "the flag 'required' is given twice", 19, "required", "", ""},
+      {"n.l.proto warning warning", "the flag 'warning' is given twice", 18, "warning", "", ""},
       {"n.l.proto string#x", "after the name 'string', expected '(' or the element's end, found '#x'", 16, "#x", "",
        ""},
   };

@@ -100,7 +100,7 @@ TEST(SchemaRules, GoodLines) {
   EXPECT_EQ(read.errors,
             "s:9: unrecognized function 'requiredness' (dtcheck --list names them all)\n"
             "s:10: unrecognized function 'requiredstring' (dtcheck --list names them all)\n"
-            "s:11: unrecognized function 'required' (dtcheck --list names them all)\n");
+            "s:11: the flag 'required' is given twice\n");
 
   const read_outcome good = read_schema(
       "network.@interface.proto  required  or('static', 'dhcp')\n"
