@@ -42,9 +42,9 @@ bool directory_list_feed(directory_list *list, const char *bytes, size_t length)
   while (length > 0) {
     const char *newline = static_cast<const char *>(memchr(bytes, '\n', length));
     const size_t part = newline != nullptr ? static_cast<size_t>(newline - bytes) : length;
-    // The first fault in the line's byte order, however the stream is cut:
-    // a NUL within the limit and its "\r", else a line past them. No more
-    // is ever kept.
+    // Room for the limit, its "\r" and the terminator: no more is ever kept.
+    // The fault is the line's first, by byte: a NUL past the room is never
+    // seen, however the stream's reads fall, as the line is too long first.
     const size_t room = DIRECTORY_LINE_LIMIT + 1 - (list->used - list->line_start);
     if (memchr(bytes, '\0', part < room ? part : room) != nullptr) return failed(list, list_fault::nul_byte);
     if (part > room) return failed(list, list_fault::too_long);

@@ -45,7 +45,12 @@ const struct {
     {"a\n" + longest + "d", {{"a"}, list_fault::too_long, 2}},
     {longest + "\r\r\n", {{}, list_fault::too_long, 1}},
     {std::string(1 << 20, 'x'), {{}, list_fault::too_long, 1}},
-    // Both in one line: the first in its bytes, wherever the stream is cut.
+    // The first fault by byte, whatever the reads: a NUL past the room of a
+    // line is after its fault, one within it is its fault.
+    {longest + "\rdd\0\n"s, {{}, list_fault::too_long, 1}},
+    {"a\n" + longest + "dd\0"s, {{"a"}, list_fault::too_long, 2}},
+    {longest + "\0dd\n"s, {{}, list_fault::nul_byte, 1}},
+    {"a\n" + longest.substr(1) + "\0"s + std::string(9000, 'x'), {{"a"}, list_fault::nul_byte, 2}},
     {"a\n" + longest + "d\0"s, {{"a"}, list_fault::too_long, 2}},
     {"a\n" + longest + "\0"s, {{"a"}, list_fault::nul_byte, 2}},
     {"a\n\0"s + longest + "dd", {{"a"}, list_fault::nul_byte, 2}},

@@ -7,9 +7,12 @@
 #include <string.h>
 
 #include <string>
+#include <vector>
 
 #include <dtcheck-schema.h>
 
+#include "reason/decide.h"
+#include "tests/fixture_tree.h"
 #include "tests/support.h"
 
 namespace {
@@ -228,6 +231,57 @@ TEST(ValueReason, ExportedNamesAreTheManualPagesTable) {
   std::string exported;
   for (int code = 1; code < dts_reason_code_count(); ++code) exported += std::string(dts_reason_name(code)) + "\n";
   EXPECT_EQ(listed, exported);
+}
+
+struct traced_violation {
+  int kind;
+  std::string phrase;
+  bool has_trace;
+  int32_t decided;  // the code the handed steps decide, or -1
+};
+
+int keep_traced(void *data, const dts_violation *v) {
+  std::string value = v->value != nullptr ? std::string(v->value, v->value_length) : "";
+  int32_t decided = -1;
+  if (v->trace != nullptr) decided = decide_reason(v->trace->steps, v->trace->ctx, value).reason.code;
+  static_cast<std::vector<traced_violation> *>(data)->push_back(
+      {v->kind, v->reason.phrase != nullptr ? std::string(v->reason.phrase, v->reason.phrase_length) : "",
+       v->trace != nullptr, decided});
+  return 0;
+}
+
+// dts_check words every value's reason; with DTS_TRACE a value's violation
+// also carries the steps it was decided from, which decide the same.
+TEST(ValueReason, ChecksWordReasonsAndHandOverTheirSteps) {
+  fixture_tree tree;
+  tree.dir("c");
+  tree.write("c/fw", "config zone 'z'\n\toption port '65536'\n\tlist ip '1.1.1.1 2.2.2.2x'\n");
+  dts_schema *schema = nullptr;
+  const char rules[] = "fw.z.port or(port, portrange)\nfw.z.ip list(ip4addr)\nfw.z.name required string\n";
+  ASSERT_EQ(dts_load_buffer("s", rules, sizeof rules - 1, &schema, nullptr, nullptr), DTS_OK);
+  for (const unsigned flags : {0u, DTS_TRACE}) {
+    std::vector<traced_violation> found;
+    ASSERT_EQ(dts_check(schema, tree.path("c").c_str(), nullptr, 0, flags, keep_traced, &found, nullptr, nullptr),
+              DTS_OK);
+    ASSERT_EQ(found.size(), 3u);
+    // The section's missing option stands at its first line, before its values.
+    EXPECT_EQ(found[0].kind, DTS_MISSING_OPTION);
+    EXPECT_EQ(found[0].phrase, "");
+    EXPECT_EQ(found[1].phrase, "above the maximum 65535 (as port)");
+    EXPECT_EQ(found[2].phrase, "piece 2, '2.2.2.2x': 'x' at byte 16 is not allowed");
+    const bool traced = flags == DTS_TRACE;
+    EXPECT_FALSE(found[0].has_trace);
+    EXPECT_EQ(found[1].has_trace, traced);
+    EXPECT_EQ(found[2].has_trace, traced);
+    if (traced) {
+      EXPECT_EQ(found[1].decided, DT_REASON_ABOVE_MAXIMUM);
+      EXPECT_EQ(found[2].decided, DT_REASON_BYTE_NOT_ALLOWED);
+    }
+  }
+  std::vector<traced_violation> none;
+  EXPECT_EQ(dts_check(schema, tree.path("c").c_str(), nullptr, 0, 8u, keep_traced, &none, nullptr, nullptr),
+            DTS_ERR_ARGUMENT);
+  dts_free(schema);
 }
 
 }  // namespace
