@@ -42,9 +42,12 @@ bool directory_list_feed(directory_list *list, const char *bytes, size_t length)
   while (length > 0) {
     const char *newline = static_cast<const char *>(memchr(bytes, '\n', length));
     const size_t part = newline != nullptr ? static_cast<size_t>(newline - bytes) : length;
-    if (memchr(bytes, '\0', part) != nullptr) return failed(list, list_fault::nul_byte);
     // Room for the limit, its "\r" and the terminator: no more is ever kept.
-    if (list->used - list->line_start + part > DIRECTORY_LINE_LIMIT + 1) return failed(list, list_fault::too_long);
+    // The fault is the line's first, by byte: a NUL past the room is never
+    // seen, however the stream's reads fall, as the line is too long first.
+    const size_t room = DIRECTORY_LINE_LIMIT + 1 - (list->used - list->line_start);
+    if (memchr(bytes, '\0', part < room ? part : room) != nullptr) return failed(list, list_fault::nul_byte);
+    if (part > room) return failed(list, list_fault::too_long);
     if (!reserve(list, part + 1)) return failed(list, list_fault::no_memory);
     memcpy(list->text + list->used, bytes, part);
     list->used += part;

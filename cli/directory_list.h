@@ -12,7 +12,9 @@ enum class list_fault { none, nul_byte, too_long, no_memory };
 
 // A line ends at "\n"; one "\r" before it (or before the end) is dropped,
 // and a line left empty is skipped. A line holding a NUL byte, or longer
-// than the limit, is a fault told with its line number, and ends the list.
+// than the limit, is a fault told with its line number, and ends the list:
+// the first of the two in the line's bytes (a NUL past the limit and its
+// "\r" is never reached), whatever pieces the stream comes in.
 struct directory_list {
   char *text = nullptr;  // the directories kept, each zero-terminated, in order
   size_t used = 0, room = 0;

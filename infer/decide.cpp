@@ -317,11 +317,12 @@ int32_t edits(std::string_view a, std::string_view b) {
 }
 
 // A word of one tree near a word of the vocabulary is its misspelling: 1
-// edit from a word of up to 4 bytes, 2 from a longer one (ACCPET, Accept).
+// edit from a word of 3 or 4 bytes, 2 from a longer one (ACCPET, Accept);
+// a word of 2 bytes has no near ones (6g beside 5g is a band of its own).
 bool misspells(const facts &x, const facet_decision &w, std::string_view rare) {
   for (int32_t i = 0; i < w.word_count; ++i) {
     const std::string_view word = x.in.texts[w.words[i]].text;
-    if (edits(rare, word) <= (word.size() <= 4 ? 1 : 2)) return true;
+    if (edits(rare, word) <= (word.size() <= 2 ? 0 : word.size() <= 4 ? 1 : 2)) return true;
   }
   return false;
 }

@@ -17,7 +17,7 @@ constexpr threshold_row thresholds[T_COUNT] = {
      "a vocabulary, a shape or bounds of length recur across trees: one or two trees cannot tell them from chance"},
     {"word trees", 2,
      "a word of an enumeration is seen in 2 trees; a word of 1 tree only is an outlier when it misspells one of them "
-     "(1 edit from a word of up to 4 bytes, 2 from a longer one), else a rare word of the vocabulary"},
+     "(1 edit from a word of 3 or 4 bytes, 2 from a longer one, none from one of 2), else a rare word of the vocabulary"},
     {"vocabulary most", 24,
      "an enumeration holds at most sqrt(values) words (a vocabulary repeats, names do not), and never more than 24"},
     {"mixed words", 3, "numbers and up to 3 recurring words (auto) give or(type, 'word')"},

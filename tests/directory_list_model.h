@@ -23,7 +23,11 @@ inline list_model model_of_list(std::string_view text) {
     const size_t end = text.find('\n');
     std::string_view piece = text.substr(0, end);
     text = end == text.npos ? std::string_view() : text.substr(end + 1);
-    if (piece.find('\0') != piece.npos) return {out.directories, list_fault::nul_byte, line};
+    // The first fault by byte: a NUL within the limit and a "\r", or a line
+    // longer than that, where a later NUL is not looked for.
+    if (piece.substr(0, DIRECTORY_LINE_LIMIT + 1).find('\0') != piece.npos)
+      return {out.directories, list_fault::nul_byte, line};
+    if (piece.size() > DIRECTORY_LINE_LIMIT + 1) return {out.directories, list_fault::too_long, line};
     if (!piece.empty() && piece.back() == '\r') piece.remove_suffix(1);
     if (piece.size() > DIRECTORY_LINE_LIMIT) return {out.directories, list_fault::too_long, line};
     if (!piece.empty()) out.directories.emplace_back(piece);

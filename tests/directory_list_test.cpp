@@ -45,6 +45,15 @@ const struct {
     {"a\n" + longest + "d", {{"a"}, list_fault::too_long, 2}},
     {longest + "\r\r\n", {{}, list_fault::too_long, 1}},
     {std::string(1 << 20, 'x'), {{}, list_fault::too_long, 1}},
+    // The first fault by byte, whatever the reads: a NUL past the room of a
+    // line is after its fault, one within it is its fault.
+    {longest + "\rdd\0\n"s, {{}, list_fault::too_long, 1}},
+    {"a\n" + longest + "dd\0"s, {{"a"}, list_fault::too_long, 2}},
+    {longest + "\0dd\n"s, {{}, list_fault::nul_byte, 1}},
+    {"a\n" + longest.substr(1) + "\0"s + std::string(9000, 'x'), {{"a"}, list_fault::nul_byte, 2}},
+    {"a\n" + longest + "d\0"s, {{"a"}, list_fault::too_long, 2}},
+    {"a\n" + longest + "\0"s, {{"a"}, list_fault::nul_byte, 2}},
+    {"a\n\0"s + longest + "dd", {{"a"}, list_fault::nul_byte, 2}},
 };
 
 TEST(DirectoryList, LinesAndFaults) {
@@ -67,11 +76,12 @@ TEST(DirectoryList, RandomListsAsTheModel) {
     std::string text;
     const uint32_t lines = random.below(12);
     for (uint32_t i = 0; i < lines; ++i) {
-      switch (random.below(8)) {
+      switch (random.below(9)) {
         case 0: break;  // blank
         case 1: text += '\r'; break;
         case 2: text.append(DIRECTORY_LINE_LIMIT - 1 + random.below(4), 'L'); break;
         case 3: text += random.chance(50) ? "a\0b"s : "\0"s; break;
+        case 7: text.append(DIRECTORY_LINE_LIMIT - 2 + random.below(6), 'N').append(1, '\0'); break;
         case 4: text.append(random.below(3) * 40000, 'H'); break;
         default:
           for (uint32_t n = 1 + random.below(12); n > 0; --n) text += random.pick("abc/._- \r\t\x7f\xc3");

@@ -311,6 +311,9 @@ TEST(InferEnumeration, VocabulariesAgainstFreeText) {
       {"numbers with a letter are no family", in_trees(6, {"2g", "5g", "6g", "5g"}), "or('2g', '5g', '6g')"},
       {"a vocabulary", in_trees(6, {"psk2", "sae", "sae-mixed", "sae"}), "or('psk2', 'sae', 'sae-mixed')"},
       {"a rare word of the vocabulary", {{"ap", "ap"}, {"ap"}, {"ap", "sta"}, {"ap"}}, "or('ap', 'sta')"},
+      {"a rare word of two bytes",
+       {{"2g", "5g", "2g"}, {"2g", "5g", "6g"}, {"2g", "5g", "5g"}, {"2g", "5g", "2g"}},
+       "or('2g', '5g', '6g')"},
   };
   for (const free_case &c : cases) {
     scratch_dir root;

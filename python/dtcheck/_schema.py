@@ -150,9 +150,9 @@ _ESCAPES = {0x09: "\\t", 0x0A: "\\n", 0x0D: "\\r"}
 
 @dataclasses.dataclass(frozen=True)
 class Violation:
-    """One violation, with the fields of the library's record. Absent
-    texts are None, absent numbers -1 (index, item) or 0 (line, rule_line,
-    quote_line: the file or schema as a whole)."""
+    """One violation, with the fields of the library's record. A field
+    that does not apply is None: a text, an index or item, or a line (the
+    file or schema as a whole). str() is the tool's line for it."""
 
     kind: Kind
     confdir: str
