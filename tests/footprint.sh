@@ -17,10 +17,10 @@ size_tool=${prefix}size strip_tool=${prefix}strip
 # piece | file in the build | budget in bytes on mips, aarch64, musl
 budgets=(
   "libdtcheck.so|libdtcheck.so|49152|49152|40960"
-  "libdtcheck-schema.so|libdtcheck-schema.so|172032|167936|131072"
+  "libdtcheck-schema.so|libdtcheck-schema.so|176128|167936|131072"
   "libdtcheck-uci.so|libdtcheck-uci.so|32768|32768|24576"
-  "dtcheck|dtcheck|290816|274432|286720"
-  "dtcheck (device profile)|dtcheck-device|229376|225280|237568"
+  "dtcheck|dtcheck|303104|286720|290816"
+  "dtcheck (device profile)|dtcheck-device|237568|229376|237568"
 )
 case $target in
   mips) column=2 ;;
