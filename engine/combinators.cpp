@@ -1,6 +1,7 @@
 // The five combinators: the only handlers that evaluate their arguments.
 #include "engine/combinators.h"
 
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -44,19 +45,13 @@ namespace {
 
 constexpr bool is_list_separator(char c) { return c == ' ' || c == '\t'; }
 
-// Where a piece ends: a separator or the terminating zero, one table load a
-// byte instead of three comparisons.
-constexpr struct piece_ends {
-  bool at[256];
-} PIECE_ENDS = [] {
-  piece_ends table{};
-  for (int c = 0; c < 256; ++c) table.at[c] = c == 0 || is_list_separator(static_cast<char>(c));
-  return table;
-}();
+// Where a piece ends: a separator or the terminating zero, told by one
+// test of a bit of a word: zero, tab and space are bits 0, 9 and 32.
+constexpr uint64_t PIECE_ENDS = 1 | 1u << '\t' | uint64_t{1} << ' ';
 
 template <typename Byte>
 inline Byte *piece_end(Byte *at) {
-  while (!PIECE_ENDS.at[static_cast<unsigned char>(*at)]) ++at;
+  for (unsigned c; (c = static_cast<unsigned char>(*at)) > ' ' || ((PIECE_ENDS >> c) & 1) == 0;) ++at;
   return at;
 }
 

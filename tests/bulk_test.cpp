@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/bulk.h"
+#include "cli/report.h"
 #include "tests/fixture_tree.h"
 #include "tests/read_calls.h"
 #include "tests/splitmix.h"
@@ -80,6 +81,37 @@ TEST(BulkLines, OneStoreContextForTheStream) {
     EXPECT_EQ(wrong, 0);
     if (run.reads >= 0) {
       EXPECT_EQ(run.reads, e.reads);
+    }
+  }
+}
+
+// The reporting path over a stream (--explain, --json) holds one store
+// context too: quiet, so that only the answers and the reads are seen.
+TEST(BulkLines, ReportsShareOneStoreContext) {
+  fixture_tree tree;
+  std::string target;
+  for (int i = 0; i < 500; ++i) target += "config s 's" + std::to_string(i) + "'\n";
+  tree.write("tgt", target);
+  scoped_confdir env(tree.root());
+  std::string input;
+  for (int i = 0; i < 1000; ++i) input += "s" + std::to_string(i % 600) + "\n";  // 100 of 600 missing
+  for (const bool explain : {false, true}) {
+    SCOPED_TRACE(explain ? "explain" : "json");
+    explained_program p;
+    ASSERT_TRUE(dt_prepare(&p.program, "uci('tgt', '@s')", &p.notes));
+    FILE *in = fmemopen(input.data(), input.size(), "r");
+    ASSERT_NE(in, nullptr);
+    report_mode mode;
+    mode.explain = explain;
+    mode.json = !explain;
+    mode.quiet = true;
+    bulk_totals totals;
+    const long reads = read_calls_during([&] { totals = report_lines(&p, in, mode); });
+    fclose(in);
+    EXPECT_TRUE(totals.any_none);
+    EXPECT_EQ(totals.lines, 1000);
+    if (reads >= 0) {
+      EXPECT_EQ(reads, 1);
     }
   }
 }

@@ -104,6 +104,12 @@ expect confdir-from-files "$scratch/tree/c.schema${nl}$scratch/tree/cfile${nl}$s
 expect confdir-directories "$scratch/tree/cold${nl}$scratch/tree/configs" -- dtcheck --confdir "$scratch/tree/c"
 expect confdir-equals "$scratch/tree/cold${nl}$scratch/tree/configs" -- dtcheck --confdir = "$scratch/tree/c"
 expect jobs-nothing "" -- dtcheck --schema x -j ""
+# Values of the options that have a fixed set; an option's value is no expression.
+expect format-values "github${nl}json${nl}sarif${nl}text" -- dtcheck --format ""
+expect format-equals "json" -- dtcheck --format = j
+expect fail-on-values "error${nl}warning" -- dtcheck --schema x --fail-on ""
+expect after-format "port${nl}portrange" -- dtcheck --format json po
+expect after-format-equals "port${nl}portrange" -- dtcheck --format = json po
 
 # zsh's, with the completion system's calls stood in for.
 if command -v zsh >/dev/null; then
@@ -117,7 +123,9 @@ or(port, ip4addr
 
 files:
 files:-/
-files:-/"
+files:-/
+github|json|sarif|text
+port|portrange"
   [ "$got" = "$want" ] || fail "zsh: offered"$'\n'"$got"$'\n'"want"$'\n'"$want"
 elif [ "${CI:-}" = true ]; then
   fail "zsh is not installed (apt-get install zsh)"

@@ -53,3 +53,5 @@ offered dtcheck --schema x.schema ne
 offered dtcheck --schema ""
 offered dtcheck --confdir ""
 offered dtcheck --confdir=/t
+offered dtcheck --format ""
+offered dtcheck --format json po

@@ -16,6 +16,11 @@ _dtcheck_options() {
   "$(_dtcheck_tool)" --help 2>/dev/null | grep -o -- '^ *-[a-z], --[a-z-]*\|^ *--[a-z-]*' | grep -o -- '-[a-z-]*' | sort -u
 }
 
+# The options that take a value, as --help writes them ("--jobs N").
+_dtcheck_valued() {
+  "$(_dtcheck_tool)" --help 2>/dev/null | grep -o -- '--[a-z-]* [A-Z][A-Z]*' | cut -d' ' -f1 | sort -u
+}
+
 _dtcheck_names() {
   "$(_dtcheck_tool)" --list 2>/dev/null | awk '{ print $1 }'
 }
@@ -23,13 +28,15 @@ _dtcheck_names() {
 # Whether word `at` is the expression: the first word that is no option
 # and no option's value, before any "--" (or the first after it).
 _dtcheck_is_expression() {
-  local at=$1 i word skip=0 operands=0
+  local at=$1 i word skip=0 operands=0 valued
+  valued=" $(_dtcheck_valued | tr '\n' ' ') -j "
   for ((i = 1; i < at; i++)); do
     word=${COMP_WORDS[i]}
-    if ((skip)); then skip=0; continue; fi
+    # (bash cuts "--format=json" into "--format" "=" "json")
+    if ((skip)); then [ "$word" = "=" ] || skip=0; continue; fi
+    case $valued in *" $word "*) [ "$word" != --schema ] && { skip=1; continue; } ;; esac
     case $word in
       --) ;;
-      --confdir | --confdir-from | --jobs | -j | --min-sections) skip=1 ;;
       # Modes whose operands are packages or names.
       --list | --list=* | --infer | --schema | --schema=*) return 1 ;;
       -?*) ;;
@@ -55,8 +62,16 @@ _dtcheck() {
       compopt -o filenames 2>/dev/null
       mapfile -t COMPREPLY < <(compgen -d -- "$cur")
       return ;;
+    --format | --format=)
+      mapfile -t COMPREPLY < <(compgen -W "text json sarif github" -- "$cur")
+      return ;;
+    --fail-on | --fail-on=)
+      mapfile -t COMPREPLY < <(compgen -W "error warning" -- "$cur")
+      return ;;
     --jobs | --jobs= | -j | --min-sections | --min-sections=) return ;;
   esac
+  # Any other option's value (as --help names one) is not completed.
+  case " $(_dtcheck_valued | tr '\n' ' ') " in *" ${before%=} "*) return ;; esac
   case $cur in
     -*)
       mapfile -t COMPREPLY < <(compgen -W "$(_dtcheck_options)" -- "$cur")
