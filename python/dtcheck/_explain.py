@@ -27,7 +27,8 @@ class Explanation:
 
 def explain(expression, value, confdir=None):
     """check(expression, value) with its reason: an Explanation whose
-    reason is None for an accepted value. "uci" reads `confdir`, or the
+    reason is None for an accepted value. "uci" reads `confdir` as
+    Schema.check does (a symbolic link out of it is not followed), or the
     store check() reads. A malformed expression raises ExpressionError; a
     value holding a NUL byte is refused with no reason."""
     code = to_bytes(expression, "expression")

@@ -301,3 +301,23 @@ def test_close_while_other_threads_check():
         assert len(outcomes) == 80
         with pytest.raises(ValueError, match="closed"):
             schema.rules
+
+
+def test_explain_reads_a_directory_given_without_links_out(tmp_path, monkeypatch):
+    (tmp_path / "outside").mkdir()
+    (tmp_path / "outside" / "pkg").write_bytes(b"config s 'one'\n")
+    root = tmp_path / "tree"
+    root.mkdir()
+    (root / "pkg").symlink_to("../outside/pkg")
+    (root / "inner").symlink_to(tmp_path / "outside" / "pkg")
+    (root / "sub").mkdir()
+    (root / "sub" / "kept").write_bytes(b"config s 'two'\n")
+    (root / "kept").symlink_to("sub/kept")
+    assert dtcheck.explain("uci('kept', '@s')", "two", root).result == dtcheck.Result.STRING
+    for package in ("pkg", "inner"):
+        got = dtcheck.explain(f"uci('{package}', '@s')", "one", root)
+        assert got.result == dtcheck.Result.NONE
+        assert "a symbolic link out of the directory, not followed" in (got.reason.detail or got.reason.text)
+    # Without a directory, the store check() reads: links followed, as on a device.
+    monkeypatch.setenv("UCI_CONFDIR", str(root))
+    assert dtcheck.check("uci('pkg', '@s')", "one") == dtcheck.Result.STRING
