@@ -162,7 +162,10 @@ value_reason closest_alternative(const trace &t, const dt_context &ctx, size_t a
     r.reach = best.reach;
     return r;
   }
-  if (best.alternative < 0) {
+  // The innermost "or" on the path names the alternative; one whose own
+  // alternatives tied has none to name, and the outer choice does not stand
+  // in for it.
+  if (best.alternative < 0 && !best.none_closest) {
     best.alternative = t.steps[children[best_place]].node;
     best.alternative_place = static_cast<int32_t>(best_place + 1);
     best.alternatives = static_cast<int32_t>(count);

@@ -52,6 +52,11 @@ const or_case or_cases[] = {
      "not a whole number (stops at byte 1) (as portrange)"},
     {"or(port, 'any')", "70000", "above-maximum", "above the maximum 65535 (as port)"},
     {"or(port, ip4addr, macaddr, ip6addr)", "70000", "above-maximum", "above the maximum 65535 (as port)"},
+    // Alternatives that tie inside a list under an outer "or": the inner one
+    // decides and names none, though the outer chose the list.
+    {"or('auto', list(or(ip4addr, cidr4)))", "1.1..1 2.2.2.2", "none-matched",
+     "piece 1, '1.1..1': none of the 2 alternatives matched: part 3 is empty (as ip4addr); "
+     "part 3 is empty (as cidr4)"},
     // Channels: between two ranges, each range says how it misses.
     {"or(range(1, 14), range(36, 165), 'auto')", "20", "none-matched",
      "none of the 3 alternatives matched: above the maximum 14 (as range(1, 14)); "
