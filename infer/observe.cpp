@@ -30,6 +30,24 @@ const char *text_key(inference *in, int32_t facet_number, std::string_view text,
   return in->scratch;
 }
 
+// Every row on a text, once for the run: a piece that is its whole value,
+// and a word many options share, take the rows once. `text` is kept
+// (zero-terminated) as long as the run.
+const uint64_t *fits_of(inference *in, std::string_view text) {
+  const int32_t known = key_find(&in->by_fits, text);
+  if (known >= 0) return &in->fits[known];
+  if (!reserve_one(&in->fits, in->fits_count, &in->fits_room)) return nullptr;
+  int32_t *slot = key_place(&in->by_fits, text);
+  if (slot == nullptr) return nullptr;
+  *slot = in->fits_count;
+  uint64_t mask = 0;
+  // Every row: the choice weighs the misfits of each.
+  for (int32_t row = 0; row < type_order_count; ++row)
+    if (dt_run(&in->checks[row], text.data()) != DTR_NONE) mask |= uint64_t{1} << row;
+  in->fits[in->fits_count] = mask;
+  return &in->fits[in->fits_count++];
+}
+
 // One text of a facet; whether it was seen before in the same tree.
 bool observe(inference *in, facet *f, int32_t facet_number, int32_t tree_index, std::string_view text) {
   ++f->texts;
@@ -57,9 +75,9 @@ bool observe(inference *in, facet *f, int32_t facet_number, int32_t tree_index, 
   seen_text &fresh = in->texts[in->text_count++];
   fresh = seen_text{kept_text, facet_number, tree_index, 1, 1, 0};
   ++f->distinct;
-  // Every row: the choice weighs the misfits of each.
-  for (int32_t row = 0; row < type_order_count; ++row)
-    if (dt_run(&in->checks[row], kept_key + 4) != DTR_NONE) fresh.fits |= uint64_t{1} << row;
+  const uint64_t *fits = fits_of(in, kept_text);
+  if (fits == nullptr) return in->out_of_memory = true, false;
+  in->texts[in->text_count - 1].fits = *fits;
   return false;
 }
 
@@ -201,6 +219,7 @@ bool inference_start(inference *in) {
   in->by_option = key_table_start();
   in->by_type = key_table_start();
   in->by_text = key_table_start();
+  in->by_fits = key_table_start();
   in->checks = static_cast<dt_program *>(calloc(static_cast<size_t>(type_order_count), sizeof(dt_program)));
   if (in->checks == nullptr) return false;
   for (int32_t row = 0; row < type_order_count; ++row) {
@@ -232,12 +251,14 @@ void inference_release(inference *in) {
   free(in->vocabularies);
   free(in->policy);
   free(in->checks);
+  free(in->fits);
   free(in->scratch);
   key_table_release(&in->by_package);
   key_table_release(&in->by_named);
   key_table_release(&in->by_option);
   key_table_release(&in->by_type);
   key_table_release(&in->by_text);
+  key_table_release(&in->by_fits);
   text_store_release(&in->names);
   *in = inference{};
 }
