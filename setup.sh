@@ -25,7 +25,13 @@ case "${1:-}" in
   main) packages=$main wanted_locales="" ;;
   test) packages=$test wanted_locales=$locales ;;
   ci) packages=$ci wanted_locales=$locales ;;
-  --list) shift; eval "printf '%s\n' \$${1:-ci}" | tr -s ' \n' '\n' | sed '/^$/d'; exit 0 ;;
+  --list)
+    case "${2:-ci}" in
+      main) listed=$main ;; test) listed=$test ;; ci) listed=$ci ;;
+      *) echo "usage: ./setup.sh --list main|test|ci" >&2; exit 2 ;;
+    esac
+    printf '%s\n' $listed
+    exit 0 ;;
   *) echo "usage: ./setup.sh main|test|ci" >&2; exit 2 ;;
 esac
 
