@@ -31,13 +31,16 @@ uint64_t hash_key(const key_table *table, std::string_view key) {
   return mix(hash ^ tail);
 }
 
-size_t find_slot(const key_table *table, std::string_view key) {
-  for (size_t at = hash_key(table, key) & table->mask;; at = (at + 1) & table->mask) {
+size_t find_slot(const key_table *table, std::string_view key, uint64_t hash) {
+  const uint32_t low = static_cast<uint32_t>(hash);
+  for (size_t at = hash & table->mask;; at = (at + 1) & table->mask) {
     const key_slot &slot = table->slots[at];
     if (slot.key == nullptr) return at;
-    if (slot.length == key.size() && memcmp(slot.key, key.data(), key.size()) == 0) return at;
+    if (slot.hash == low && slot.length == key.size() && memcmp(slot.key, key.data(), key.size()) == 0) return at;
   }
 }
+
+size_t find_slot(const key_table *table, std::string_view key) { return find_slot(table, key, hash_key(table, key)); }
 
 bool grow(key_table *table) {
   const size_t capacity = table->slots == nullptr ? first_capacity : (table->mask + 1) * 2;
@@ -49,7 +52,12 @@ bool grow(key_table *table) {
   if (table->slots != nullptr) {
     for (size_t at = 0; at <= table->mask; ++at) {
       const key_slot &slot = table->slots[at];
-      if (slot.key != nullptr) slots[find_slot(&bigger, std::string_view(slot.key, slot.length))] = slot;
+      if (slot.key == nullptr) continue;
+      // Keys are distinct: the first free slot from the kept hash, while
+      // the slot count fits its 32 bits.
+      size_t to = bigger.mask <= 0xffffffffu ? slot.hash & bigger.mask : find_slot(&bigger, std::string_view(slot.key, slot.length));
+      while (slots[to].key != nullptr) to = (to + 1) & bigger.mask;
+      slots[to] = slot;
     }
     free(table->slots);
   }
@@ -78,10 +86,11 @@ int32_t *key_place(key_table *table, std::string_view key) {
   if (table->slots == nullptr || (table->count + 1) * 2 > table->mask + 1) {
     if (!grow(table)) return nullptr;
   }
-  key_slot &slot = table->slots[find_slot(table, key)];
+  const uint64_t hash = hash_key(table, key);
+  key_slot &slot = table->slots[find_slot(table, key, hash)];
   if (slot.key == nullptr) {
     // A zero-length key still needs a non-null pointer to mark its slot.
-    slot = key_slot{key.data() != nullptr ? key.data() : "", key.size(), -1};
+    slot = key_slot{key.data() != nullptr ? key.data() : "", key.size(), -1, static_cast<uint32_t>(hash)};
     ++table->count;
   }
   return &slot.value;

@@ -12,6 +12,7 @@ struct key_slot {
   const char *key;  // borrowed; null marks a free slot
   size_t length;
   int32_t value;
+  uint32_t hash;  // the key's hash, low half: most misses end without reading the key
 };
 
 struct key_table {
