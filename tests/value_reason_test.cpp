@@ -121,6 +121,28 @@ TEST(ValueReason, OrTellsTheAlternativeTheValueCameClosestTo) {
   }
 }
 
+// Figures are written in full with their sign: zero, negative, many digits
+// and the ends of a bound as it is read.
+TEST(ValueReason, FiguresAreWrittenWholeWithTheirSign) {
+  const struct {
+    const char *expression, *value, *phrase;
+  } cases[] = {
+      {"max(0)", "5", "above the maximum 0"},
+      {"range(-5,5)", "-9", "below the minimum -5"},
+      {"min(-1234567)", "-2000000", "below the minimum -1234567"},
+      {"range(10,20)", "1000000", "above the maximum 20"},
+      {"range(0,9223372036854775807)", "-1", "below the minimum 0"},
+      {"max(-9223372036854775807)", "0", "above the maximum -2147483648"},
+      {"max(2147483647)", "2147483648", "above the maximum 2147483647"},
+      {"or(port, portrange)", "1-2-3", "not a whole number (stops at byte 4) (as portrange)"},
+  };
+  for (const auto &c : cases) {
+    const checked_value run(c.expression, c.value);
+    ASSERT_EQ(run.status, DTS_OK) << c.expression;
+    EXPECT_EQ(run.text(), c.phrase) << c.expression << " on " << c.value;
+  }
+}
+
 // A list's reason names its piece, counts bytes in the whole value, and
 // the record places the piece in the value.
 TEST(ValueReason, ListPiecesCountBytesOfTheWholeValue) {
