@@ -16,6 +16,7 @@
 //   inferred, timed back to back in one run.
 //
 //   infer_bench [--trees N] [--large N] [--seed N] [--fleet N]  (N in place of 200)
+//               [--cost-only]  (the cost rows alone)
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -292,18 +293,26 @@ int main(int argc, char **argv) {
   int fleet_sizes[3] = {1, 20, 200};
   int large = 1000;
   uint64_t seed = 1;
+  bool cost_only = false;  // --cost-only: the cost rows alone (for a profiler)
   for (int i = 1; i + 1 < argc; i += 2) {
     if (strcmp(argv[i], "--trees") == 0) tree_count = atoi(argv[i + 1]);
     if (strcmp(argv[i], "--large") == 0) large = atoi(argv[i + 1]);
     if (strcmp(argv[i], "--seed") == 0) seed = strtoull(argv[i + 1], nullptr, 10);
     if (strcmp(argv[i], "--fleet") == 0) fleet_sizes[2] = atoi(argv[i + 1]);
   }
+  for (int i = 1; i < argc; ++i)
+    if (strcmp(argv[i], "--cost-only") == 0) cost_only = true;
   if (tree_count < 11) tree_count = 11;
   scratch_dir root;
   const std::map<std::string, review_row> review = read_review(std::string(DTCHECK_FIXTURES) + "/infer/review.tsv");
   if (review.empty()) {
     fputs("infer_bench: no review table\n", stderr);
     return 1;
+  }
+  if (cost_only) {
+    for (int trees : {large / 4, large / 2, large})
+      if (trees > 0) cost(trees, seed, root);
+    return 0;
   }
   for (int count : fleet_sizes)
     for (bool faulty : {false, true})

@@ -137,6 +137,9 @@ struct inference {
   int32_t *by_facet;
   int32_t *facet_start;
   dt_program *checks;   // one per row of the type order
+  key_table by_fits;    // a text alone -> its mask of rows in fits
+  uint64_t *fits;       // the rows depend on the text, not on its facet
+  int32_t fits_count, fits_room;
   char *scratch;        // a piece, zero-terminated for the checks
   size_t scratch_room;
   text_store names;

@@ -6,6 +6,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
+
 #include "infer/type_order.h"
 #include "platform/uci/uci.h"
 
@@ -28,6 +30,24 @@ const char *text_key(inference *in, int32_t facet_number, std::string_view text,
   if (!text.empty()) memcpy(in->scratch + 4, text.data(), text.size());
   *length = text.size() + 4;
   return in->scratch;
+}
+
+// Every row on a text, once for the run: a piece that is its whole value,
+// and a word many options share, take the rows once. `text` is kept
+// (zero-terminated) as long as the run.
+const uint64_t *fits_of(inference *in, std::string_view text) {
+  const int32_t known = key_find(&in->by_fits, text);
+  if (known >= 0) return &in->fits[known];
+  if (!reserve_one(&in->fits, in->fits_count, &in->fits_room)) return nullptr;
+  int32_t *slot = key_place(&in->by_fits, text);
+  if (slot == nullptr) return nullptr;
+  *slot = in->fits_count;
+  uint64_t mask = 0;
+  // Every row: the choice weighs the misfits of each.
+  for (int32_t row = 0; row < type_order_count; ++row)
+    if (dt_run(&in->checks[row], text.data()) != DTR_NONE) mask |= uint64_t{1} << row;
+  in->fits[in->fits_count] = mask;
+  return &in->fits[in->fits_count++];
 }
 
 // One text of a facet; whether it was seen before in the same tree.
@@ -57,9 +77,9 @@ bool observe(inference *in, facet *f, int32_t facet_number, int32_t tree_index, 
   seen_text &fresh = in->texts[in->text_count++];
   fresh = seen_text{kept_text, facet_number, tree_index, 1, 1, 0};
   ++f->distinct;
-  // Every row: the choice weighs the misfits of each.
-  for (int32_t row = 0; row < type_order_count; ++row)
-    if (dt_run(&in->checks[row], kept_key + 4) != DTR_NONE) fresh.fits |= uint64_t{1} << row;
+  const uint64_t *fits = fits_of(in, kept_text);
+  if (fits == nullptr) return in->out_of_memory = true, false;
+  in->texts[in->text_count - 1].fits = *fits;
   return false;
 }
 
@@ -201,6 +221,7 @@ bool inference_start(inference *in) {
   in->by_option = key_table_start();
   in->by_type = key_table_start();
   in->by_text = key_table_start();
+  in->by_fits = key_table_start();
   in->checks = static_cast<dt_program *>(calloc(static_cast<size_t>(type_order_count), sizeof(dt_program)));
   if (in->checks == nullptr) return false;
   for (int32_t row = 0; row < type_order_count; ++row) {
@@ -232,12 +253,14 @@ void inference_release(inference *in) {
   free(in->vocabularies);
   free(in->policy);
   free(in->checks);
+  free(in->fits);
   free(in->scratch);
   key_table_release(&in->by_package);
   key_table_release(&in->by_named);
   key_table_release(&in->by_option);
   key_table_release(&in->by_type);
   key_table_release(&in->by_text);
+  key_table_release(&in->by_fits);
   text_store_release(&in->names);
   *in = inference{};
 }
@@ -318,7 +341,9 @@ bool sort_facet_texts(inference *in) {
   for (int32_t i = 0; i < in->text_count; ++i) order[i] = &in->texts[in->by_facet[i]];
   for (int32_t n = 0; n < facets; ++n) {
     const int32_t count = in->facet_start[n + 1] - in->facet_start[n];
-    if (count > 1) qsort(order + in->facet_start[n], static_cast<size_t>(count), sizeof(seen_text *), compare_seen);
+    if (count > 1)
+      std::sort(order + in->facet_start[n], order + in->facet_start[n] + count,
+                [](const seen_text *x, const seen_text *y) { return compare_seen(&x, &y) < 0; });
   }
   for (int32_t i = 0; i < in->text_count; ++i) in->by_facet[i] = static_cast<int32_t>(order[i] - in->texts);
   free(order);
