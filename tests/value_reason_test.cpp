@@ -312,3 +312,49 @@ TEST(ValueReason, ChecksWordReasonsAndHandOverTheirSteps) {
 }
 
 }  // namespace
+
+struct told_value {
+  std::string value, phrase;
+};
+
+static int keep_told(void *data, const dts_violation *v) {
+  if (v->kind != DTS_VALUE) return 0;
+  static_cast<std::vector<told_value> *>(data)->push_back(
+      {std::string(v->value, v->value_length),
+       v->reason.phrase != nullptr ? std::string(v->reason.phrase, v->reason.phrase_length) : ""});
+  return 0;
+}
+
+// Packages of many rejected values, of phrases short and long (more than
+// fill one block of kept phrases): each phrase, when told, is the one the
+// single-value call gives, so no phrase is overwritten or forgotten early.
+TEST(ValueReason, ManyRejectedValuesKeepTheirOwnPhrases) {
+  fixture_tree tree;
+  tree.dir("c");
+  const char *const packages[] = {"a", "b", "c"};
+  const int sections[] = {700, 1, 1500};
+  std::string rules;
+  for (int p = 0; p < 3; ++p) {
+    std::string text;
+    for (int i = 0; i < sections[p]; ++i) {
+      text += "config t 's" + std::to_string(i) + "'\n";
+      // Lengths vary with i, so phrases of every length follow one another.
+      text += "\toption v '" + std::string(static_cast<size_t>(i % 90), 'x') + std::to_string(70000 + i) + "'\n";
+    }
+    tree.write(std::string("c/") + packages[p], text);
+    rules += std::string(packages[p]) + ".@t.v or(port, ip4addr, list(cidr4))\n";
+  }
+  dts_schema *schema = nullptr;
+  ASSERT_EQ(dts_load_buffer("s", rules.data(), rules.size(), &schema, nullptr, nullptr), DTS_OK);
+  std::vector<told_value> told;
+  ASSERT_EQ(dts_check(schema, tree.path("c").c_str(), nullptr, 0, 0, keep_told, &told, nullptr, nullptr), DTS_OK);
+  ASSERT_EQ(told.size(), static_cast<size_t>(700 + 1 + 1500));
+  size_t differ = 0;
+  for (const told_value &t : told) {
+    const checked_value alone("or(port, ip4addr, list(cidr4))", t.value.c_str());
+    ASSERT_EQ(alone.status, DTS_OK);
+    if (t.phrase != alone.text() || t.phrase.empty()) ++differ;
+  }
+  EXPECT_EQ(differ, 0u);
+  dts_free(schema);
+}
