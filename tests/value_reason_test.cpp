@@ -340,15 +340,24 @@ TEST(ValueReason, ManyRejectedValuesKeepTheirOwnPhrases) {
       text += "config t 's" + std::to_string(i) + "'\n";
       // Lengths vary with i, so phrases of every length follow one another.
       text += "\toption v '" + std::string(static_cast<size_t>(i % 90), 'x') + std::to_string(70000 + i) + "'\n";
+      // A section's list is told at the section's end, all its phrases kept till then.
+      for (int item = 0; item < i % 40; ++item) text += "\tlist w '" + std::to_string(item) + ".1.1.1" + "x'\n";
     }
+    // Reopened at the end, out of line order: the package's violations are
+    // all kept, to be sorted when it ends.
+    if (p == 2) text += "config t 's0'\n\toption u '99999'\n";
     tree.write(std::string("c/") + packages[p], text);
-    rules += std::string(packages[p]) + ".@t.v or(port, ip4addr, list(cidr4))\n";
+    for (const char *option : {"v", "w", "u"})
+      rules += std::string(packages[p]) + ".@t." + option + " or(port, ip4addr, list(cidr4))\n";
   }
   dts_schema *schema = nullptr;
   ASSERT_EQ(dts_load_buffer("s", rules.data(), rules.size(), &schema, nullptr, nullptr), DTS_OK);
   std::vector<told_value> told;
   ASSERT_EQ(dts_check(schema, tree.path("c").c_str(), nullptr, 0, 0, keep_told, &told, nullptr, nullptr), DTS_OK);
-  ASSERT_EQ(told.size(), static_cast<size_t>(700 + 1 + 1500));
+  size_t values = 1;  // the reopened section's
+  for (const int count : sections)
+    for (int i = 0; i < count; ++i) values += 1 + static_cast<size_t>(i % 40);
+  ASSERT_EQ(told.size(), values);
   size_t differ = 0;
   for (const told_value &t : told) {
     const checked_value alone("or(port, ip4addr, list(cidr4))", t.value.c_str());
