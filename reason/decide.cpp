@@ -1,5 +1,6 @@
 #include "reason/decide.h"
 
+#include <stdint.h>
 #include <string.h>
 
 #include "reason/words.h"
@@ -74,10 +75,27 @@ constexpr reach_row reach_rows[] = {
     {DT_REASON_MAC_BYTES, REACH_WHOLE, 0},
 };
 
+// Each code's first row, or -1: found once at compile time, as reasons are
+// asked for every step and alternative of a rejected value.
+struct reach_index {
+  int16_t row[DT_REASON_CODE_COUNT];
+};
+
+constexpr reach_index index_reach_rows() {
+  reach_index index{};
+  for (int16_t &row : index.row) row = -1;
+  for (size_t i = 0; i < sizeof reach_rows / sizeof reach_rows[0]; ++i) {
+    const int32_t code = reach_rows[i].code;
+    if (code >= 0 && code < DT_REASON_CODE_COUNT && index.row[code] < 0) index.row[code] = static_cast<int16_t>(i);
+  }
+  return index;
+}
+
+constexpr reach_index reach_rows_by_code = index_reach_rows();
+
 const reach_row *reach_row_of(int32_t code) {
-  for (const reach_row &row : reach_rows)
-    if (row.code == code) return &row;
-  return nullptr;
+  if (code < 0 || code >= DT_REASON_CODE_COUNT || reach_rows_by_code.row[code] < 0) return nullptr;
+  return &reach_rows[reach_rows_by_code.row[code]];
 }
 
 // Whether figure 1 of the code is a byte of what the node saw.

@@ -193,10 +193,15 @@ dt_result run_traced(dt_program *program, const char *value, uci_context *const 
   out->used = 0;
   out->left_out = 0;
   out->cut_short = false;
-  collector c{};
+  // Only the first frame is set: a deeper one is copied from its parent
+  // when entered, so zeroing every frame would cost more than the run.
+  collector c;
   c.ctx = &program->ctx;
   c.out = out;
+  c.depth = 0;
+  c.too_deep = 0;
   c.last_recorder = -1;
+  c.open[0] = frame{};
   // The first node sees the whole value.
   c.open[0].text = value;
   c.open[0].length = value == nullptr ? 0 : strlen(value);

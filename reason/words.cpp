@@ -24,10 +24,17 @@ struct phrase_writer {
     if (copied > 0) memcpy(out + used, text.data(), copied);
     used += text.size();
   }
+  // As printf's %d writes it, without printf's set-up per figure.
   void number(int64_t n) {
     char digits[24];
-    snprintf(digits, sizeof digits, "%" PRId64, n);
-    put(digits);
+    size_t at = sizeof digits;
+    uint64_t magnitude = n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
+    do {
+      digits[--at] = static_cast<char>('0' + magnitude % 10);
+      magnitude /= 10;
+    } while (magnitude != 0);
+    if (n < 0) digits[--at] = '-';
+    put(std::string_view(digits + at, sizeof digits - at));
   }
   // In single quotes, cut to TEXT_CUT bytes.
   void quoted(std::string_view text) {

@@ -401,7 +401,7 @@ int check(const dts_schema *rules, dts_run *run, const char *confdir, const char
                               on_violation, data, &reasons};
   size_t told = 0;
   status = schema_check(request, &told);
-  trace_free(&reasons.steps);
+  value_reasons_release(&reasons);
   uci_free_context(store);
   free(asked);
   if (run != nullptr) {

@@ -37,7 +37,53 @@ size_t word_package(char *out, size_t size, const value_reason &d, const dt_cont
   return static_cast<size_t>(written) < size ? static_cast<size_t>(written) : size - 1;
 }
 
+constexpr size_t BLOCK_ROOM = 16384 - 64;
+
 }  // namespace
+
+struct phrase_block {
+  phrase_block *next;
+  size_t used;
+  char bytes[BLOCK_ROOM];
+};
+
+namespace {
+
+// Room for `size` bytes in the current block, or in a new one put first.
+char *phrase_room(value_reasons *reasons, size_t size) {
+  phrase_block *block = reasons->phrases;
+  if (block == nullptr || BLOCK_ROOM - block->used < size) {
+    auto *fresh = static_cast<phrase_block *>(malloc(sizeof(phrase_block)));
+    if (fresh == nullptr) return nullptr;
+    fresh->next = block;
+    fresh->used = 0;
+    reasons->phrases = block = fresh;
+  }
+  char *at = block->bytes + block->used;
+  block->used += size;
+  return at;
+}
+
+}  // namespace
+
+void value_reasons_empty(value_reasons *reasons) {
+  phrase_block *block = reasons->phrases;
+  if (block == nullptr) return;
+  for (phrase_block *next = block->next; next != nullptr;) {
+    phrase_block *gone = next;
+    next = next->next;
+    free(gone);
+  }
+  block->next = nullptr;
+  block->used = 0;
+}
+
+void value_reasons_release(value_reasons *reasons) {
+  value_reasons_empty(reasons);
+  free(reasons->phrases);
+  reasons->phrases = nullptr;
+  trace_free(&reasons->steps);
+}
 
 dts_reason reason_record(const value_reason &d, const trace &t, const reason_source &source, std::string_view value,
                          const char *confdir, char *phrase, size_t size) {
@@ -84,7 +130,8 @@ bool schema_value_reason(value_reasons *reasons, dt_program *runner, const char 
   const value_reason decided = decide_reason(t, runner->ctx, text);
   char phrase[PHRASE_ROOM];
   v->reason = reason_record(decided, t, source, text, reasons->confdir, phrase, sizeof phrase);
-  char *kept = static_cast<char *>(malloc(v->reason.phrase_length + 1));
+  static_assert(PHRASE_ROOM <= BLOCK_ROOM, "a phrase fits a block");
+  char *kept = phrase_room(reasons, v->reason.phrase_length + 1);
   if (kept == nullptr) {
     v->reason.phrase = nullptr;
     v->reason.phrase_length = 0;
@@ -112,7 +159,6 @@ bool schema_value_reason(value_reasons *reasons, dt_program *runner, const char 
 }
 
 void schema_reason_release(dts_violation *v) {
-  free(const_cast<char *>(v->reason.phrase));
   v->reason.phrase = nullptr;
   if (v->trace != nullptr) {
     free(v->trace->steps.steps);

@@ -17,19 +17,32 @@
 dts_reason reason_record(const value_reason &decided, const trace &t, const reason_source &source,
                          std::string_view value, const char *confdir, char *phrase, size_t size);
 
+// Phrases of the violations a walk holds until it tells them: written one
+// after another into blocks, so a rejected value costs no allocation of
+// its own; emptied once they are told.
+struct phrase_block;
+
 // What a walk keeps between rejected values: one trace, reused.
 struct value_reasons {
   trace steps;
   const char *confdir;
   bool keep_trace;  // hand each violation its steps
+  phrase_block *phrases;  // the block written into, the earlier ones after it
 };
+
+// Forgets every phrase written so far, keeping one block for the next.
+void value_reasons_empty(value_reasons *reasons);
+
+// Frees the trace and every block.
+void value_reasons_release(value_reasons *reasons);
 
 // The reason (and, keeping traces, the steps) of `v`'s value, which
 // `runner`, holding `program`'s nodes, rejected, in the store context
-// `store`; texts allocated for the violation, released by
-// schema_reason_release. False when no memory was left.
+// `store`; the phrase kept in `reasons` until value_reasons_empty, the steps
+// allocated for the violation and released by schema_reason_release. False
+// when no memory was left.
 bool schema_value_reason(value_reasons *reasons, dt_program *runner, const char *const *start,
                          const char *const *finish, const char *value, uci_context *store, dts_violation *v);
 
-// Frees what schema_value_reason allocated for `v`.
+// Frees what schema_value_reason allocated for `v` alone.
 void schema_reason_release(dts_violation *v);

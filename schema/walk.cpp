@@ -145,6 +145,7 @@ bool line_before(int x, int y) { return static_cast<unsigned>(x) - 1u < static_c
 void release_pending(walk *w) {
   pending &p = w->found_here;
   for (size_t i = 0; i < p.used; ++i) schema_reason_release(&p.items[i]);
+  value_reasons_empty(w->request.reasons);
 }
 
 void tell_pending(walk *w) {
@@ -649,7 +650,7 @@ int schema_check(const check_request &asked, size_t *found) {
   free(w.typed.data);
   free(w.named.data);
   key_table_release(&w.type_counts);
-  trace_free(&own.steps);
+  value_reasons_release(&own);
   if (found != nullptr) *found = w.found;
   return w.out_of_memory ? DTS_ERR_MEMORY : w.stopped ? DTS_STOPPED : DTS_OK;
 }

@@ -121,6 +121,28 @@ TEST(ValueReason, OrTellsTheAlternativeTheValueCameClosestTo) {
   }
 }
 
+// Figures are written in full with their sign: zero, negative, many digits
+// and the ends of a bound as it is read.
+TEST(ValueReason, FiguresAreWrittenWholeWithTheirSign) {
+  const struct {
+    const char *expression, *value, *phrase;
+  } cases[] = {
+      {"max(0)", "5", "above the maximum 0"},
+      {"range(-5,5)", "-9", "below the minimum -5"},
+      {"min(-1234567)", "-2000000", "below the minimum -1234567"},
+      {"range(10,20)", "1000000", "above the maximum 20"},
+      {"range(0,9223372036854775807)", "-1", "below the minimum 0"},
+      {"max(-9223372036854775807)", "0", "above the maximum -2147483648"},
+      {"max(2147483647)", "2147483648", "above the maximum 2147483647"},
+      {"or(port, portrange)", "1-2-3", "not a whole number (stops at byte 4) (as portrange)"},
+  };
+  for (const auto &c : cases) {
+    const checked_value run(c.expression, c.value);
+    ASSERT_EQ(run.status, DTS_OK) << c.expression;
+    EXPECT_EQ(run.text(), c.phrase) << c.expression << " on " << c.value;
+  }
+}
+
 // A list's reason names its piece, counts bytes in the whole value, and
 // the record places the piece in the value.
 TEST(ValueReason, ListPiecesCountBytesOfTheWholeValue) {
@@ -290,3 +312,58 @@ TEST(ValueReason, ChecksWordReasonsAndHandOverTheirSteps) {
 }
 
 }  // namespace
+
+struct told_value {
+  std::string value, phrase;
+};
+
+static int keep_told(void *data, const dts_violation *v) {
+  if (v->kind != DTS_VALUE) return 0;
+  static_cast<std::vector<told_value> *>(data)->push_back(
+      {std::string(v->value, v->value_length),
+       v->reason.phrase != nullptr ? std::string(v->reason.phrase, v->reason.phrase_length) : ""});
+  return 0;
+}
+
+// Packages of many rejected values, of phrases short and long (more than
+// fill one block of kept phrases): each phrase, when told, is the one the
+// single-value call gives, so no phrase is overwritten or forgotten early.
+TEST(ValueReason, ManyRejectedValuesKeepTheirOwnPhrases) {
+  fixture_tree tree;
+  tree.dir("c");
+  const char *const packages[] = {"a", "b", "c"};
+  const int sections[] = {700, 1, 1500};
+  std::string rules;
+  for (int p = 0; p < 3; ++p) {
+    std::string text;
+    for (int i = 0; i < sections[p]; ++i) {
+      text += "config t 's" + std::to_string(i) + "'\n";
+      // Lengths vary with i, so phrases of every length follow one another.
+      text += "\toption v '" + std::string(static_cast<size_t>(i % 90), 'x') + std::to_string(70000 + i) + "'\n";
+      // A section's list is told at the section's end, all its phrases kept till then.
+      for (int item = 0; item < i % 40; ++item) text += "\tlist w '" + std::to_string(item) + ".1.1.1" + "x'\n";
+    }
+    // Reopened at the end, out of line order: the package's violations are
+    // all kept, to be sorted when it ends.
+    if (p == 2) text += "config t 's0'\n\toption u '99999'\n";
+    tree.write(std::string("c/") + packages[p], text);
+    for (const char *option : {"v", "w", "u"})
+      rules += std::string(packages[p]) + ".@t." + option + " or(port, ip4addr, list(cidr4))\n";
+  }
+  dts_schema *schema = nullptr;
+  ASSERT_EQ(dts_load_buffer("s", rules.data(), rules.size(), &schema, nullptr, nullptr), DTS_OK);
+  std::vector<told_value> told;
+  ASSERT_EQ(dts_check(schema, tree.path("c").c_str(), nullptr, 0, 0, keep_told, &told, nullptr, nullptr), DTS_OK);
+  size_t values = 1;  // the reopened section's
+  for (const int count : sections)
+    for (int i = 0; i < count; ++i) values += 1 + static_cast<size_t>(i % 40);
+  ASSERT_EQ(told.size(), values);
+  size_t differ = 0;
+  for (const told_value &t : told) {
+    const checked_value alone("or(port, ip4addr, list(cidr4))", t.value.c_str());
+    ASSERT_EQ(alone.status, DTS_OK);
+    if (t.phrase != alone.text() || t.phrase.empty()) ++differ;
+  }
+  EXPECT_EQ(differ, 0u);
+  dts_free(schema);
+}
