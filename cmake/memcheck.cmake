@@ -5,7 +5,8 @@
 # the hostile tests' huge values to 1 MiB, the stress test to one round, the
 # regex enumeration to patterns of 3 characters, and
 # the 2 GiB length test is left to the sanitizer run. The Heap tests count
-# the calls of glibc's allocator, which valgrind replaces: they skip here.
+# the calls of glibc's allocator, which valgrind replaces: they skip here;
+# the tests that count read calls count none (valgrind reads for itself).
 find_program(DTCHECK_VALGRIND_COMMAND valgrind REQUIRED)
 set(DTCHECK_MEMCHECK ${DTCHECK_VALGRIND_COMMAND} --quiet --error-exitcode=99 --leak-check=full
     --show-leak-kinds=definite,indirect,possible --errors-for-leak-kinds=definite,indirect,possible)
@@ -14,7 +15,7 @@ add_test(NAME memcheck_unit_tests
          COMMAND ${DTCHECK_MEMCHECK} $<TARGET_FILE:unit_tests>
                  --gtest_filter=-TextLength.TwoGibibytesCountAsTheLargest32BitLength:Heap.*)
 set_tests_properties(memcheck_unit_tests PROPERTIES LABELS memcheck
-  ENVIRONMENT "DTCHECK_HOSTILE_MIB=1;DTCHECK_STRESS_ROUNDS=1;DTCHECK_HOSTILE_RULES=10000;DTCHECK_REGEX_ENUM_LENGTH=3;DTCHECK_SLOWDOWN=100")
+  ENVIRONMENT "DTCHECK_UNDER_VALGRIND=1;DTCHECK_HOSTILE_MIB=1;DTCHECK_STRESS_ROUNDS=1;DTCHECK_HOSTILE_RULES=10000;DTCHECK_REGEX_ENUM_LENGTH=3;DTCHECK_SLOWDOWN=100")
 
 foreach(target parse config schema explain regex)
   add_test(NAME memcheck_fuzz_corpus_${target}

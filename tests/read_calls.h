@@ -9,8 +9,11 @@
 
 // The process's count of read calls so far, or -1 where the system does not
 // tell it. Each asking costs one read of its own, which read_calls_during
-// takes off.
+// takes off. Under valgrind (DTCHECK_UNDER_VALGRIND, set by the memcheck
+// rows) the count holds valgrind's own reads too, so none is told.
 inline long read_calls_so_far() {
+  const char *under_valgrind = getenv("DTCHECK_UNDER_VALGRIND");
+  if (under_valgrind != nullptr && *under_valgrind != '\0') return -1;
   const int fd = open("/proc/self/io", O_RDONLY | O_CLOEXEC);
   if (fd < 0) return -1;
   char text[512];
