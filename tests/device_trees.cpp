@@ -188,7 +188,11 @@ void make_network(device_tree &t, draw &d, network_plan &plan) {
   tree_section &wan = p.section("interface", "wan");
   wan.set("device", d.pick(wan_devices)).set("proto", plan.wan_proto);
   if (plan.wan_proto == "pppoe") {
-    wan.set("username", d.word(4, 10) + "@" + d.word(3, 8) + ".net").set("password", d.passphrase());
+    // One draw a statement: the order of an expression's operands is the
+    // compiler's, and MIPS's gcc takes them otherwise than x86-64's.
+    const std::string domain = d.word(3, 8);
+    const std::string user = d.word(4, 10);
+    wan.set("username", user + "@" + domain + ".net").set("password", d.passphrase());
     if (d.chance(50)) wan.set("ipv6", "auto");
   } else if (plan.wan_proto == "static") {
     const std::string third = d.digits(static_cast<int>(d.below(256)));
