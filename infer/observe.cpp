@@ -6,8 +6,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <algorithm>
-
 #include "infer/type_order.h"
 #include "platform/uci/uci.h"
 
@@ -341,9 +339,7 @@ bool sort_facet_texts(inference *in) {
   for (int32_t i = 0; i < in->text_count; ++i) order[i] = &in->texts[in->by_facet[i]];
   for (int32_t n = 0; n < facets; ++n) {
     const int32_t count = in->facet_start[n + 1] - in->facet_start[n];
-    if (count > 1)
-      std::sort(order + in->facet_start[n], order + in->facet_start[n] + count,
-                [](const seen_text *x, const seen_text *y) { return compare_seen(&x, &y) < 0; });
+    if (count > 1) qsort(order + in->facet_start[n], static_cast<size_t>(count), sizeof(seen_text *), compare_seen);
   }
   for (int32_t i = 0; i < in->text_count; ++i) in->by_facet[i] = static_cast<int32_t>(order[i] - in->texts);
   free(order);

@@ -9,8 +9,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <algorithm>
-
 #include "infer/observe.h"
 #include "infer/thresholds.h"
 #include "infer/type_order.h"
@@ -114,9 +112,7 @@ bool narrow_tree(inference *in, const tree &t, const bool *key_option, tree_name
     if (!reserve_one(&names->pairs, names->count, &names->room)) return false;
     names->pairs[names->count++] = pair;
   }
-  // The comparison inlined: this sort runs once per tree.
-  std::sort(names->pairs, names->pairs + names->count,
-            [](const named_text &x, const named_text &y) { return compare_named(&x, &y) < 0; });
+  if (names->count > 0) qsort(names->pairs, static_cast<size_t>(names->count), sizeof(named_text), compare_named);
   for (int64_t i = 0; i < names->count; ++i) {
     if (i > 0 && compare_texts(names->pairs[i - 1].text, names->pairs[i].text) == 0) continue;
     int32_t *slot = key_place(&names->first, names->pairs[i].text);
