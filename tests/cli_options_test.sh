@@ -3,7 +3,8 @@
 # gives the exit status, the exact standard output and a piece of standard
 # error that must be there (or "" for none at all).
 set -u
-tool=$1
+# Absolute, as some cases run it from another directory.
+tool=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 failures=0
 fail() {
   echo "FAIL $*"
