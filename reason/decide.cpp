@@ -1,5 +1,7 @@
 #include "reason/decide.h"
 
+#include "reason/phrase_writer.h"
+
 #include <stdint.h>
 #include <string.h>
 
@@ -225,42 +227,10 @@ value_reason decide_at(const trace &t, const dt_context &ctx, size_t at, std::st
   return r;
 }
 
-// Appends to a fixed buffer; what does not fit is dropped.
-struct writer {
-  char *out;
-  size_t size;
-  size_t used = 0;
-
-  void put(std::string_view text) {
-    const size_t room = used + 1 < size ? size - 1 - used : 0;
-    const size_t copied = text.size() < room ? text.size() : room;
-    if (copied > 0) memcpy(out + used, text.data(), copied);
-    used += text.size();
-  }
-  void number(int64_t n) {
-    char digits[24];
-    char *at = digits + sizeof digits;
-    uint64_t rest = n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
-    do {
-      *--at = static_cast<char>('0' + rest % 10);
-      rest /= 10;
-    } while (rest != 0);
-    if (n < 0) *--at = '-';
-    put(std::string_view(at, static_cast<size_t>(digits + sizeof digits - at)));
-  }
-  // In single quotes, cut as the phrases cut what they quote.
-  void quoted(std::string_view text) {
-    constexpr size_t cut = 48;
-    put("'");
-    put(text.size() > cut ? std::string_view(text.data(), cut) : text);
-    put(text.size() > cut ? "...'" : "'");
-  }
-};
-
-void word_into(writer *w, const value_reason &r, const trace &t, const reason_source &source, std::string_view value);
+void word_into(phrase_writer *w, const value_reason &r, const trace &t, const reason_source &source, std::string_view value);
 
 // "none of the 3 alternatives matched: above the maximum 14 (as range(1, 14)); ...".
-void word_alternatives(writer *w, const value_reason &r, const trace &t, const reason_source &source,
+void word_alternatives(phrase_writer *w, const value_reason &r, const trace &t, const reason_source &source,
                        std::string_view value) {
   w->put("none of the ");
   w->number(r.alternatives);
@@ -282,7 +252,7 @@ void word_alternatives(writer *w, const value_reason &r, const trace &t, const r
   }
 }
 
-void word_into(writer *w, const value_reason &r, const trace &t, const reason_source &source, std::string_view value) {
+void word_into(phrase_writer *w, const value_reason &r, const trace &t, const reason_source &source, std::string_view value) {
   if (r.piece != 0) {
     w->put("piece ");
     w->number(r.piece);
@@ -353,7 +323,7 @@ value_reason decide_reason(const trace &t, const dt_context &ctx, std::string_vi
 
 size_t word_reason(char *out, size_t size, const value_reason &decided, const trace &t, const reason_source &source,
                    std::string_view value) {
-  writer w{out, size};
+  phrase_writer w{out, size};
   if (decided.step == NO_STEP) {
     char phrase[64];
     const size_t length = reason_phrase(phrase, sizeof phrase, decided.reason, reason_subject{nullptr, -1, {}, value});

@@ -1,5 +1,7 @@
 #include "reason/words.h"
 
+#include "reason/phrase_writer.h"
+
 #include <inttypes.h>
 #include <stdio.h>
 #include <string.h>
@@ -8,46 +10,6 @@
 #include "engine/vocabulary.h"
 
 namespace {
-
-// Interpolated texts are cut, so a phrase stays short whatever the value.
-constexpr size_t TEXT_CUT = 48;
-
-// Appends to a fixed buffer; what does not fit is dropped.
-struct phrase_writer {
-  char *out;
-  size_t size;
-  size_t used = 0;
-
-  void put(std::string_view text) {
-    const size_t room = used + 1 < size ? size - 1 - used : 0;
-    const size_t copied = text.size() < room ? text.size() : room;
-    if (copied > 0) memcpy(out + used, text.data(), copied);
-    used += text.size();
-  }
-  // As printf's %d writes it, without printf's set-up per figure.
-  void number(int64_t n) {
-    char digits[24];
-    size_t at = sizeof digits;
-    uint64_t magnitude = n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
-    do {
-      digits[--at] = static_cast<char>('0' + magnitude % 10);
-      magnitude /= 10;
-    } while (magnitude != 0);
-    if (n < 0) digits[--at] = '-';
-    put(std::string_view(digits + at, sizeof digits - at));
-  }
-  // In single quotes, cut to TEXT_CUT bytes.
-  void quoted(std::string_view text) {
-    put("'");
-    if (text.size() > TEXT_CUT) {
-      put(std::string_view(text.data(), TEXT_CUT));
-      put("...");
-    } else {
-      put(text);
-    }
-    put("'");
-  }
-};
 
 // Compared by length and bytes: a size-optimised build keeps no
 // string_view operator out of line, which the static tool must not hold.
