@@ -398,7 +398,7 @@ int check(const dts_schema *rules, dts_run *run, const char *confdir, const char
   reasons.confdir = confdir;
   reasons.keep_trace = (flags & DTS_TRACE) != 0;
   const check_request request{rules, store, confdir, asked, count, strict, run != nullptr ? &usage : nullptr,
-                              on_violation, data, &reasons};
+                              on_violation, data, &reasons, nullptr};
   size_t told = 0;
   status = schema_check(request, &told);
   value_reasons_release(&reasons);

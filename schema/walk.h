@@ -11,6 +11,13 @@
 struct uci_context;
 struct value_reasons;
 
+// What a walk did, for a caller that holds it to its costs.
+struct walk_counts {
+  int64_t resolved;  // (group, option name) pairs whose rules were looked up
+  int64_t sought;    // of them, those with no rules whose group's names were searched for the nearest
+  size_t held;       // the most typed pairs the memo held at once
+};
+
 struct check_request {
   const schema *rules;
   uci_context *store;   // every package is read through it, once
@@ -22,6 +29,7 @@ struct check_request {
   dts_violation_fn sink;
   void *sink_data;
   value_reasons *reasons;  // words each rejected value's reason (schema/value_reason.h)
+  walk_counts *counts;     // or null
 };
 
 // Tells the sink every violation, package by package, within one sorted
