@@ -628,6 +628,11 @@ void check_package(walk *w, int32_t index) {
   uci_package *package = nullptr;
   uci_failure failure{};
   const int status = uci_read_package(w->request.store, wanted.name, &package, &failure);
+  // A store out of memory says nothing of the file.
+  if (status != UCI_OK && failure.code == UCI_FAILURE_NO_MEMORY) {
+    w->out_of_memory = true;
+    return;
+  }
   if (status != UCI_OK) {
     dts_violation v = at_package(w, wanted);
     v.kind = failure_kind(failure);
