@@ -167,6 +167,17 @@ TEST(ValueReason, ListPiecesCountBytesOfTheWholeValue) {
     EXPECT_EQ(run.reason.piece_offset, c.offset) << c.value;
     EXPECT_EQ(run.reason.piece_length, c.length) << c.value;
   }
+  // A piece is quoted whole up to 48 bytes, and cut there with "..." past
+  // them; the record still places the whole piece.
+  for (const size_t length : {47u, 48u, 49u, 200u}) {
+    const std::string piece(length, 'x');
+    const std::string value = "1 " + piece;
+    const checked_value run("list(port)", value.c_str());
+    ASSERT_EQ(run.status, DTS_OK);
+    const std::string shown = length <= 48 ? piece : std::string(48, 'x') + "...";
+    EXPECT_EQ(run.text(), "piece 2, '" + shown + "': not a whole number (stops at byte 3)") << length;
+    EXPECT_EQ(run.reason.piece_length, length);
+  }
 }
 
 TEST(ValueReason, TheCallAnswersAsDtParseAndTellsFaults) {
