@@ -68,8 +68,13 @@ struct occurrence {
 };
 
 struct tree {
+  const char *dir;
   uci_context *store;  // owns the tree's packages
   occurrence *occurrences;
+  // Each value of the tree's options, in the order of the occurrences (a
+  // list's items in turn): its text among its option's whole values.
+  int32_t *value_texts;
+  int64_t value_count, value_room;
   int64_t occurrence_count, occurrence_room;
   uci_package **packages;
   int32_t package_count, package_room;
