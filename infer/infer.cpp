@@ -209,24 +209,11 @@ void put_place(FILE *out, const outlier &o) {
   put_shown(out, o.option != nullptr ? o.option : "");
 }
 
-// An option's rule, decided once for all its outliers.
-struct decided_rule {
-  int32_t option_key;
-  option_decision decision;
-  text_buffer expression;
-};
-
 void report_outlier(const infer_request &request, const inference &in, const outlier &o, const rule_outliers &f,
-                    decided_rule *rule_of) {
+                    const option_rule &rule_of) {
   const option_key &key = in.options[o.option_key];
-  if (rule_of->option_key != o.option_key) {
-    rule_of->option_key = o.option_key;
-    rule_of->decision = decide_option(in, key, request.min_sections);
-    rule_of->expression.used = 0;
-    write_expression(&rule_of->expression, in, rule_of->decision);
-  }
-  const option_decision &d = rule_of->decision;
-  const text_buffer &expression = rule_of->expression;
+  const option_decision &d = rule_of.decision;
+  const text_buffer &expression = rule_of.expression;
   const std::string_view rule = expression.failed ? std::string_view() : std::string_view(expression.data, expression.used);
   const type_key &t = in.types[key.type_key];
   FILE *out = request.errors;
@@ -282,7 +269,8 @@ bool write_and_audit(inference *in, const infer_request &request) {
   FILE *memory = open_memstream(&first, &first_length);
   if (memory == nullptr) return false;
   schema_lines lines{};
-  bool fine = write_schema(*in, request, memory, nullptr, &lines);
+  rule_book book{};
+  bool fine = rule_book_start(&book, in->option_count) && write_schema(*in, request, memory, nullptr, &lines, &book);
   fine = fclose(memory) == 0 && fine;
   audit a{in, &lines, nullptr, nullptr, 0, nullptr, 0, 0, false};
   a.found = static_cast<rule_outliers *>(calloc(static_cast<size_t>(in->option_count) + 1, sizeof(rule_outliers)));
@@ -298,21 +286,17 @@ bool write_and_audit(inference *in, const infer_request &request) {
   }
   dts_free(rules);
   free(first);
-  fine = fine && !a.failed && write_schema(*in, request, request.out, a.found, nullptr);
+  fine = fine && !a.failed && write_schema(*in, request, request.out, a.found, nullptr, &book);
   if (fine) {
-    // Each rule is decided once, however many outliers it has.
-    decided_rule *rules_of = static_cast<decided_rule *>(calloc(static_cast<size_t>(in->option_count) + 1, sizeof(decided_rule)));
-    fine = rules_of != nullptr;
-    for (int32_t k = 0; fine && k < in->option_count; ++k) rules_of[k].option_key = -1;
+    // Each rule was decided once, however many outliers it has.
     for (int64_t i = 0; fine && i < a.count; ++i) {
-      decided_rule &r = rules_of[a.records[i].option_key];
-      report_outlier(request, *in, a.records[i], a.found[a.records[i].option_key], &r);
-      fine = !r.expression.failed;
+      const option_rule &r = book.rules[a.records[i].option_key];
+      fine = r.decided && !r.expression.failed;
+      if (fine) report_outlier(request, *in, a.records[i], a.found[a.records[i].option_key], r);
     }
-    for (int32_t k = 0; rules_of != nullptr && k < in->option_count; ++k) free(rules_of[k].expression.data);
-    free(rules_of);
     if (request.outliers != nullptr) *request.outliers = a.count;
   }
+  rule_book_release(&book);
   free(a.found);
   free(a.last_tree);
   free(a.records);
@@ -326,10 +310,12 @@ infer_status infer_schema(const infer_request &request) {
   inference in;
   bool skipped = false;
   bool fine = inference_start(&in);
+  in.plain_ways = request.probe != nullptr && request.probe->plain_ways;
   for (int32_t d = 0; d < request.directory_count && fine; ++d)
     fine = read_tree(&in, request, request.directories[d], &skipped);
   fine = fine && sort_facet_texts(&in) && find_references(&in) && prepare_vocabularies(&in) &&
          write_and_audit(&in, request);
+  if (request.probe != nullptr) request.probe->widen_steps = in.widen_steps;
   inference_release(&in);
   if (!fine) {
     fputs("dtcheck: out of memory\n", request.errors);

@@ -249,6 +249,7 @@ void inference_release(inference *in) {
   free(in->by_facet);
   free(in->facet_start);
   free(in->vocabularies);
+  free(in->vocabulary_order);
   free(in->policy);
   free(in->checks);
   free(in->fits);
@@ -273,7 +274,7 @@ bool observe_package(inference *in, int32_t tree_index, const uci_package *packa
     if (slot == nullptr || !reserve_one(&in->packages, in->package_count, &in->package_room))
       return in->out_of_memory = true, false;
     known = *slot = in->package_count++;
-    in->packages[known] = package_key{std::string_view(kept, name.size()), 0, -1};
+    in->packages[known] = package_key{std::string_view(kept, name.size()), 0, -1, 0, 0};
   }
   ++in->packages[known].trees;
   for (const uci_element *e = package->sections.first; e != nullptr && !in->out_of_memory; e = e->next) {
