@@ -154,6 +154,7 @@ tree make_shuffled_tree(size_t values, uint64_t seed, int bad_percent) {
 
 struct timing {
   double schema_ns;  // per value
+  double space_ns;   // per value, the same call in a workspace that checked the tree before
   double walk_ns;    // per value, again in the same store: the file already read
   double parse_ns;
   long violations;
@@ -162,7 +163,7 @@ struct timing {
 
 volatile long sink;
 
-timing time_once(const schema &rules, const tree &t, const char *dir, bool schema_first) {
+timing time_once(const schema &rules, const tree &t, const char *dir, bool schema_first, dts_workspace *space) {
   timing out{};
   const size_t n = t.values.size();
   for (int pass = 0; pass < 2; ++pass) {
@@ -173,6 +174,13 @@ timing time_once(const schema &rules, const tree &t, const char *dir, bool schem
       if (dts_check(&rules, dir, nullptr, 0, 0, count_violation, &out.violations, nullptr, nullptr) != DTS_OK)
         abort();
       out.schema_ns = (now_ns() - start) / static_cast<double>(n);
+      // The same check in a workspace, which the round before warmed.
+      long in_space = 0;
+      const double space_start = now_ns();
+      if (dts_check_in(space, &rules, dir, nullptr, 0, 0, count_violation, &in_space, nullptr, nullptr) != DTS_OK)
+        abort();
+      out.space_ns = (now_ns() - space_start) / static_cast<double>(n);
+      if (in_space != out.violations) abort();
       // The walk again in a store that already read the file.
       uci_context *store = uci_alloc_context();
       if (store == nullptr || uci_set_confdir(store, dir) != UCI_OK) abort();
@@ -207,7 +215,7 @@ timing time_once(const schema &rules, const tree &t, const char *dir, bool schem
 
 struct row {
   size_t values;
-  double schema_ns, parse_ns, ratio, walk_ratio;
+  double schema_ns, parse_ns, ratio, space_ratio, walk_ratio;
   long violations, rejected;
 };
 
@@ -215,20 +223,22 @@ struct sized {
   tree t;
   schema rules;  // read from t.schema
   scratch_dir dir;
-  std::vector<double> schema_ns, parse_ns, ratios, walk_ratios;
+  std::vector<double> schema_ns, parse_ns, ratios, space_ratios, walk_ratios;
   timing last;
+  dts_workspace *space;
 };
 
 void time_round(sized *s, bool schema_first) {
-  s->last = time_once(s->rules, s->t, s->dir.path().c_str(), schema_first);
+  s->last = time_once(s->rules, s->t, s->dir.path().c_str(), schema_first, s->space);
   s->schema_ns.push_back(s->last.schema_ns);
   s->parse_ns.push_back(s->last.parse_ns);
   s->ratios.push_back(s->last.schema_ns / s->last.parse_ns);
+  s->space_ratios.push_back(s->last.space_ns / s->last.parse_ns);
   s->walk_ratios.push_back(s->last.walk_ns / s->last.parse_ns);
 }
 
 row summary(sized &s) {
-  return {s.t.values.size(), median(s.schema_ns), median(s.parse_ns), median(s.ratios),
+  return {s.t.values.size(), median(s.schema_ns), median(s.parse_ns), median(s.ratios), median(s.space_ratios),
           median(s.walk_ratios), s.last.violations, s.last.rejected};
 }
 
@@ -281,8 +291,10 @@ int main(int argc, char **argv) {
   };
   // Both sizes in every round, back to back, so that their ratio is taken
   // under the same load.
-  sized small_tree{make(small), {}, {}, {}, {}, {}, {}, {}};
-  sized large_tree{make(large), {}, {}, {}, {}, {}, {}, {}};
+  // Each size its own workspace, as each worker of a fleet has its own.
+  sized small_tree{make(small), {}, {}, {}, {}, {}, {}, {}, {}, nullptr};
+  sized large_tree{make(large), {}, {}, {}, {}, {}, {}, {}, {}, nullptr};
+  if (dts_workspace_start(&small_tree.space) != DTS_OK || dts_workspace_start(&large_tree.space) != DTS_OK) return 1;
   for (sized *s : {&small_tree, &large_tree}) {
     if (schema_read_text("bench.schema", s->t.schema.data(), s->t.schema.size(), &s->rules, nullptr, nullptr) != DTS_OK)
       return 1;
@@ -294,7 +306,7 @@ int main(int argc, char **argv) {
     time_round(&large_tree, round % 2 == 0);
     if (round < 0) {
       for (sized *s : {&small_tree, &large_tree})
-        s->schema_ns.clear(), s->parse_ns.clear(), s->ratios.clear(), s->walk_ratios.clear();
+        s->schema_ns.clear(), s->parse_ns.clear(), s->ratios.clear(), s->space_ratios.clear(), s->walk_ratios.clear();
       continue;
     }
     flat.push_back(large_tree.last.schema_ns / small_tree.last.schema_ns);
@@ -304,6 +316,8 @@ int main(int argc, char **argv) {
   const int32_t small_rules = small_tree.rules.rule_count, large_rules = large_tree.rules.rule_count;
   schema_release(&small_tree.rules);
   schema_release(&large_tree.rules);
+  dts_workspace_free(small_tree.space);
+  dts_workspace_free(large_tree.space);
   for (const row &r : {a, b}) {
     // The check and dt_parse must agree on every value.
     if (r.violations != r.rejected) {
@@ -322,7 +336,9 @@ int main(int argc, char **argv) {
   printf("- Schema check (dts_check: read the file, walk it, each value against its prepared"
          " rule; %s), per value, median of %d rounds: %zu values / %zu values %.2fx;"
          " over a bare dt_parse of the same pairs %.2fx (%zu values) and %.2fx (%zu values);"
+         " in a workspace (dts_check_in) %.2fx and %.2fx;"
          " the walk and the values alone, the file already read, %.2fx and %.2fx.\n",
-         rule_count, rounds, large, small, median(flat), a.ratio, small, b.ratio, large, a.walk_ratio, b.walk_ratio);
+         rule_count, rounds, large, small, median(flat), a.ratio, small, b.ratio, large, a.space_ratio,
+         b.space_ratio, a.walk_ratio, b.walk_ratio);
   return 0;
 }

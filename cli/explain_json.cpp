@@ -102,7 +102,9 @@ void explain_json(FILE *out, const explained_program &p, const trace *t, std::st
       size_t length = word_reason(phrase, sizeof phrase, decided, steps, source_of(p), value);
       if (!decided.none_closest && decided.piece == 0 && decided.alternative < 0)
         length = name_store_directory(phrase, length, sizeof phrase, decided.reason);
-      put_worded_reason_json(out, decided.reason, phrase, length);
+      const std::string_view alternative =
+          decided.alternatives >= 2 ? source_of(p).written(decided.alternative) : std::string_view();
+      put_worded_reason_json(out, decided.reason, phrase, length, alternative, decided.piece);
     } else {
       fputs("null", out);
     }

@@ -25,13 +25,19 @@ void put_reason_shown(FILE *out, const dt_reason &reason, const reason_subject &
   put_shown(out, std::string_view(phrase, length));
 }
 
-void put_worded_reason_json(FILE *out, const dt_reason &reason, const char *phrase, size_t length) {
+void put_worded_reason_json(FILE *out, const dt_reason &reason, const char *phrase, size_t length,
+                            std::string_view alternative, int32_t piece) {
   fprintf(out, "{\"code\":\"%s\",\"phrase\":", reason_name(reason.code));
   json_put_string(out, std::string_view(phrase, length));
   fputs(",\"figures\":[", out);
   const int32_t figures = reason_figures(reason.code);
   for (int32_t i = 0; i < figures; ++i) fprintf(out, "%s%" PRId64, i == 0 ? "" : ",", reason.figures[i]);
   putc(']', out);
+  if (!alternative.empty()) {
+    fputs(",\"alternative\":", out);
+    json_put_string(out, alternative);
+  }
+  if (piece > 0) fprintf(out, ",\"piece\":%d", piece);
   if (reason.detail != nullptr) {
     fputs(",\"detail\":", out);
     json_put_string(out, reason.detail);

@@ -2,7 +2,10 @@
 // words come from reason/words.h; these only print them.
 #pragma once
 
+#include <stdint.h>
 #include <stdio.h>
+
+#include <string_view>
 
 #include "reason/words.h"
 
@@ -18,5 +21,8 @@ void put_reason_shown(FILE *out, const dt_reason &reason, const reason_subject &
 // store gave one.
 void put_reason_json(FILE *out, const dt_reason &reason, const reason_subject &subject);
 
-// The same object for a phrase already worded.
-void put_worded_reason_json(FILE *out, const dt_reason &reason, const char *phrase, size_t length);
+// The same object for a phrase already worded; with "alternative", the
+// "or" argument the value was meant for, and "piece", the list's piece it
+// failed in (from 1), when there is one.
+void put_worded_reason_json(FILE *out, const dt_reason &reason, const char *phrase, size_t length,
+                            std::string_view alternative = {}, int32_t piece = 0);

@@ -348,13 +348,25 @@ bool before(const option_key &a, const option_key &b) {
   return by_type != 0 ? by_type < 0 : order(a.option, b.option) < 0;
 }
 
-void widen_to_shared(const facts &x, facet_decision *w) {
+// Whether `v` holds every word of `w`.
+bool holds_all(const inference &in, const facet_decision &w, const int32_t *words, int32_t count) {
+  int32_t held = 0;
+  for (int32_t i = 0; i < w.word_count; ++i)
+    for (int32_t j = 0; j < count; ++j)
+      if (in.texts[w.words[i]].text == in.texts[words[j]].text) ++held;
+  return held >= w.word_count;
+}
+
+// Every other option of the package weighed in turn: the way before the
+// vocabularies are prepared, and the measure of the ordered way below.
+void widen_by_scan(const facts &x, facet_decision *w) {
   facet_decision best = *w;
   const option_key *from = nullptr;
   const package_key &package = x.in.packages[key_find(&x.in.by_package, x.o.package)];
   for (int32_t k = package.first_option; k >= 0; k = x.in.options[k].next_in_package) {
     const option_key &other = x.in.options[k];
     if (&other == &x.o || other.lists > 0 || names_sections(other.whole)) continue;
+    ++x.in.widen_steps;
     facet_decision v{};
     if (x.in.vocabularies != nullptr) {
       const own_vocabulary &known = x.in.vocabularies[k];
@@ -368,17 +380,34 @@ void widen_to_shared(const facts &x, facet_decision *w) {
     if (v.word_count < best.word_count ||
         (v.word_count == best.word_count && (from == nullptr || !before(other, *from))))
       continue;
-    int32_t held = 0;
-    for (int32_t i = 0; i < w->word_count; ++i)
-      for (int32_t j = 0; j < v.word_count; ++j)
-        if (x.in.texts[w->words[i]].text == x.in.texts[v.words[j]].text) ++held;
-    if (held < w->word_count) continue;
+    if (!holds_all(x.in, *w, v.words, v.word_count)) continue;
     memcpy(best.words, v.words, sizeof v.words);
     best.word_count = v.word_count;
     best.decided = "vocabulary shared";
     from = &other;
   }
   *w = best;
+}
+
+// The package's vocabularies come most words first, then by type and
+// option name: the first other one with more words than `w` that holds
+// them all is the one the scan would take, and the walk ends at the first
+// with no more words than `w`.
+void widen_to_shared(const facts &x, facet_decision *w) {
+  if (x.in.vocabulary_order == nullptr) return widen_by_scan(x, w);
+  const package_key &package = x.in.packages[key_find(&x.in.by_package, x.o.package)];
+  const int32_t *order = x.in.vocabulary_order + package.first_vocabulary;
+  for (int32_t i = 0; i < package.vocabulary_count; ++i) {
+    const int32_t k = order[i];
+    const own_vocabulary &v = x.in.vocabularies[k];
+    if (v.word_count <= w->word_count) break;
+    ++x.in.widen_steps;
+    if (&x.in.options[k] == &x.o || !holds_all(x.in, *w, v.words, v.word_count)) continue;
+    memcpy(w->words, v.words, sizeof v.words);
+    w->word_count = v.word_count;
+    w->decided = "vocabulary shared";
+    return;
+  }
 }
 
 bool vocabulary(const facts &x, facet_decision *d, bool shared) {
@@ -567,10 +596,33 @@ void text_append_number(text_buffer *b, int64_t n) {
   text_append(b, digits);
 }
 
+namespace {
+
+// An option's vocabulary, with what orders it among its package's.
+struct ranked_vocabulary {
+  const option_key *option;
+  int32_t words, index;
+};
+
+int compare_vocabularies(const void *a, const void *b) {
+  const ranked_vocabulary &x = *static_cast<const ranked_vocabulary *>(a);
+  const ranked_vocabulary &y = *static_cast<const ranked_vocabulary *>(b);
+  const std::string_view p = x.option->package, q = y.option->package;
+  const size_t common = p.size() < q.size() ? p.size() : q.size();
+  const int by_bytes = common == 0 ? 0 : memcmp(p.data(), q.data(), common);
+  if (by_bytes != 0) return by_bytes;
+  if (p.size() != q.size()) return p.size() < q.size() ? -1 : 1;
+  if (x.words != y.words) return x.words > y.words ? -1 : 1;
+  return before(*x.option, *y.option) ? -1 : before(*y.option, *x.option) ? 1 : 0;
+}
+
+}  // namespace
+
 bool prepare_vocabularies(inference *in) {
   in->vocabularies = static_cast<own_vocabulary *>(calloc(static_cast<size_t>(in->option_count) + 1, sizeof(own_vocabulary)));
   if (in->vocabularies == nullptr) return false;
   static_assert(sizeof(own_vocabulary::words) == sizeof(facet_decision::words), "the same room for words");
+  int32_t holding = 0;
   for (int32_t k = 0; k < in->option_count; ++k) {
     const option_key &o = in->options[k];
     if (o.lists > 0 || o.whole.blank || o.whole.distinct == 0 || names_sections(o.whole)) continue;
@@ -581,7 +633,23 @@ bool prepare_vocabularies(inference *in) {
     known.holds = true;
     known.word_count = v.word_count;
     memcpy(known.words, v.words, sizeof v.words);
+    ++holding;
   }
+  if (in->plain_ways) return true;
+  int32_t *order = static_cast<int32_t *>(malloc((static_cast<size_t>(holding) + 1) * sizeof(int32_t)));
+  ranked_vocabulary *ranked = static_cast<ranked_vocabulary *>(malloc((static_cast<size_t>(holding) + 1) * sizeof(ranked_vocabulary)));
+  if (order == nullptr || ranked == nullptr) return free(order), free(ranked), false;
+  int32_t used = 0;
+  for (int32_t k = 0; k < in->option_count; ++k)
+    if (in->vocabularies[k].holds) ranked[used++] = ranked_vocabulary{&in->options[k], in->vocabularies[k].word_count, k};
+  if (used > 1) qsort(ranked, static_cast<size_t>(used), sizeof(ranked_vocabulary), compare_vocabularies);
+  for (int32_t i = 0; i < used; ++i) {
+    order[i] = ranked[i].index;
+    package_key &p = in->packages[key_find(&in->by_package, ranked[i].option->package)];
+    if (p.vocabulary_count++ == 0) p.first_vocabulary = i;
+  }
+  free(ranked);
+  in->vocabulary_order = order;
   return true;
 }
 

@@ -68,8 +68,13 @@ struct occurrence {
 };
 
 struct tree {
+  const char *dir;
   uci_context *store;  // owns the tree's packages
   occurrence *occurrences;
+  // Each value of the tree's options, in the order of the occurrences (a
+  // list's items in turn): its text among its option's whole values.
+  int32_t *value_texts;
+  int64_t value_count, value_room;
   int64_t occurrence_count, occurrence_room;
   uci_package **packages;
   int32_t package_count, package_room;
@@ -103,6 +108,9 @@ struct package_key {
   std::string_view name;
   int32_t trees;
   int32_t first_option;  // its options, linked by next_in_package; -1 for none
+  // Its options whose own vocabulary holds, at inference::vocabulary_order
+  // from here: most words first, then by type and option name.
+  int32_t first_vocabulary, vocabulary_count;
 };
 
 // An option's own vocabulary (whole values), worked out once: the words'
@@ -144,6 +152,13 @@ struct inference {
   size_t scratch_room;
   text_store names;
   own_vocabulary *vocabularies;  // by option, after prepare_vocabularies
+  int32_t *vocabulary_order;     // see package_key::first_vocabulary
+  // Vocabularies of other options looked at to widen one: a count for
+  // tests that bound it.
+  mutable int64_t widen_steps;
+  // The full computations where shortcuts stand (for the tests that hold
+  // the shortcuts to them).
+  bool plain_ways;
   signed char *policy;           // by option: 1 a policy vocabulary, 0 not, -1 not asked
   bool out_of_memory;
 };

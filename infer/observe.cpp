@@ -48,8 +48,11 @@ const uint64_t *fits_of(inference *in, std::string_view text) {
   return &in->fits[in->fits_count++];
 }
 
-// One text of a facet; whether it was seen before in the same tree.
-bool observe(inference *in, facet *f, int32_t facet_number, int32_t tree_index, std::string_view text) {
+// One text of a facet; whether it was seen before in the same tree. Its
+// index in inference::texts into *at, -1 when out of memory.
+bool observe(inference *in, facet *f, int32_t facet_number, int32_t tree_index, std::string_view text,
+             int32_t *at = nullptr) {
+  if (at != nullptr) *at = -1;
   ++f->texts;
   if (text.empty()) f->blank = true;
   size_t length = 0;
@@ -57,6 +60,7 @@ bool observe(inference *in, facet *f, int32_t facet_number, int32_t tree_index, 
   if (key == nullptr) return in->out_of_memory = true, false;
   const int32_t known = key_find(&in->by_text, std::string_view(key, length));
   if (known >= 0) {
+    if (at != nullptr) *at = known;
     seen_text &seen = in->texts[known];
     ++seen.count;
     const bool again = seen.last_tree == tree_index;
@@ -78,6 +82,7 @@ bool observe(inference *in, facet *f, int32_t facet_number, int32_t tree_index, 
   const uint64_t *fits = fits_of(in, kept_text);
   if (fits == nullptr) return in->out_of_memory = true, false;
   in->texts[in->text_count - 1].fits = *fits;
+  if (at != nullptr) *at = in->text_count - 1;
   return false;
 }
 
@@ -183,7 +188,11 @@ int32_t option_of(inference *in, int32_t type, std::string_view option) {
 
 void observe_text(inference *in, int32_t key, int32_t tree_index, std::string_view text, bool plain) {
   option_key *o = &in->options[key];
-  const bool again = observe(in, &o->whole, key * 2, tree_index, text);
+  int32_t at = -1;
+  const bool again = observe(in, &o->whole, key * 2, tree_index, text, &at);
+  tree &t = in->trees[tree_index];
+  if (at < 0 || !reserve_one(&t.value_texts, t.value_count, &t.value_room)) return void(in->out_of_memory = true);
+  t.value_texts[t.value_count++] = at;
   o = &in->options[key];
   if (again) o->repeated = true;
   const int64_t pieces = for_each_piece(text, [&](std::string_view piece) {
@@ -235,6 +244,7 @@ void inference_release(inference *in) {
     uci_free_context(in->trees[t].store);
     free(in->trees[t].occurrences);
     free(in->trees[t].packages);
+    free(in->trees[t].value_texts);
   }
   for (int32_t o = 0; o < in->option_count; ++o) {
     free(in->options[o].whole.targets);
@@ -249,6 +259,7 @@ void inference_release(inference *in) {
   free(in->by_facet);
   free(in->facet_start);
   free(in->vocabularies);
+  free(in->vocabulary_order);
   free(in->policy);
   free(in->checks);
   free(in->fits);
@@ -273,7 +284,7 @@ bool observe_package(inference *in, int32_t tree_index, const uci_package *packa
     if (slot == nullptr || !reserve_one(&in->packages, in->package_count, &in->package_room))
       return in->out_of_memory = true, false;
     known = *slot = in->package_count++;
-    in->packages[known] = package_key{std::string_view(kept, name.size()), 0, -1};
+    in->packages[known] = package_key{std::string_view(kept, name.size()), 0, -1, 0, 0};
   }
   ++in->packages[known].trees;
   for (const uci_element *e = package->sections.first; e != nullptr && !in->out_of_memory; e = e->next) {

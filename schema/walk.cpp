@@ -51,6 +51,7 @@ struct pending {
 
 struct walk {
   const check_request &request;
+  walk_memory *memory;
   const schema &s;
   rule_usage *usage;       // or null
   dt_program *runners;     // runner_count of them
@@ -97,9 +98,15 @@ bool before(const dts_violation &x, const dts_violation &y) {
 
 // A stable merge sort by line: violations of a section's required options
 // come after its values, at the section's first line.
-bool sort_by_line(dts_violation *items, size_t count) {
-  auto *spare = static_cast<dts_violation *>(malloc(count * sizeof(dts_violation)));
-  if (spare == nullptr) return false;
+bool sort_by_line(walk_memory *memory, dts_violation *items, size_t count) {
+  if (memory->spare_room < count) {
+    auto *grown = static_cast<dts_violation *>(malloc(count * sizeof(dts_violation)));
+    if (grown == nullptr) return false;
+    free(memory->spare);
+    memory->spare = grown;
+    memory->spare_room = count;
+  }
+  dts_violation *spare = memory->spare;
   dts_violation *from = items, *to = spare;
   for (size_t width = 1; width < count; width *= 2) {
     for (size_t start = 0; start < count; start += 2 * width) {
@@ -115,7 +122,6 @@ bool sort_by_line(dts_violation *items, size_t count) {
     to = swap;
   }
   if (from != items) memcpy(items, from, count * sizeof(dts_violation));
-  free(spare);
   return true;
 }
 
@@ -177,7 +183,7 @@ void tell_package(walk *w) {
   pending &p = w->found_here;
   bool sorted = true;
   for (size_t i = 1; i < p.used && sorted; ++i) sorted = !before(p.items[i], p.items[i - 1]);
-  if (!sorted && !sort_by_line(p.items, p.used)) {
+  if (!sorted && !sort_by_line(w->memory, p.items, p.used)) {
     w->out_of_memory = true;
     return;
   }
@@ -339,6 +345,13 @@ void report_value(walk *w, const schema_rule &rule, const dts_violation &section
   const schema_program &program = w->s.programs[rule.program];
   if (!schema_value_reason(w->request.reasons, &w->runners[rule.program % runner_count], program.start,
                            program.finish, value, w->request.store, &v)) {
+    schema_reason_release(&v);
+    w->out_of_memory = true;
+    return;
+  }
+  // A "uci" reference whose package memory could not hold is no fault of
+  // the value: the check ends as out of memory.
+  if (v.reason.text != nullptr && strcmp(v.reason.text, "out of memory") == 0) {
     schema_reason_release(&v);
     w->out_of_memory = true;
     return;
@@ -628,8 +641,8 @@ void check_package(walk *w, int32_t index) {
   uci_package *package = nullptr;
   uci_failure failure{};
   const int status = uci_read_package(w->request.store, wanted.name, &package, &failure);
-  // A store out of memory says nothing of the file.
-  if (status != UCI_OK && failure.code == UCI_FAILURE_NO_MEMORY) {
+  // No memory for the package is no fault of its file.
+  if (failure.code == UCI_FAILURE_NO_MEMORY) {
     w->out_of_memory = true;
     return;
   }
@@ -656,33 +669,94 @@ void check_package(walk *w, int32_t index) {
   if (!w->out_of_memory) tell_package(w);
 }
 
+// Zeroed room for `count` items of `size` bytes in *row, grown when short.
+bool zeroed_room(void **row, size_t *room, size_t count, size_t size) {
+  if (*room < count) {
+    void *grown = calloc(count, size);
+    if (grown == nullptr) return false;
+    free(*row);
+    *row = grown;
+    *room = count;
+    return true;
+  }
+  memset(*row, 0, count * size);
+  return true;
+}
+
+// The walk's buffers from `memory`, grown to the schema; false when out of
+// memory.
+bool take_memory(walk *w, walk_memory *memory) {
+  if (!memory->type_counts_started) {
+    memory->type_counts = key_table_start();
+    memory->type_counts_started = true;
+  }
+  w->type_counts = memory->type_counts;
+  if (!memory->memo_started) {
+    memory->memo = rule_memo_start();
+    memory->memo_started = true;
+  }
+  w->memo = memory->memo;
+  w->found_here = pending{memory->pending, 0, memory->pending_room};
+  w->file = key_text{memory->keys[0], memory->key_rooms[0], 0};
+  w->typed = key_text{memory->keys[1], memory->key_rooms[1], 0};
+  w->named = key_text{memory->keys[2], memory->key_rooms[2], 0};
+  if (memory->runners == nullptr) memory->runners = static_cast<dt_program *>(calloc(runner_count, sizeof(dt_program)));
+  w->runners = memory->runners;
+  const bool seen = zeroed_room(reinterpret_cast<void **>(&memory->group_seen), &memory->group_room,
+                                static_cast<size_t>(w->s.group_count) + 1, sizeof(bool)) &&
+                    zeroed_room(reinterpret_cast<void **>(&memory->rule_seen), &memory->rule_room,
+                                static_cast<size_t>(w->s.rule_count) + 1, sizeof(int64_t));
+  w->group_seen = memory->group_seen;
+  w->rule_seen = memory->rule_seen;
+  return seen && w->runners != nullptr;
+}
+
+// What the walk grew, back into `memory`.
+void keep_memory(walk &w, walk_memory *memory) {
+  memory->type_counts = w.type_counts;
+  // Kept without the names of a store that may be gone.
+  rule_memo_clear(&w.memo);
+  memory->memo = w.memo;
+  memory->pending = w.found_here.items;
+  memory->pending_room = w.found_here.room;
+  const key_text *keys[3] = {&w.file, &w.typed, &w.named};
+  for (int i = 0; i < 3; ++i) {
+    memory->keys[i] = keys[i]->data;
+    memory->key_rooms[i] = keys[i]->room;
+  }
+}
+
 }  // namespace
+
+void walk_memory_release(walk_memory *memory) {
+  free(memory->runners);
+  free(memory->group_seen);
+  free(memory->rule_seen);
+  free(memory->pending);
+  free(memory->spare);
+  for (char *key : memory->keys) free(key);
+  if (memory->type_counts_started) key_table_release(&memory->type_counts);
+  if (memory->memo_started) rule_memo_release(&memory->memo);
+  *memory = walk_memory{};
+}
 
 int schema_check(const check_request &asked, size_t *found) {
   value_reasons own{};
   own.confdir = asked.confdir;
+  walk_memory own_memory{};
+  walk_memory *memory = asked.memory != nullptr ? asked.memory : &own_memory;
   check_request request = asked;
   if (request.reasons == nullptr) request.reasons = &own;
-  walk w{request, *request.rules, request.usage, nullptr, {}, {}, {}, {}, {}, key_table_start(), nullptr, nullptr, -1,
-         nullptr, nullptr, 0, 0, -1, true, false, false, request.counts, rule_memo_start(), {}};
+  walk w{request, memory, *request.rules, request.usage, nullptr, {}, {}, {}, {}, {}, {}, nullptr, nullptr, -1,
+         nullptr, nullptr, 0, 0, -1, true, false, false, request.counts, {}, {}};
   for (uint32_t &guess : w.guesses) guess = UINT32_MAX;
   for (int32_t &program : w.loaded) program = -1;
-  w.runners = static_cast<dt_program *>(calloc(runner_count, sizeof(dt_program)));
-  w.group_seen = static_cast<bool *>(calloc(static_cast<size_t>(w.s.group_count) + 1, sizeof(bool)));
-  w.rule_seen = static_cast<int64_t *>(calloc(static_cast<size_t>(w.s.rule_count) + 1, sizeof(int64_t)));
-  if (w.runners == nullptr || w.group_seen == nullptr || w.rule_seen == nullptr) w.out_of_memory = true;
+  if (!take_memory(&w, memory)) w.out_of_memory = true;
   for (int32_t i = 0; i < request.package_count && !w.out_of_memory && !w.stopped; ++i)
     check_package(&w, request.packages[i]);
   release_pending(&w);
-  free(w.runners);
-  free(w.group_seen);
-  free(w.rule_seen);
-  free(w.found_here.items);
-  free(w.file.data);
-  free(w.typed.data);
-  free(w.named.data);
-  key_table_release(&w.type_counts);
-  rule_memo_release(&w.memo);
+  keep_memory(w, memory);
+  if (memory == &own_memory) walk_memory_release(&own_memory);
   value_reasons_release(&own);
   if (found != nullptr) *found = w.found;
   return w.out_of_memory ? DTS_ERR_MEMORY : w.stopped ? DTS_STOPPED : DTS_OK;

@@ -92,6 +92,13 @@ else
   echo "jq is not installed here: the --json round trips are skipped"
 fi
 check json-plain 1 '{"value":"x","result":"none","reason":{"code":"not-the-text","phrase":"differs at byte 1","figures":[1]}}' -- "$tool" --json "'a'" x
+# A reason names the "or" argument the value was meant for and the list's
+# piece it failed in, as a schema violation's record does; a tie names no
+# alternative.
+check json-alternative 1 '{"value":"70000","result":"none","reason":{"code":"above-maximum","phrase":"above the maximum 65535 (as port)","figures":[65535],"alternative":"port"}}' -- "$tool" --json 'or(port, portrange)' 70000
+check json-piece 1 '{"value":"1 x","result":"none","reason":{"code":"not-whole-number","phrase":"piece 2, '"'x'"': not a whole number (stops at byte 3)","figures":[3],"piece":2}}' -- "$tool" --json 'list(port)' '1 x'
+check json-piece-alternative 1 '{"value":"1 99999","result":"none","reason":{"code":"above-maximum","phrase":"piece 2, '"'99999'"': above the maximum 65535 (as port)","figures":[65535],"alternative":"port","piece":2}}' -- "$tool" --json 'list(or(port, portrange))' '1 99999'
+check json-tie 1 '{"value":"20","result":"none","reason":{"code":"none-matched","phrase":"none of the 3 alternatives matched: above the maximum 14 (as range(1, 14)); below the minimum 36 (as range(36, 165)); not '"'auto'"'","figures":[3]}}' -- "$tool" --json "or(range(1, 14), range(36, 165), 'auto')" 20
 check json-empty 1 '{"value":"","result":"none","reason":{"code":"empty","phrase":"empty","figures":[]},"trace":null}' -- "$tool" --json --explain "'a'" ""
 # A rejected value that ends in a carriage return (CRLF line ends) is told
 # so in its reason phrase, whatever decided; one with a "\r" elsewhere is not.
@@ -100,11 +107,11 @@ crlf_cases=(
   "port|80|not-whole-number|not a whole number (stops at byte 3)$cr|3"
   "bool|on|not-bool|not one of 0, off, false, no, disabled, 1, on, true, yes, enabled$cr|"
   "'on'|on|not-the-text|differs at byte 3$cr|3"
-  "or(port, portrange)|8000-8080|not-whole-number|not a whole number (stops at byte 10) (as portrange)$cr|10"
+  "or(port, portrange)|8000-8080|not-whole-number|not a whole number (stops at byte 10) (as portrange)$cr|10|,\"alternative\":\"portrange\""
 )
 for row in "${crlf_cases[@]}"; do
-  IFS='|' read -r code value reason phrase figures <<<"$row"
-  check "crlf-$code" 1 "{\"value\":\"$value\\r\",\"line\":1,\"result\":\"none\",\"reason\":{\"code\":\"$reason\",\"phrase\":\"$phrase\",\"figures\":[$figures]}}" \
+  IFS='|' read -r code value reason phrase figures places <<<"$row"
+  check "crlf-$code" 1 "{\"value\":\"$value\\r\",\"line\":1,\"result\":\"none\",\"reason\":{\"code\":\"$reason\",\"phrase\":\"$phrase\",\"figures\":[$figures]$places}}" \
     -- sh -c "printf '%s\\r\\n' \"\$2\" | \"\$1\" --json \"\$3\"" sh "$tool" "$value" "$code"
 done
 check crlf-inside 1 '{"value":"8\r0","result":"none","reason":{"code":"not-whole-number","phrase":"not a whole number (stops at byte 2)","figures":[2]}}' \

@@ -187,7 +187,7 @@ TEST(Trace, JsonNestsTheSteps) {
   const traced run("list(neg('a'))", "!a b");
   EXPECT_EQ(run.json(),
             "{\"value\":\"!a b\",\"result\":\"none\",\"reason\":{\"code\":\"not-the-text\","
-            "\"phrase\":\"piece 2, 'b': differs at byte 4\",\"figures\":[4]},\"trace\":"
+            "\"phrase\":\"piece 2, 'b': differs at byte 4\",\"figures\":[4],\"piece\":2},\"trace\":"
             "{\"text\":\"list(neg('a'))\",\"kind\":\"call\",\"name\":\"list\",\"value\":\"!a b\","
             "\"verdict\":\"rejected\",\"code\":\"string\",\"recorded\":false,\"arguments\":1,"
             "\"tried\":2,\"pieces\":2,\"reason\":{\"code\":\"piece-rejected\",\"phrase\":"

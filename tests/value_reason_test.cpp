@@ -12,6 +12,7 @@
 #include <dtcheck-schema.h>
 
 #include "reason/decide.h"
+#include "reason/words.h"
 #include "tests/fixture_tree.h"
 #include "tests/support.h"
 
@@ -167,6 +168,83 @@ TEST(ValueReason, ListPiecesCountBytesOfTheWholeValue) {
     EXPECT_EQ(run.reason.piece_offset, c.offset) << c.value;
     EXPECT_EQ(run.reason.piece_length, c.length) << c.value;
   }
+  // A piece is quoted whole up to 48 bytes, and cut there with "..." past
+  // them; the record still places the whole piece.
+  for (const size_t length : {47u, 48u, 49u, 200u}) {
+    const std::string piece(length, 'x');
+    const std::string value = "1 " + piece;
+    const checked_value run("list(port)", value.c_str());
+    ASSERT_EQ(run.status, DTS_OK);
+    const std::string shown = length <= 48 ? piece : std::string(48, 'x') + "...";
+    EXPECT_EQ(run.text(), "piece 2, '" + shown + "': not a whole number (stops at byte 3)") << length;
+    EXPECT_EQ(run.reason.piece_length, length);
+  }
+}
+
+// How far each reason reads into the value, which picks an "or"'s closest
+// alternative: a byte where reading stopped, the value read whole as the
+// form, up to the end of an address or name part, the whole form with parts
+// too many, or no reach. Every code is listed, so a row moved to another
+// code shows.
+TEST(ValueReason, EachReasonReachesAsItReadsTheValue) {
+  const std::vector<std::string> at_byte = {
+      "not-the-number", "not-the-text", "not-whole-number", "not-number", "integer-start", "uinteger-start",
+      "no-dash", "not-hex-digit", "byte-not-allowed", "ip6-second-gap", "ip6-lone-colon", "prefix-not-number"};
+  const std::vector<std::string> form = {
+      "below-minimum", "above-maximum", "empty-range", "negative", "ports-reversed", "too-short", "too-long",
+      "odd-length", "wpa-key-length", "wep-key-length", "prefix-above", "prefix-negative", "mask-not-contiguous",
+      "no-such-file", "permission-denied", "path-not-directory", "path-loop", "path-too-long", "stat-failed",
+      "wrong-kind", "no-section", "no-section-of-type", "no-option", "option-differs", "no-option-holds"};
+  const std::vector<std::string> dotted_part = {"ip4-part-empty", "ip4-leading-zero", "ip4-part-above",
+                                                "label-empty", "label-long", "last-label-long"};
+  const std::vector<std::string> colon_part = {"ip6-group-digits", "mac-group-digits"};
+  const std::vector<std::string> whole = {"ip4-parts", "ip6-groups", "ip6-groups-around-gap", "ip6-ip4-place",
+                                          "mac-bytes"};
+  // The node saw "a.b:c.d:e.f:g" at byte 10 of the value; figure 1 is 3.
+  const std::string_view seen = "a.b:c.d:e.f:g";
+  const size_t offset = 10;
+  const int64_t end = 10 + 13;
+  auto member = [](const std::vector<std::string> &names, const std::string &name) {
+    for (const std::string &n : names)
+      if (n == name) return true;
+    return false;
+  };
+  int listed = 0;
+  for (int32_t code = 0; code < DT_REASON_CODE_COUNT; ++code) {
+    const std::string name = reason_name(code);
+    dt_reason reason{};
+    reason.code = code;
+    reason.figures[0] = 3;
+    reason.figures[1] = 'x';
+    int64_t want = 3 * static_cast<int64_t>(offset);  // no reach: where the node began
+    if (member(at_byte, name)) want = 3 * (3 - 1);
+    if (member(form, name)) want = 3 * end + 2;
+    if (member(dotted_part, name)) want = 3 * (10 + 9) + 1;  // part 3 ends at the third '.'
+    if (member(colon_part, name)) want = 3 * (10 + 11) + 1;  // and at the third ':'
+    if (member(whole, name)) want = 3 * end + 1;
+    listed += want != 3 * static_cast<int64_t>(offset);
+    EXPECT_EQ(reason_reach(reason, seen, offset), want) << name;
+  }
+  EXPECT_EQ(listed, static_cast<int>(at_byte.size() + form.size() + dotted_part.size() + colon_part.size() +
+                                     whole.size()));
+  // A whole number read as one with a "-" is below what the row allows: it
+  // reached the whole value.
+  dt_reason minus{};
+  minus.code = DT_REASON_UINTEGER_START;
+  minus.figures[0] = 1;
+  minus.figures[1] = '-';
+  EXPECT_EQ(reason_reach(minus, seen, offset), 3 * end + 2);
+  // A MAC address's groups may be parted by "-" as well.
+  dt_reason group{};
+  group.code = DT_REASON_MAC_GROUP_DIGITS;
+  group.figures[0] = 3;
+  EXPECT_EQ(reason_reach(group, "aa-bb-cc-dd", 0), 3 * 8 + 1);
+  group.code = DT_REASON_LABEL_EMPTY;
+  EXPECT_EQ(reason_reach(group, "aa-bb-cc-dd", 0), 3 * 11 + 1);  // a name's labels are parted by "." only
+  // Figure 0 at a byte: a number that is another one was read whole.
+  dt_reason other{};
+  other.code = DT_REASON_NOT_THE_NUMBER;
+  EXPECT_EQ(reason_reach(other, seen, offset), 3 * end + 2);
 }
 
 TEST(ValueReason, TheCallAnswersAsDtParseAndTellsFaults) {

@@ -32,6 +32,8 @@ def test_reasons_equal_the_tools(tool, expression):
         reason = told["reason"]
         assert got.reason is not None, (expression, value)
         assert (got.reason.name, list(got.reason.figures)) == (reason["code"], reason["figures"]), (expression, value)
+        assert got.reason.alternative == reason.get("alternative"), (expression, value)
+        assert got.reason.piece == reason.get("piece"), (expression, value)
         # The record keeps every byte (decoded as file names are); the tool's
         # JSON must replace one that is no UTF-8, so only the others compare.
         raw = got.reason.text.encode("utf-8", "surrogateescape")
