@@ -156,6 +156,11 @@ struct inference {
   // Vocabularies of other options looked at to widen one: a count for
   // tests that bound it.
   mutable int64_t widen_steps;
+  // The option found last at a place of a section of a type: sections of a
+  // type mostly hold the same options in the same order.
+  struct remembered_option {
+    int32_t type, position, option;
+  } remembered[64];
   // The full computations where shortcuts stand (for the tests that hold
   // the shortcuts to them).
   bool plain_ways;

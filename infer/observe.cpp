@@ -146,6 +146,13 @@ bool name_of(inference *in, int32_t tree_index, const uci_package *package, cons
   return true;
 }
 
+// strcmp for option names, which are short: no call.
+bool same_name(const char *a, const char *b) {
+  for (; *a == *b; ++a, ++b)
+    if (*a == '\0') return true;
+  return false;
+}
+
 int32_t option_of(inference *in, int32_t type, std::string_view option) {
   const type_key &t = in->types[type];
   const size_t length = t.package.size() + 2 + t.type.size() + 1 + option.size();
@@ -229,6 +236,7 @@ bool inference_start(inference *in) {
   in->by_type = key_table_start();
   in->by_text = key_table_start();
   in->by_fits = key_table_start();
+  for (inference::remembered_option &r : in->remembered) r.type = -1;
   in->checks = static_cast<dt_program *>(calloc(static_cast<size_t>(type_order_count), sizeof(dt_program)));
   if (in->checks == nullptr) return false;
   for (int32_t row = 0; row < type_order_count; ++row) {
@@ -294,9 +302,17 @@ bool observe_package(inference *in, int32_t tree_index, const uci_package *packa
     if (type < 0 || (!section->anonymous && !name_of(in, tree_index, package, section)) || !reserve_one(&in_tree.occurrences, in_tree.occurrence_count, &in_tree.occurrence_room))
       return in->out_of_memory = true, false;
     in_tree.occurrences[in_tree.occurrence_count++] = occurrence{-1, type, section};
-    for (const uci_element *oe = section->options.first; oe != nullptr; oe = oe->next) {
+    int32_t position = 0;
+    for (const uci_element *oe = section->options.first; oe != nullptr; oe = oe->next, ++position) {
       const uci_option *option = reinterpret_cast<const uci_option *>(oe);
-      const int32_t key = option_of(in, type, oe->name);
+      inference::remembered_option &r = in->remembered[(static_cast<uint32_t>(type) * 31u + static_cast<uint32_t>(position)) % 64u];
+      int32_t key = -1;
+      if (r.type == type && r.position == position && same_name(in->options[r.option].option.data(), oe->name)) {
+        key = r.option;
+      } else {
+        key = option_of(in, type, oe->name);
+        if (key >= 0) r = inference::remembered_option{type, position, key};
+      }
       tree &t = in->trees[tree_index];
       if (key < 0 || !reserve_one(&t.occurrences, t.occurrence_count, &t.occurrence_room))
         return in->out_of_memory = true, false;
@@ -320,13 +336,31 @@ bool observe_package(inference *in, int32_t tree_index, const uci_package *packa
 
 namespace {
 
-int compare_seen(const void *a, const void *b) {
-  const seen_text &x = **static_cast<const seen_text *const *>(a);
-  const seen_text &y = **static_cast<const seen_text *const *>(b);
+bool text_before(const seen_text &x, const seen_text &y) {
   const size_t common = x.text.size() < y.text.size() ? x.text.size() : y.text.size();
   const int order = common == 0 ? 0 : memcmp(x.text.data(), y.text.data(), common);
-  if (order != 0) return order;
-  return x.text.size() < y.text.size() ? -1 : x.text.size() > y.text.size() ? 1 : 0;
+  return order != 0 ? order < 0 : x.text.size() < y.text.size();
+}
+
+// A merge sort with the comparison inlined (qsort calls it through a
+// pointer); `spare` has room for `count`. The texts of a facet are
+// distinct, so any sort gives their one order.
+void sort_texts(const seen_text **items, const seen_text **spare, int32_t count) {
+  const seen_text **from = items, **to = spare;
+  for (int32_t width = 1; width < count; width *= 2) {
+    for (int32_t start = 0; start < count; start += 2 * width) {
+      const int32_t middle = start + width < count ? start + width : count;
+      const int32_t stop = start + 2 * width < count ? start + 2 * width : count;
+      int32_t left = start, right = middle, out = start;
+      while (left < middle && right < stop) to[out++] = text_before(*from[right], *from[left]) ? from[right++] : from[left++];
+      while (left < middle) to[out++] = from[left++];
+      while (right < stop) to[out++] = from[right++];
+    }
+    const seen_text **swap = from;
+    from = to;
+    to = swap;
+  }
+  if (from != items) memcpy(items, from, static_cast<size_t>(count) * sizeof(seen_text *));
 }
 
 }  // namespace
@@ -346,12 +380,14 @@ bool sort_facet_texts(inference *in) {
   for (int32_t i = 0; i < in->text_count; ++i) in->by_facet[next[in->texts[i].facet]++] = i;
   free(next);
   const seen_text **order = static_cast<const seen_text **>(malloc((static_cast<size_t>(in->text_count) + 1) * sizeof(seen_text *)));
-  if (order == nullptr) return false;
+  const seen_text **spare = static_cast<const seen_text **>(malloc((static_cast<size_t>(in->text_count) + 1) * sizeof(seen_text *)));
+  if (order == nullptr || spare == nullptr) return free(order), free(spare), false;
   for (int32_t i = 0; i < in->text_count; ++i) order[i] = &in->texts[in->by_facet[i]];
   for (int32_t n = 0; n < facets; ++n) {
     const int32_t count = in->facet_start[n + 1] - in->facet_start[n];
-    if (count > 1) qsort(order + in->facet_start[n], static_cast<size_t>(count), sizeof(seen_text *), compare_seen);
+    if (count > 1) sort_texts(order + in->facet_start[n], spare, count);
   }
+  free(spare);
   for (int32_t i = 0; i < in->text_count; ++i) in->by_facet[i] = static_cast<int32_t>(order[i] - in->texts);
   free(order);
   return true;
