@@ -128,7 +128,7 @@ bool judge_texts(const inference &in, const rule_book &book, verdicts *v) {
     }
     if (c.kind == DECIDED_TYPE && !r.decision.as_list) {
       // The row's program is the rule's: the reading ran it on each text.
-      for (int32_t i = 0; i < texts.count; ++i) v->of_text[texts.at[i]] = (in.texts[texts.at[i]].fits >> c.row & 1) != 0;
+      for (int32_t i = 0; i < texts.count; ++i) v->of_text[texts.at[i]] = text_fits(in, in.texts[texts.at[i]], c.row);
       continue;
     }
     dt_compile_notes notes;

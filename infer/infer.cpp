@@ -336,7 +336,7 @@ infer_status infer_schema(const infer_request &request) {
     fine = read_tree(&in, request, request.directories[d], &skipped);
   fine = fine && sort_facet_texts(&in) && find_references(&in) && prepare_vocabularies(&in) &&
          write_and_audit(&in, request);
-  if (request.probe != nullptr) request.probe->widen_steps = in.widen_steps;
+  if (request.probe != nullptr) request.probe->widen_steps = in.widen_steps, request.probe->row_runs = in.row_runs;
   inference_release(&in);
   if (!fine) {
     fputs("dtcheck: out of memory\n", request.errors);

@@ -30,22 +30,28 @@ const char *text_key(inference *in, int32_t facet_number, std::string_view text,
   return in->scratch;
 }
 
-// Every row on a text, once for the run: a piece that is its whole value,
-// and a word many options share, take the rows once. `text` is kept
-// (zero-terminated) as long as the run.
-const uint64_t *fits_of(inference *in, std::string_view text) {
+// A text's masks, once for the run: a piece that is its whole value, and a
+// word many options share, take each row once. `text` is kept
+// (zero-terminated) as long as the run. The full way runs every row at
+// once; else each row runs when a decision first asks (text_fits).
+int32_t fits_of(inference *in, std::string_view text) {
   const int32_t known = key_find(&in->by_fits, text);
-  if (known >= 0) return &in->fits[known];
-  if (!reserve_one(&in->fits, in->fits_count, &in->fits_room)) return nullptr;
+  if (known >= 0) return known;
+  if (!reserve_one(&in->fits, in->fits_count, &in->fits_room)) return -1;
+  int32_t room = in->fits_known_room;
+  if (!reserve_one(&in->fits_known, in->fits_count, &room)) return -1;
+  in->fits_known_room = room;
   int32_t *slot = key_place(&in->by_fits, text);
-  if (slot == nullptr) return nullptr;
+  if (slot == nullptr) return -1;
   *slot = in->fits_count;
-  uint64_t mask = 0;
-  // Every row: the choice weighs the misfits of each.
-  for (int32_t row = 0; row < type_order_count; ++row)
-    if (dt_run(&in->checks[row], text.data()) != DTR_NONE) mask |= uint64_t{1} << row;
-  in->fits[in->fits_count] = mask;
-  return &in->fits[in->fits_count++];
+  in->fits[in->fits_count] = 0;
+  in->fits_known[in->fits_count] = 0;
+  const int32_t at = in->fits_count++;
+  if (in->plain_ways) {
+    const seen_text t{text, 0, 0, 0, 0, at};
+    for (int32_t row = 0; row < type_order_count; ++row) text_fits(*in, t, row);
+  }
+  return at;
 }
 
 // One text of a facet; whether it was seen before in the same tree. Its
@@ -77,11 +83,11 @@ bool observe(inference *in, facet *f, int32_t facet_number, int32_t tree_index, 
   *slot = in->text_count;
   const std::string_view kept_text(kept_key + 4, text.size());
   seen_text &fresh = in->texts[in->text_count++];
-  fresh = seen_text{kept_text, facet_number, tree_index, 1, 1, 0};
+  fresh = seen_text{kept_text, facet_number, tree_index, 1, 1, -1};
   ++f->distinct;
-  const uint64_t *fits = fits_of(in, kept_text);
-  if (fits == nullptr) return in->out_of_memory = true, false;
-  in->texts[in->text_count - 1].fits = *fits;
+  const int32_t fits = fits_of(in, kept_text);
+  if (fits < 0) return in->out_of_memory = true, false;
+  in->texts[in->text_count - 1].fits_at = fits;
   if (at != nullptr) *at = in->text_count - 1;
   return false;
 }
@@ -212,6 +218,16 @@ void observe_text(inference *in, int32_t key, int32_t tree_index, std::string_vi
 
 }  // namespace
 
+bool text_fits(const inference &in, const seen_text &t, int32_t row) {
+  const uint64_t bit = uint64_t{1} << row;
+  if ((in.fits_known[t.fits_at] & bit) == 0) {
+    in.fits_known[t.fits_at] |= bit;
+    ++in.row_runs;
+    if (dt_run(&in.checks[row], t.text.data()) != DTR_NONE) in.fits[t.fits_at] |= bit;
+  }
+  return (in.fits[t.fits_at] & bit) != 0;
+}
+
 bool facet_has_text(const inference &in, int32_t facet_number, std::string_view text) {
   char stack[64];
   const size_t length = text.size() + 4;
@@ -271,6 +287,7 @@ void inference_release(inference *in) {
   free(in->policy);
   free(in->checks);
   free(in->fits);
+  free(in->fits_known);
   free(in->scratch);
   key_table_release(&in->by_package);
   key_table_release(&in->by_named);
