@@ -11,6 +11,7 @@
 
 #include "text/json.h"
 #include "text/shown.h"
+#include "infer/audit.h"
 #include "infer/decide.h"
 #include "infer/write.h"
 #include "infer/observe.h"
@@ -110,6 +111,7 @@ bool read_tree(inference *in, const infer_request &request, const char *dir, boo
   const int32_t index = in->tree_count++;
   tree &fresh = in->trees[index];
   fresh = tree{};
+  fresh.dir = dir;
   fresh.store = uci_alloc_context();
   if (fresh.store == nullptr) return false;
   int32_t count = 0;
@@ -122,7 +124,10 @@ bool read_tree(inference *in, const infer_request &request, const char *dir, boo
     --in->tree_count;
     return true;
   }
-  bool fine = uci_set_confdir(in->trees[index].store, dir) == UCI_OK;
+  // Links as the check of the trees follows them, for the packages that
+  // references read there (the tree's own are never links).
+  bool fine = uci_set_confdir(in->trees[index].store, dir) == UCI_OK &&
+              uci_set_links(in->trees[index].store, UCI_LINKS_BENEATH) == UCI_OK;
   for (int32_t i = 0; i < count && fine; ++i) {
     if (!may_read(request, dir, names[i], skipped)) continue;
     uci_package *package = nullptr;
@@ -173,11 +178,11 @@ const char *kept(audit *a, const char *text) {
   return copy;
 }
 
-int on_outlier(void *data, const dts_violation *v) {
+// A violation of option `key`'s rule in tree `tree`: one more outlier.
+bool note_outlier(void *data, int32_t key, int32_t tree, const dts_violation &violation) {
   audit &a = *static_cast<audit *>(data);
-  if (v->rule_line <= 0 || v->rule_line >= a.lines->count) return 0;
-  const int32_t key = a.lines->line_option[v->rule_line];
-  if (key < 0 || (v->kind != DTS_VALUE && v->kind != DTS_MISSING_OPTION)) return 0;
+  const dts_violation *v = &violation;
+  a.tree = tree;
   rule_outliers &f = a.found[key];
   if (v->kind == DTS_MISSING_OPTION) {
     ++f.missing;
@@ -185,13 +190,23 @@ int on_outlier(void *data, const dts_violation *v) {
     ++f.values;
     if (a.last_tree[key] != a.tree) ++f.trees, a.last_tree[key] = a.tree;
   }
-  if (!reserve_one(&a.records, a.count, &a.room)) return a.failed = true, 1;
+  if (!reserve_one(&a.records, a.count, &a.room)) return a.failed = true, false;
   outlier &o = a.records[a.count++];
   o = outlier{kept(&a, v->file), kept(&a, v->package), kept(&a, v->section), kept(&a, v->type), kept(&a, v->option),
               v->value == nullptr ? nullptr : text_keep(&a.in->names, std::string_view(v->value, v->value_length)),
               v->line, v->index, v->item, v->kind, key};
   if (v->value != nullptr && o.value == nullptr) a.failed = true;
-  return a.failed ? 1 : 0;
+  return !a.failed;
+}
+
+// What the schema library's check of the written schema found: the
+// violations of option rules, as the full computation of the audit.
+int on_outlier(void *data, const dts_violation *v) {
+  audit &a = *static_cast<audit *>(data);
+  if (v->rule_line <= 0 || v->rule_line >= a.lines->count) return 0;
+  const int32_t key = a.lines->line_option[v->rule_line];
+  if (key < 0 || (v->kind != DTS_VALUE && v->kind != DTS_MISSING_OPTION)) return 0;
+  return note_outlier(data, key, a.tree, *v) ? 0 : 1;
 }
 
 // Where, in the check's terms: package.section or package.@type[index].
@@ -261,31 +276,37 @@ void report_outlier(const infer_request &request, const inference &in, const out
   }
 }
 
-// Writes the schema once into memory, checks every tree against it, then
-// writes it with the outliers counted and reports them.
+// Decides every rule, checks every tree against them, then writes the
+// schema with the outliers counted and reports them. The full way writes
+// the schema into memory first and checks each tree with the schema
+// library.
 bool write_and_audit(inference *in, const infer_request &request) {
-  char *first = nullptr;
-  size_t first_length = 0;
-  FILE *memory = open_memstream(&first, &first_length);
-  if (memory == nullptr) return false;
-  schema_lines lines{};
   rule_book book{};
-  bool fine = rule_book_start(&book, in->option_count) && write_schema(*in, request, memory, nullptr, &lines, &book);
-  fine = fclose(memory) == 0 && fine;
+  schema_lines lines{};
   audit a{in, &lines, nullptr, nullptr, 0, nullptr, 0, 0, false};
   a.found = static_cast<rule_outliers *>(calloc(static_cast<size_t>(in->option_count) + 1, sizeof(rule_outliers)));
   a.last_tree = static_cast<int32_t *>(malloc((static_cast<size_t>(in->option_count) + 1) * sizeof(int32_t)));
-  fine = fine && a.found != nullptr && a.last_tree != nullptr;
-  dts_schema *rules = nullptr;
-  if (fine && dts_load_buffer("inferred", first, first_length, &rules, nullptr, nullptr) == DTS_OK) {
-    for (int32_t k = 0; k < in->option_count; ++k) a.last_tree[k] = -1;
-    for (int32_t t = 0; t < request.directory_count && !a.failed; ++t) {
-      a.tree = t;
-      dts_check(rules, request.directories[t], nullptr, 0, 0, on_outlier, &a, nullptr, nullptr);
+  bool fine = rule_book_start(&book, in->option_count) && a.found != nullptr && a.last_tree != nullptr;
+  for (int32_t k = 0; fine && k < in->option_count; ++k) a.last_tree[k] = -1;
+  if (fine && !in->plain_ways) {
+    fine = prepare_rules(*in, request, &book) && audit_trees(*in, book, note_outlier, &a);
+  } else if (fine) {
+    char *first = nullptr;
+    size_t first_length = 0;
+    FILE *memory = open_memstream(&first, &first_length);
+    if (memory == nullptr) fine = false;
+    fine = fine && write_schema(*in, request, memory, nullptr, &lines, &book);
+    fine = memory != nullptr && fclose(memory) == 0 && fine;
+    dts_schema *rules = nullptr;
+    if (fine && dts_load_buffer("inferred", first, first_length, &rules, nullptr, nullptr) == DTS_OK) {
+      for (int32_t t = 0; t < request.directory_count && !a.failed; ++t) {
+        a.tree = t;
+        dts_check(rules, request.directories[t], nullptr, 0, 0, on_outlier, &a, nullptr, nullptr);
+      }
     }
+    dts_free(rules);
+    free(first);
   }
-  dts_free(rules);
-  free(first);
   fine = fine && !a.failed && write_schema(*in, request, request.out, a.found, nullptr, &book);
   if (fine) {
     // Each rule was decided once, however many outliers it has.
@@ -315,7 +336,7 @@ infer_status infer_schema(const infer_request &request) {
     fine = read_tree(&in, request, request.directories[d], &skipped);
   fine = fine && sort_facet_texts(&in) && find_references(&in) && prepare_vocabularies(&in) &&
          write_and_audit(&in, request);
-  if (request.probe != nullptr) request.probe->widen_steps = in.widen_steps;
+  if (request.probe != nullptr) request.probe->widen_steps = in.widen_steps, request.probe->row_runs = in.row_runs;
   inference_release(&in);
   if (!fine) {
     fputs("dtcheck: out of memory\n", request.errors);

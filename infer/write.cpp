@@ -244,6 +244,29 @@ void decide_rule(const inference &in, const infer_request &request, int32_t opti
   if (rule->decision.chosen.kind != DECIDED_NOTHING) write_expression(&rule->expression, in, rule->decision);
 }
 
+bool prepare_rules(const inference &in, const infer_request &request, rule_book *book) {
+  text_buffer parts[4] = {}, type{};
+  bool failed = false;
+  for (int32_t k = 0; k < in.option_count && !failed; ++k) {
+    const option_key &o = in.options[k];
+    if (!is_asked(request, o.package)) continue;
+    option_rule &r = book->rules[k];
+    if (!r.decided) decide_rule(in, request, k, &r);
+    if (r.expression.failed) failed = true;
+    if (failed || r.decision.chosen.kind == DECIDED_NOTHING) continue;
+    if (r.reads_back < 0) {
+      const bool back = format_rule(parts, &r.line, o.package, nullptr, zero_terminated(&type, o.type), o.option,
+                                    r.decision.required, std::string_view(r.expression.data, r.expression.used), &failed);
+      r.reads_back = back ? 1 : 0;
+    }
+    const package_key &package = in.packages[key_find(&in.by_package, o.package)];
+    r.checked = r.reads_back == 1 && package.trees == in.tree_count;
+  }
+  for (text_buffer &b : parts) free(b.data);
+  free(type.data);
+  return !failed && !type.failed;
+}
+
 bool rule_book_start(rule_book *book, int32_t options) {
   book->rules = static_cast<option_rule *>(calloc(static_cast<size_t>(options) + 1, sizeof(option_rule)));
   book->count = options;

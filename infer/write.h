@@ -22,6 +22,7 @@ struct option_rule {
   text_buffer expression;  // empty for DECIDED_NOTHING
   signed char reads_back;  // whether `line` reads back as the rule; -1 before it is formatted
   text_buffer line;
+  bool checked;  // a rule the check of the trees applies: written as a rule, not a comment (prepare_rules)
 };
 
 struct rule_book {
@@ -35,6 +36,10 @@ void rule_book_release(rule_book *book);
 // Decides option `option`'s rule into `rule` (its expression.failed when
 // out of memory).
 void decide_rule(const inference &in, const infer_request &request, int32_t option, option_rule *rule);
+
+// Decides and formats the rule of every option of a package asked for;
+// false when out of memory.
+bool prepare_rules(const inference &in, const infer_request &request, rule_book *book);
 
 // Writes to `out`; `found` (by option, or null) gives the outliers the
 // check of the trees found, for the comments; `lines` (or null) is filled;

@@ -438,7 +438,7 @@ int check(const dts_schema *rules, dts_run *run, dts_workspace *space, const cha
   reasons->confdir = confdir;
   reasons->keep_trace = (flags & DTS_TRACE) != 0;
   check_request request{rules, store, confdir, asked, count, strict, run != nullptr ? usage : nullptr,
-                        on_violation, data, reasons, space != nullptr ? &space->walk : nullptr};
+                        on_violation, data, reasons, space != nullptr ? &space->walk : nullptr, nullptr};
   size_t told = 0;
   status = schema_check(request, &told);
   check_done(space, store, asked, reasons);

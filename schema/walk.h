@@ -6,12 +6,20 @@
 #include <stdint.h>
 
 #include "schema/key_table.h"
+#include "schema/rule_memo.h"
 #include "schema/rules.h"
 #include "schema/run.h"
 
 struct dt_program;
 struct uci_context;
 struct value_reasons;
+
+// What a walk did, for a caller that holds it to its costs.
+struct walk_counts {
+  int64_t resolved;  // (group, option name) pairs whose rules were looked up
+  int64_t sought;    // of them, those with no rules whose group's names were searched for the nearest
+  size_t held;       // the most typed pairs the memo held at once
+};
 
 // What a walk grows as it goes, kept between the checks of a workspace so
 // that a check in steady state allocates nothing; all zero before the
@@ -30,6 +38,8 @@ struct walk_memory {
   size_t key_rooms[3];
   key_table type_counts;
   bool type_counts_started;
+  rule_memo memo;  // emptied between packages
+  bool memo_started;
 };
 
 void walk_memory_release(walk_memory *memory);
@@ -46,6 +56,7 @@ struct check_request {
   void *sink_data;
   value_reasons *reasons;  // words each rejected value's reason (schema/value_reason.h)
   walk_memory *memory;     // what the walk grows, kept for the next; null: the walk's own
+  walk_counts *counts;     // or null
 };
 
 // Tells the sink every violation, package by package, within one sorted

@@ -23,6 +23,7 @@
 #include <dtcheck-schema.h>
 
 #include "tests/fixture_tree.h"
+#include "tests/splitmix.h"
 #include "tests/support.h"
 #include "tests/violation_text.h"
 #include "platform/uci/reader.h"
@@ -56,8 +57,12 @@ thread_local usage seen;
 thread_local bool store_refuses = false;
 // While counting, allocations past this many fail (negative: none do).
 thread_local long allocations_granted = -1;
+// While counting, the allocation of this number (from 1) fails alone.
+thread_local long allocation_refused = -1;
 
-[[maybe_unused]] bool refused() { return allocations_granted >= 0 && seen.allocations > allocations_granted; }
+[[maybe_unused]] bool refused() {
+  return (allocations_granted >= 0 && seen.allocations > allocations_granted) || seen.allocations == allocation_refused;
+}
 
 template <typename Call>
 usage measure(Call call) {
@@ -496,6 +501,116 @@ TEST(Heap, ReadingAPackageAllocatesBlocksNotValues) {
     EXPECT_LE(allocations[0], 8);
     EXPECT_LE(allocations[1] - allocations[0], 12);
   }
+}
+
+// A store package of sections of several types whose options come in
+// shuffled orders, every fourth section named, options name10 and name11
+// unknown (near name1); all values valid. And the rules for it.
+std::string shuffled_package(size_t values, uint64_t seed) {
+  splitmix rng{seed};
+  std::string text;
+  size_t written = 0;
+  for (int section = 0; written < values; ++section) {
+    text += "config t" + std::to_string(rng.below(8));
+    if (section % 4 == 0) text += " 'n" + std::to_string(section) + "'";
+    text += "\n";
+    int order[12];
+    for (int o = 0; o < 12; ++o) order[o] = o;
+    for (int o = 11; o > 0; --o) std::swap(order[o], order[rng.below(static_cast<uint32_t>(o + 1))]);
+    for (int o = 0; o < 12 && written < values; ++o, ++written)
+      text += "\toption name" + std::to_string(order[o]) + " '" +
+              std::to_string(rng.below(100)) + "'\n";
+  }
+  return text;
+}
+
+std::string shuffled_rules() {
+  std::string text;
+  for (int t = 0; t < 8; ++t)
+    for (int o = 0; o < 10; ++o) text += "p.@t" + std::to_string(t) + ".name" + std::to_string(o) + " uinteger\n";
+  for (int n = 0; n < 40; n += 4) text += "p.n" + std::to_string(n) + ".name" + std::to_string(n % 10) + " integer\n";
+  return text;
+}
+
+// The kind and line of each violation, in room reserved before the check
+// (the sink allocates nothing while allocations fail); a violation past
+// the room is kept as -1 in its last place.
+int keep_kind(void *data, const dts_violation *v) {
+  auto *kept = static_cast<std::vector<int> *>(data);
+  if (kept->size() < kept->capacity())
+    kept->push_back(v->kind * 1000000 + v->line);
+  else
+    kept->back() = -1;
+  return 0;
+}
+
+// The walk of a package takes blocks, never an allocation per section or
+// option, however the options are ordered: 1,000 values or 100,000, only
+// the blocks that double in size add up.
+TEST(Heap, SchemaWalkAllocatesBlocksNotOptions) {
+  SKIP_WITHOUT_COUNTERS();
+  const std::string rules_text = shuffled_rules();
+  dts_schema *rules = nullptr;
+  ASSERT_EQ(dts_load_buffer("s", rules_text.data(), rules_text.size(), &rules, nullptr, nullptr), DTS_OK);
+  long allocations[2] = {0, 0};
+  const size_t sizes[2] = {1000, 100000};
+  for (int which = 0; which < 2; ++which) {
+    fixture_tree tree;
+    tree.dir("c");
+    tree.write("c/p", shuffled_package(sizes[which], 7));
+    std::vector<int> told;
+    told.reserve(sizes[which]);
+    int status = -1;
+    const usage used = measure([&] {
+      status = dts_check(rules, tree.path("c").c_str(), nullptr, 0, 0, keep_kind, &told, nullptr, nullptr);
+    });
+    ASSERT_EQ(status, DTS_OK);
+    // Unknown options near a rule's name are told, and they are few.
+    EXPECT_GT(told.size(), 0u);
+    allocations[which] = used.allocations;
+  }
+  dts_free(rules);
+  EXPECT_LE(allocations[1] - allocations[0], 40) << allocations[0] << " then " << allocations[1];
+}
+
+// Whichever allocation of a walk fails, alone or with all after it, the
+// check says it ran out of memory, or it had all it needed and tells what a
+// check with memory does.
+TEST(Heap, SchemaWalkFailsWholeWithoutMemory) {
+  SKIP_WITHOUT_COUNTERS();
+  const std::string rules_text = shuffled_rules();
+  dts_schema *rules = nullptr;
+  ASSERT_EQ(dts_load_buffer("s", rules_text.data(), rules_text.size(), &rules, nullptr, nullptr), DTS_OK);
+  fixture_tree tree;
+  tree.dir("c");
+  tree.write("c/p", shuffled_package(3000, 11));
+  const std::string dir = tree.path("c");
+  std::vector<int> expected;
+  expected.reserve(4000);
+  const usage all = measure([&] {
+    ASSERT_EQ(dts_check(rules, dir.c_str(), nullptr, 0, DTS_STRICT, keep_kind, &expected, nullptr, nullptr), DTS_OK);
+  });
+  ASSERT_GT(expected.size(), 0u);
+  ASSERT_LT(expected.size(), expected.capacity());
+  int out_of_memory = 0;
+  for (const bool alone : {false, true})
+    for (long granted = 0; granted < all.allocations; ++granted) {
+      std::vector<int> told;
+      told.reserve(expected.size() + 1);
+      int status = -1;
+      (alone ? allocation_refused : allocations_granted) = alone ? granted + 1 : granted;
+      measure([&] { status = dts_check(rules, dir.c_str(), nullptr, 0, DTS_STRICT, keep_kind, &told, nullptr, nullptr); });
+      allocations_granted = allocation_refused = -1;
+      const std::string at = (alone ? "allocation refused alone: " : "allocations granted: ") + std::to_string(granted);
+      if (status == DTS_ERR_MEMORY) {
+        ++out_of_memory;
+        continue;
+      }
+      ASSERT_EQ(status, DTS_OK) << at;
+      EXPECT_EQ(told, expected) << at;
+    }
+  EXPECT_GT(out_of_memory, 0);
+  dts_free(rules);
 }
 
 // Keeps each violation's text, uncounted: what the test itself allocates

@@ -131,20 +131,27 @@ TEST(InferShortcuts, TheSameBytesAsTheFullComputations) {
                              "\"quoted\"", "\xc3\xa9t\xc3\xa9", "a\\nb", "10.0.0.300", "::", "1-2", "on", "off"};
     for (int t = 0; t < 9; ++t) {
       std::string net, fw;
-      for (int z = 0; z < 6; ++z) net += "config interface 'net" + std::to_string(z) + "'\n\toption proto 'static'\n";
+      // A list's item of two addresses is taken by list(ip4addr), whole.
+      for (int z = 0; z < 6; ++z)
+        net += "config interface 'net" + std::to_string(z) + "'\n\toption proto 'static'\n\tlist dns '10.0.0." +
+               std::to_string(z + t) + (z == 0 && t % 3 == 0 ? " 10.0.1.1" : "") + "'\n";
       for (int r = 0; r < 6; ++r) {
         const std::string zone = t == 4 && r == 2 ? "nowhere" : "net" + std::to_string(random.below(6));
         fw += "config zone\n\toption name 'z" + std::to_string(r) + "'\n\tlist network '" + zone + "'\n\tlist network 'net" +
               std::to_string((r + t) % 6) + " " + zone + "'\n";
-        // A named section given twice: its second part's values stand
-        // after the lines of the sections between.
-        fw += "config rule" + std::string(r == 1 ? " 'again'" : "") + "\n\toption src '" +
-              (t == 2 && r == 3 ? "z9" : "z" + std::to_string(random.below(6))) + "'\n\toption odd '" +
-              hostile[random.below(sizeof hostile / sizeof hostile[0])] + "'\n\toption port '" +
-              (t == 6 && r == 0 ? std::string("abc") : std::to_string(1000 + random.below(9))) + "'\n";
       }
-      fw += "config rule 'again'\n\toption level '" + std::string(t == 7 ? "x" : "1") + "'\n";
-      if (t == 7) fw += "config rule 'late'\n\toption level '2'\n\toption src 'z0'\n\toption odd 'o'\n\toption port 'y'\n";
+      // 12 rules a tree, over 100 in all: one may lack a required option.
+      // The one named 'again' is given twice, its port in the second part,
+      // whose lines stand after those of the sections between.
+      for (int r = 0; r < 12; ++r) {
+        const bool missing = t == 5 && r == 0;
+        const std::string src = (t == 2 && r == 3) || ((t == 5 || t == 7) && r == 4) ? "z9" : "z" + std::to_string(random.below(6));
+        const std::string port = t == 6 && r == 0 ? "abc" : missing ? "bad5" : std::to_string(1000 + random.below(9));
+        fw += "config rule" + std::string(r == 1 ? " 'again'" : "") + "\n" + (missing ? "" : "\toption src '" + src + "'\n") +
+              "\toption odd '" + hostile[random.below(sizeof hostile / sizeof hostile[0])] + "'\n" +
+              (r == 1 ? "" : "\toption port '" + port + "'\n");
+      }
+      fw += "config rule 'again'\n\toption port '" + std::string(t == 5 || t == 7 ? "zzz" : "1001") + "'\n";
       const std::string name = "h" + std::to_string(t);
       root.mkdir(name);
       root.write(name + "/network", net);
@@ -162,6 +169,8 @@ TEST(InferShortcuts, TheSameBytesAsTheFullComputations) {
       EXPECT_EQ(quick.schema, plain.schema) << dirs[0];
       EXPECT_EQ(quick.errors, plain.errors) << dirs[0];
       if (quick.errors.find("outlier") != std::string::npos) ++with_outliers;
+      // A row runs on a text when a decision asks, not on every text.
+      EXPECT_LT(quick.probe.row_runs, plain.probe.row_runs) << dirs[0];
     }
   }
   // The report is compared where it says something.
