@@ -4,11 +4,14 @@
 // the walk, every value against its prepared rule) against a bare dt_parse
 // of the same expression and value pairs, timed back to back.
 //
-//   schema_bench [--rounds N] [--small N] [--large N] [--bad PERCENT]
+//   schema_bench [--rounds N] [--small N] [--large N] [--bad PERCENT] [--shuffled]
 //   schema_bench --write-fleet DIR COUNT VALUES [PERCENT]
 //
 // --bad makes exactly that share of the values ones their rule rejects
 // (dt_parse tells which); without it the corpus's own mix holds about 30 %.
+// --shuffled spreads the values over sections of several types whose
+// options come in a shuffled order, a third of them named, each named one
+// with options of its own rules.
 //
 // The second form writes COUNT trees of VALUES values each, the schema and
 // the list of the trees' directories into DIR, for bench/fleet.sh.
@@ -71,6 +74,7 @@ struct tree {
   std::string text;
   std::vector<const char *> expressions;
   std::vector<std::string> values;
+  std::string schema;  // its rules
 };
 
 // A value of the kind, written single-quoted, which holds every byte but
@@ -82,27 +86,75 @@ std::string make_value(const rule_kind &k, bench_rng &rng) {
   return value;
 }
 
-// bad_percent < 0: the corpus's own mix.
+// A value of the kind, rejected or not as `bad_percent` draws it
+// (bad_percent < 0: the corpus's own mix), written into `out`.
+void add_value(tree *out, const rule_kind &k, const std::string &option, bench_rng &rng, int bad_percent) {
+  std::string value = make_value(k, rng);
+  if (bad_percent >= 0) {
+    const bool bad = rng.chance(static_cast<uint32_t>(bad_percent));
+    while ((dt_parse(k.expression, value.c_str()) == DTR_NONE) != bad) value = make_value(k, rng);
+  }
+  out->text += "\toption " + option + " '" + value + "'\n";
+  out->expressions.push_back(k.expression);
+  out->values.push_back(value);
+}
+
+// One type of sections, "kind", each with the twelve options in order.
 tree make_tree(size_t values, uint64_t seed, int bad_percent = -1) {
   tree out;
   bench_rng rng{seed};
   for (size_t i = 0; i < values; ++i) {
     if (i % kind_count == 0) out.text += "config kind\n";
-    const rule_kind &k = kinds[i % kind_count];
-    std::string value = make_value(k, rng);
-    if (bad_percent >= 0) {
-      const bool bad = rng.chance(static_cast<uint32_t>(bad_percent));
-      while ((dt_parse(k.expression, value.c_str()) == DTR_NONE) != bad) value = make_value(k, rng);
+    add_value(&out, kinds[i % kind_count], "o" + std::to_string(i % kind_count), rng, bad_percent);
+  }
+  for (size_t k = 0; k < kind_count; ++k)
+    out.schema += "bench.@kind.o" + std::to_string(k) + " required " + kinds[k].expression + "\n";
+  return out;
+}
+
+constexpr int shuffled_types = 6;
+constexpr int named_options = 2;
+
+// Sections of `shuffled_types` types, each option o<k> of type t ruled by
+// its own kind (k + t), in a shuffled order; every third section named,
+// with options x0 and x1 that only its name's rules know.
+tree make_shuffled_tree(size_t values, uint64_t seed, int bad_percent) {
+  tree out;
+  bench_rng rng{seed};
+  for (size_t t = 0; t < shuffled_types; ++t)
+    for (size_t k = 0; k < kind_count; ++k)
+      out.schema += "bench.@t" + std::to_string(t) + ".o" + std::to_string(k) + " required " +
+                    kinds[(k + t) % kind_count].expression + "\n";
+  for (size_t section = 0; out.values.size() < values; ++section) {
+    const size_t type = rng.below(shuffled_types);
+    const bool named = section % 3 == 0;
+    const std::string name = "n" + std::to_string(section / 3);
+    out.text += "config t" + std::to_string(type) + (named ? " '" + name + "'" : "") + "\n";
+    // Indices below kind_count are the type's options, the rest the name's.
+    size_t order[kind_count + named_options];
+    const size_t count = kind_count + (named ? named_options : 0);
+    for (size_t o = 0; o < count; ++o) order[o] = o;
+    for (size_t o = count - 1; o > 0; --o) std::swap(order[o], order[rng.below(static_cast<uint32_t>(o + 1))]);
+    for (size_t o = 0; o < count && out.values.size() < values; ++o) {
+      if (order[o] < kind_count) {
+        add_value(&out, kinds[(order[o] + type) % kind_count], "o" + std::to_string(order[o]), rng, bad_percent);
+        continue;
+      }
+      const size_t x = order[o] - kind_count;
+      const rule_kind &k = kinds[(section / 3 + x) % kind_count];
+      add_value(&out, k, "x" + std::to_string(x), rng, bad_percent);
     }
-    out.text += "\toption o" + std::to_string(i % kind_count) + " '" + value + "'\n";
-    out.expressions.push_back(k.expression);
-    out.values.push_back(value);
+    if (named)
+      for (size_t x = 0; x < named_options; ++x)
+        out.schema += "bench." + name + ".x" + std::to_string(x) + " " +
+                      kinds[(section / 3 + x) % kind_count].expression + "\n";
   }
   return out;
 }
 
 struct timing {
   double schema_ns;  // per value
+  double space_ns;   // per value, the same call in a workspace that checked the tree before
   double walk_ns;    // per value, again in the same store: the file already read
   double parse_ns;
   long violations;
@@ -111,7 +163,7 @@ struct timing {
 
 volatile long sink;
 
-timing time_once(const schema &rules, const tree &t, const char *dir, bool schema_first) {
+timing time_once(const schema &rules, const tree &t, const char *dir, bool schema_first, dts_workspace *space) {
   timing out{};
   const size_t n = t.values.size();
   for (int pass = 0; pass < 2; ++pass) {
@@ -122,6 +174,13 @@ timing time_once(const schema &rules, const tree &t, const char *dir, bool schem
       if (dts_check(&rules, dir, nullptr, 0, 0, count_violation, &out.violations, nullptr, nullptr) != DTS_OK)
         abort();
       out.schema_ns = (now_ns() - start) / static_cast<double>(n);
+      // The same check in a workspace, which the round before warmed.
+      long in_space = 0;
+      const double space_start = now_ns();
+      if (dts_check_in(space, &rules, dir, nullptr, 0, 0, count_violation, &in_space, nullptr, nullptr) != DTS_OK)
+        abort();
+      out.space_ns = (now_ns() - space_start) / static_cast<double>(n);
+      if (in_space != out.violations) abort();
       // The walk again in a store that already read the file.
       uci_context *store = uci_alloc_context();
       if (store == nullptr || uci_set_confdir(store, dir) != UCI_OK) abort();
@@ -156,38 +215,34 @@ timing time_once(const schema &rules, const tree &t, const char *dir, bool schem
 
 struct row {
   size_t values;
-  double schema_ns, parse_ns, ratio, walk_ratio;
+  double schema_ns, parse_ns, ratio, space_ratio, walk_ratio;
   long violations, rejected;
 };
 
 struct sized {
   tree t;
+  schema rules;  // read from t.schema
   scratch_dir dir;
-  std::vector<double> schema_ns, parse_ns, ratios, walk_ratios;
+  std::vector<double> schema_ns, parse_ns, ratios, space_ratios, walk_ratios;
   timing last;
+  dts_workspace *space;
 };
 
-void time_round(const schema &rules, sized *s, bool schema_first) {
-  s->last = time_once(rules, s->t, s->dir.path().c_str(), schema_first);
+void time_round(sized *s, bool schema_first) {
+  s->last = time_once(s->rules, s->t, s->dir.path().c_str(), schema_first, s->space);
   s->schema_ns.push_back(s->last.schema_ns);
   s->parse_ns.push_back(s->last.parse_ns);
   s->ratios.push_back(s->last.schema_ns / s->last.parse_ns);
+  s->space_ratios.push_back(s->last.space_ns / s->last.parse_ns);
   s->walk_ratios.push_back(s->last.walk_ns / s->last.parse_ns);
 }
 
 row summary(sized &s) {
-  return {s.t.values.size(), median(s.schema_ns), median(s.parse_ns), median(s.ratios),
+  return {s.t.values.size(), median(s.schema_ns), median(s.parse_ns), median(s.ratios), median(s.space_ratios),
           median(s.walk_ratios), s.last.violations, s.last.rejected};
 }
 
 }  // namespace
-
-std::string schema_text() {
-  std::string text;
-  for (size_t k = 0; k < kind_count; ++k)
-    text += "bench.@kind.o" + std::to_string(k) + " required " + kinds[k].expression + "\n";
-  return text;
-}
 
 bool write_file(const std::string &path, const std::string &text) {
   FILE *out = fopen(path.c_str(), "wb");
@@ -205,7 +260,7 @@ int write_fleet(const char *dir, size_t count, size_t values, int bad) {
       return perror(tree_dir.c_str()), 1;
     list += tree_dir + "\n";
   }
-  if (!write_file(std::string(dir) + "/bench.schema", schema_text()) || !write_file(std::string(dir) + "/trees", list))
+  if (!write_file(std::string(dir) + "/bench.schema", make_tree(0, 0).schema) || !write_file(std::string(dir) + "/trees", list))
     return perror(dir), 1;
   return 0;
 }
@@ -217,39 +272,52 @@ int main(int argc, char **argv) {
   int rounds = 41;
   size_t small = 1000, large = 100000;
   int bad = -1;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    if (strcmp(argv[i], "--rounds") == 0) rounds = atoi(argv[i + 1]);
-    else if (strcmp(argv[i], "--bad") == 0) bad = atoi(argv[i + 1]);
-    else if (strcmp(argv[i], "--small") == 0) small = strtoul(argv[i + 1], nullptr, 10);
-    else if (strcmp(argv[i], "--large") == 0) large = strtoul(argv[i + 1], nullptr, 10);
+  bool shuffled = false, usage = false;
+  for (int i = 1; i < argc; ++i) {
+    const bool valued = i + 1 < argc;
+    if (strcmp(argv[i], "--shuffled") == 0) shuffled = true;
+    else if (valued && strcmp(argv[i], "--rounds") == 0) rounds = atoi(argv[++i]);
+    else if (valued && strcmp(argv[i], "--bad") == 0) bad = atoi(argv[++i]);
+    else if (valued && strcmp(argv[i], "--small") == 0) small = strtoul(argv[++i], nullptr, 10);
+    else if (valued && strcmp(argv[i], "--large") == 0) large = strtoul(argv[++i], nullptr, 10);
+    else usage = true;
   }
-  if (rounds < 1 || small == 0 || large == 0 || bad > 100) {
-    fputs("usage: schema_bench [--rounds N] [--small N] [--large N] [--bad PERCENT]\n", stderr);
+  if (usage || rounds < 1 || small == 0 || large == 0 || bad > 100) {
+    fputs("usage: schema_bench [--rounds N] [--small N] [--large N] [--bad PERCENT] [--shuffled]\n", stderr);
     return 2;
   }
-  const std::string text = schema_text();
-  schema rules;
-  if (schema_read_text("bench.schema", text.data(), text.size(), &rules, nullptr, nullptr) != DTS_OK) return 1;
+  const auto make = [&](size_t values) {
+    return shuffled ? make_shuffled_tree(values, 0x5eed0000 + values, bad) : make_tree(values, 0x5eed0000 + values, bad);
+  };
   // Both sizes in every round, back to back, so that their ratio is taken
   // under the same load.
-  sized small_tree{make_tree(small, 0x5eed0000 + small, bad), {}, {}, {}, {}, {}, {}};
-  sized large_tree{make_tree(large, 0x5eed0000 + large, bad), {}, {}, {}, {}, {}, {}};
-  small_tree.dir.write("bench", small_tree.t.text);
-  large_tree.dir.write("bench", large_tree.t.text);
+  // Each size its own workspace, as each worker of a fleet has its own.
+  sized small_tree{make(small), {}, {}, {}, {}, {}, {}, {}, {}, nullptr};
+  sized large_tree{make(large), {}, {}, {}, {}, {}, {}, {}, {}, nullptr};
+  if (dts_workspace_start(&small_tree.space) != DTS_OK || dts_workspace_start(&large_tree.space) != DTS_OK) return 1;
+  for (sized *s : {&small_tree, &large_tree}) {
+    if (schema_read_text("bench.schema", s->t.schema.data(), s->t.schema.size(), &s->rules, nullptr, nullptr) != DTS_OK)
+      return 1;
+    s->dir.write("bench", s->t.text);
+  }
   std::vector<double> flat;
   for (int round = -1; round < rounds; ++round) {  // round -1 untimed: warms caches and files
-    time_round(rules, &small_tree, round % 2 == 0);
-    time_round(rules, &large_tree, round % 2 == 0);
+    time_round(&small_tree, round % 2 == 0);
+    time_round(&large_tree, round % 2 == 0);
     if (round < 0) {
       for (sized *s : {&small_tree, &large_tree})
-        s->schema_ns.clear(), s->parse_ns.clear(), s->ratios.clear(), s->walk_ratios.clear();
+        s->schema_ns.clear(), s->parse_ns.clear(), s->ratios.clear(), s->space_ratios.clear(), s->walk_ratios.clear();
       continue;
     }
     flat.push_back(large_tree.last.schema_ns / small_tree.last.schema_ns);
   }
   const row a = summary(small_tree);
   const row b = summary(large_tree);
-  schema_release(&rules);
+  const int32_t small_rules = small_tree.rules.rule_count, large_rules = large_tree.rules.rule_count;
+  schema_release(&small_tree.rules);
+  schema_release(&large_tree.rules);
+  dts_workspace_free(small_tree.space);
+  dts_workspace_free(large_tree.space);
   for (const row &r : {a, b}) {
     // The check and dt_parse must agree on every value.
     if (r.violations != r.rejected) {
@@ -259,11 +327,18 @@ int main(int argc, char **argv) {
     fprintf(stderr, "%zu values: schema %.1f ns/value, dt_parse %.1f ns/value, %ld rejected\n", r.values,
             r.schema_ns, r.parse_ns, r.rejected);
   }
+  char rule_count[96];
+  if (shuffled)
+    snprintf(rule_count, sizeof rule_count, "options in shuffled orders, a third of the sections named; %d and %d rules",
+             small_rules, large_rules);
+  else
+    snprintf(rule_count, sizeof rule_count, "%d rules", large_rules);
   printf("- Schema check (dts_check: read the file, walk it, each value against its prepared"
-         " rule; %zu rules), per value, median of %d rounds: %zu values / %zu values %.2fx;"
+         " rule; %s), per value, median of %d rounds: %zu values / %zu values %.2fx;"
          " over a bare dt_parse of the same pairs %.2fx (%zu values) and %.2fx (%zu values);"
+         " in a workspace (dts_check_in) %.2fx and %.2fx;"
          " the walk and the values alone, the file already read, %.2fx and %.2fx.\n",
-         kind_count, rounds, large, small, median(flat), a.ratio, small, b.ratio, large,
-         a.walk_ratio, b.walk_ratio);
+         rule_count, rounds, large, small, median(flat), a.ratio, small, b.ratio, large, a.space_ratio,
+         b.space_ratio, a.walk_ratio, b.walk_ratio);
   return 0;
 }

@@ -52,7 +52,8 @@ bool check_uci(dt_context *ctx, int32_t argc) {
   const dt_uci_arguments arguments = dt_uci_read_arguments(ctx, argc);
   if (!arguments.present[0] || !arguments.present[1]) return false;
   const char *names[3];
-  char *scratch = dt_uci_copy_names(arguments, names);
+  char room[DT_UCI_NAMES_ROOM];
+  char *scratch = dt_uci_copy_names(arguments, names, room);
   if (scratch == nullptr) return false;
 
   bool accepted;
@@ -60,6 +61,6 @@ bool check_uci(dt_context *ctx, int32_t argc) {
     accepted = match_typed_section(ctx, names[0], names[1] + 1, names[2]);
   else
     accepted = names[2] != nullptr && dt_uci_match_option(ctx, names[0], names[1], names[2]);
-  free(scratch);
+  dt_uci_free_names(scratch, room);
   return accepted;
 }

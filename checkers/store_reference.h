@@ -39,11 +39,16 @@ inline dt_uci_arguments dt_uci_read_arguments(const dt_context *ctx, int32_t arg
   return a;
 }
 
-// One heap block holding the present arguments, each zero-terminated, with
-// names[i] pointing into it (null when absent); null when out of memory.
-// The caller frees it.
-inline char *dt_uci_copy_names(const dt_uci_arguments &arguments, const char *names[3]) {
-  char *scratch = static_cast<char *>(malloc(arguments.size));
+// The usual arguments fit the caller's stack room: a check of many values
+// then allocates nothing per value.
+constexpr size_t DT_UCI_NAMES_ROOM = 256;
+
+// The present arguments, each zero-terminated, with names[i] pointing at
+// them (null when absent): in `room` (DT_UCI_NAMES_ROOM bytes) when they
+// fit, else in one heap block that the caller frees (dt_uci_free_names);
+// null when out of memory.
+inline char *dt_uci_copy_names(const dt_uci_arguments &arguments, const char *names[3], char *room) {
+  char *scratch = arguments.size <= DT_UCI_NAMES_ROOM ? room : static_cast<char *>(malloc(arguments.size));
   if (scratch == nullptr) return nullptr;
   char *at = scratch;
   for (int i = 0; i < 3; ++i) {
@@ -55,4 +60,8 @@ inline char *dt_uci_copy_names(const dt_uci_arguments &arguments, const char *na
     at += arguments.raw[i].size() + 1;
   }
   return scratch;
+}
+
+inline void dt_uci_free_names(char *scratch, char *room) {
+  if (scratch != room) free(scratch);
 }

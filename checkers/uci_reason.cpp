@@ -83,9 +83,10 @@ dt_reason explain_uci(dt_context *ctx, int32_t argc) {
   if (ctx->config == nullptr) return reason_of(DT_REASON_NO_STORE);
 
   const char *names[3];
-  char *scratch = dt_uci_copy_names(arguments, names);
+  char room[DT_UCI_NAMES_ROOM];
+  char *scratch = dt_uci_copy_names(arguments, names, room);
   if (scratch == nullptr) return reason_of(DT_REASON_REJECTED);
   reason = reason_for(ctx, names);
-  free(scratch);
+  dt_uci_free_names(scratch, room);
   return reason;
 }

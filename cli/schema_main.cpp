@@ -213,8 +213,9 @@ int stop_at_first(void *data, const dts_violation *v) {
   return v->severity != DTS_WARNING || style.fail_on_warning;
 }
 
-// Checks one directory, its violations going to `out`.
-void check_directory(const fleet &f, directory_run *run, FILE *out) {
+// Checks one directory, its violations going to `out`, in the worker's
+// workspace (null: none, for a lone directory or when none could be had).
+void check_directory(const fleet &f, directory_run *run, FILE *out, dts_workspace *space) {
   const tool_options &o = *f.options->tool;
   run->style = report_style{out, o.format};
   report_style &style = run->style;
@@ -225,14 +226,14 @@ void check_directory(const fleet &f, directory_run *run, FILE *out) {
   const unsigned flags = (o.strict ? DTS_STRICT : 0u) | (o.follow_links ? DTS_FOLLOW_LINKS : 0u) |
                          (style.explain ? DTS_TRACE : 0u);
   // Quiet, the first violation settles the answer.
-  run->status = dts_run_check(f.tally, run->confdir, o.operands, static_cast<size_t>(o.operand_count), flags,
-                              f.report == nullptr ? stop_at_first : report_violation, &style, &run->found,
-                              &run->failure);
+  run->status = dts_run_check_in(space, f.tally, run->confdir, o.operands, static_cast<size_t>(o.operand_count),
+                                 flags, f.report == nullptr ? stop_at_first : report_violation, &style, &run->found,
+                                 &run->failure);
   if (f.report == nullptr && run->status == DTS_STOPPED) run->status = DTS_OK;
 }
 
 // Checks one directory of a fleet, its report held in memory.
-void check_held(const fleet &f, directory_run *run) {
+void check_held(const fleet &f, directory_run *run, dts_workspace *space) {
   FILE *out = open_memstream(&run->report, &run->report_length);
   if (out == nullptr) {
     run->status = DTS_ERR_MEMORY;
@@ -241,7 +242,7 @@ void check_held(const fleet &f, directory_run *run) {
   }
   // Held once: every write then skips taking the stream's lock.
   flockfile(out);
-  check_directory(f, run, out);
+  check_directory(f, run, out, space);
   funlockfile(out);
   fclose(out);
 }
@@ -250,15 +251,22 @@ void check_held(const fleet &f, directory_run *run) {
 // The device profile checks its one directory on this thread.
 long job_count(const schema_options &, size_t) { return 1; }
 #else
+// Each worker checks its directories in a workspace of its own, so that
+// one after another they take no fresh memory.
 void *worker(void *data) {
   fleet &f = *static_cast<fleet *>(data);
+  dts_workspace *space = nullptr;
+  if (dts_workspace_start(&space) != DTS_OK) space = nullptr;  // checks without one
   for (;;) {
     pthread_mutex_lock(&f.lock);
     const size_t at = f.next < f.count ? f.next++ : f.count;
     pthread_mutex_unlock(&f.lock);
-    if (at == f.count) return nullptr;
+    if (at == f.count) {
+      dts_workspace_free(space);
+      return nullptr;
+    }
     directory_run *run = &f.runs[at];
-    check_held(f, run);
+    check_held(f, run, space);
     pthread_mutex_lock(&f.lock);
     run->done = true;
     pthread_cond_broadcast(&f.finished);
@@ -307,7 +315,7 @@ int check_each(fleet &f, long jobs) {
   directory_run *runs = f.runs;
   if (f.count == 1) {
     if (f.report != nullptr) printer_of(f.report->format).begin_directory(*f.report, runs[0].style);
-    check_directory(f, &runs[0], stdout);
+    check_directory(f, &runs[0], stdout, nullptr);
     if (f.report != nullptr) {
       printer_of(f.report->format).end_directory(*f.report, runs[0].style);
       f.report->printed += runs[0].style.printed;
@@ -316,10 +324,13 @@ int check_each(fleet &f, long jobs) {
   }
   int status = EXIT_CLEAN;
   if (jobs <= 1) {
+    dts_workspace *space = nullptr;
+    if (dts_workspace_start(&space) != DTS_OK) space = nullptr;
     for (size_t i = 0; i < f.count; ++i) {
-      check_held(f, &runs[i]);
+      check_held(f, &runs[i], space);
       status = worst(status, write_held(f, &runs[i]));
     }
+    dts_workspace_free(space);
     return status;
   }
 #ifndef DTCHECK_DEVICE_PROFILE

@@ -31,12 +31,16 @@ constexpr size_t WHOLE_FILE_TO_END = SIZE_MAX;
 // the buffer grows to the file's end (a pipe, say), up to the limit.
 // Returns null, or why there is no text: one of the reasons above, with
 // *error the errno of a failed read (0 otherwise).
-inline const char *read_whole_file(int fd, size_t size, char **text, size_t *length, int *error) {
+//
+// With `given` (for a known size only), the text goes there: it holds size
+// + 1 bytes, stays the caller's, and is never freed here.
+inline const char *read_whole_file(int fd, size_t size, char **text, size_t *length, int *error,
+                                   char *given = nullptr) {
   *error = 0;
   const bool to_end = size == WHOLE_FILE_TO_END;
   if (!to_end && size > WHOLE_FILE_LIMIT) return WHOLE_FILE_TOO_LARGE;
   size_t room = to_end ? 0 : size;
-  char *buffer = to_end ? nullptr : static_cast<char *>(malloc(size + 1));
+  char *buffer = to_end ? nullptr : given != nullptr ? given : static_cast<char *>(malloc(size + 1));
   if (!to_end && buffer == nullptr) return WHOLE_FILE_NO_MEMORY;
   size_t got = 0;
   const char *reason = nullptr;
@@ -74,7 +78,7 @@ inline const char *read_whole_file(int fd, size_t size, char **text, size_t *len
   }
   if (reason == nullptr && got > WHOLE_FILE_LIMIT) reason = WHOLE_FILE_TOO_LARGE;
   if (reason != nullptr) {
-    free(buffer);
+    if (buffer != given) free(buffer);
     return reason;
   }
   *text = buffer;

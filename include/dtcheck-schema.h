@@ -273,6 +273,34 @@ int dts_check(const dts_schema *schema, const char *confdir, const char *const *
               size_t package_count, unsigned flags, dts_violation_fn on_violation, void *data,
               size_t *found, dts_message *failure);
 
+/* Memory for checks one after another: a tool that checks many stores, or
+ * one store again and again, hands each check the same workspace, and the
+ * check takes what it needs from it (the packages' records and file
+ * buffers, the walk's rows, the reasons' blocks) instead of allocating it
+ * afresh, and leaves it there. Once a check of the largest store has run,
+ * a check of stores no larger allocates nothing of its own, and touches no
+ * fresh page (with DTS_STRICT, listing the directory still allocates, and
+ * with DTS_TRACE so does each rejected value's copy of its steps). A
+ * workspace holds, until it is freed, about as much as the largest check
+ * held at once. One check uses it at a time: give each thread its own. A
+ * check with a workspace tells exactly the violations one without tells. */
+typedef struct dts_workspace dts_workspace;
+
+/* A new, empty workspace: DTS_OK with *out set, or DTS_ERR_MEMORY /
+ * DTS_ERR_ARGUMENT with *out null (when out is not). */
+int dts_workspace_start(dts_workspace **out);
+
+/* Releases a workspace and all it holds; null is allowed. No check may be
+ * using it. */
+void dts_workspace_free(dts_workspace *workspace);
+
+/* dts_check in `workspace` (null: dts_check itself). A workspace another
+ * check is using (another thread's, or the caller's own from within a
+ * callback) is refused with DTS_ERR_ARGUMENT ("workspace in use"). */
+int dts_check_in(dts_workspace *workspace, const dts_schema *schema, const char *confdir,
+                 const char *const *packages, size_t package_count, unsigned flags,
+                 dts_violation_fn on_violation, void *data, size_t *found, dts_message *failure);
+
 /* Checks one value against one expression without a schema: dt_parse's
  * answer in *result (0 none, 1 bool, 2 number, 3 string) and, when it is
  * 0, why in *reason, worded as dts_check words a violation. The phrase is
@@ -301,6 +329,13 @@ int dts_run_start(const dts_schema *schema, dts_run **out);
 int dts_run_check(dts_run *run, const char *confdir, const char *const *packages, size_t package_count,
                   unsigned flags, dts_violation_fn on_violation, void *data, size_t *found,
                   dts_message *failure);
+
+/* dts_run_check in `workspace` (null: dts_run_check itself), as
+ * dts_check_in; many threads may check with one run at once, each in its
+ * own workspace. */
+int dts_run_check_in(dts_workspace *workspace, dts_run *run, const char *confdir, const char *const *packages,
+                     size_t package_count, unsigned flags, dts_violation_fn on_violation, void *data,
+                     size_t *found, dts_message *failure);
 
 /* Tells each rule given again (DTS_DUPLICATE_RULE), then each rule of a
  * package read in some store of the run that matched no section, or whose

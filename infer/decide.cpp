@@ -43,7 +43,7 @@ bool looks_free(std::string_view text) {
   return false;
 }
 
-bool fits(const seen_text &t, int32_t row) { return (t.fits >> row & 1) != 0; }
+bool fits(const inference &in, const seen_text &t, int32_t row) { return text_fits(in, t, row); }
 
 struct facts {
   const inference &in;
@@ -53,17 +53,21 @@ struct facts {
   int64_t allowed;  // outliers the values may hold
 };
 
+// The values that misfit the row, counted until they pass x.allowed: a row
+// that fails is told apart from one that holds without running it on the
+// rest.
 int64_t misfits(const facts &x, int32_t row) {
   int64_t n = 0;
-  for (int32_t i = 0; i < x.v.count; ++i)
-    if (!fits(text_at(x.in, x.v, i), row)) n += text_at(x.in, x.v, i).count;
+  for (int32_t i = 0; i < x.v.count && n <= x.allowed; ++i)
+    if (!fits(x.in, text_at(x.in, x.v, i), row)) n += text_at(x.in, x.v, i).count;
   return n;
 }
 
-int32_t fitting_distinct(const facts &x, int32_t row) {
+// Distinct texts that fit the row, counted up to `enough`.
+int32_t fitting_distinct(const facts &x, int32_t row, int32_t enough) {
   int32_t n = 0;
-  for (int32_t i = 0; i < x.v.count; ++i)
-    if (fits(text_at(x.in, x.v, i), row)) ++n;
+  for (int32_t i = 0; i < x.v.count && n < enough; ++i)
+    if (fits(x.in, text_at(x.in, x.v, i), row)) ++n;
   return n;
 }
 
@@ -76,9 +80,9 @@ bool evidence_holds(const facts &x, int32_t row) {
     case NEEDS_FIT:
       return true;
     case NEEDS_BOOL_WORDS: {
-      if (fitting_distinct(x, row) >= 2) return true;
+      if (fitting_distinct(x, row, 2) >= 2) return true;
       for (int32_t i = 0; i < x.v.count; ++i)
-        if (fits(text_at(x.in, x.v, i), row) && text_at(x.in, x.v, i).trees >= threshold(T_BOOL_TREES)) return true;
+        if (text_at(x.in, x.v, i).trees >= threshold(T_BOOL_TREES) && fits(x.in, text_at(x.in, x.v, i), row)) return true;
       return false;
     }
     case NEEDS_PORT_NAME:
@@ -87,7 +91,7 @@ bool evidence_holds(const facts &x, int32_t row) {
       int32_t long_ones = 0;
       for (int32_t i = 0; i < x.v.count; ++i) {
         const seen_text &t = text_at(x.in, x.v, i);
-        if (fits(t, row) && static_cast<int64_t>(t.text.size()) >= threshold(T_HEX_LENGTH)) ++long_ones;
+        if (static_cast<int64_t>(t.text.size()) >= threshold(T_HEX_LENGTH) && fits(x.in, t, row)) ++long_ones;
       }
       return long_ones >= threshold(T_HEX_DISTINCT);
     }
@@ -100,7 +104,7 @@ bool evidence_holds(const facts &x, int32_t row) {
         const seen_text &t = text_at(x.in, x.v, i);
         bool small = false, dot = false;
         for (char c : t.text) small = small || is_lower(c), dot = dot || c == '.';
-        if (fits(t, row) && small && (dot || is_upper(t.text[0]) || is_lower(t.text[0]))) ++names;
+        if (small && (dot || is_upper(t.text[0]) || is_lower(t.text[0])) && fits(x.in, t, row)) ++names;
       }
       return names >= threshold(T_NAME_DISTINCT);
     }
@@ -133,7 +137,7 @@ bool mixed(const facts &x, int32_t row, facet_decision *d) {
   m.row = row;
   for (int32_t i = 0; i < x.v.count; ++i) {
     const seen_text &t = text_at(x.in, x.v, i);
-    if (fits(t, row)) {
+    if (fits(x.in, t, row)) {
       fitting += t.count;
     } else if (t.trees >= threshold(T_WORD_TREES) && has_letter(t.text) && !looks_free(t.text)) {
       if (m.word_count == threshold(T_MIXED_WORDS)) return false;
@@ -348,13 +352,25 @@ bool before(const option_key &a, const option_key &b) {
   return by_type != 0 ? by_type < 0 : order(a.option, b.option) < 0;
 }
 
-void widen_to_shared(const facts &x, facet_decision *w) {
+// Whether `v` holds every word of `w`.
+bool holds_all(const inference &in, const facet_decision &w, const int32_t *words, int32_t count) {
+  int32_t held = 0;
+  for (int32_t i = 0; i < w.word_count; ++i)
+    for (int32_t j = 0; j < count; ++j)
+      if (in.texts[w.words[i]].text == in.texts[words[j]].text) ++held;
+  return held >= w.word_count;
+}
+
+// Every other option of the package weighed in turn: the way before the
+// vocabularies are prepared, and the measure of the ordered way below.
+void widen_by_scan(const facts &x, facet_decision *w) {
   facet_decision best = *w;
   const option_key *from = nullptr;
   const package_key &package = x.in.packages[key_find(&x.in.by_package, x.o.package)];
   for (int32_t k = package.first_option; k >= 0; k = x.in.options[k].next_in_package) {
     const option_key &other = x.in.options[k];
     if (&other == &x.o || other.lists > 0 || names_sections(other.whole)) continue;
+    ++x.in.widen_steps;
     facet_decision v{};
     if (x.in.vocabularies != nullptr) {
       const own_vocabulary &known = x.in.vocabularies[k];
@@ -368,17 +384,34 @@ void widen_to_shared(const facts &x, facet_decision *w) {
     if (v.word_count < best.word_count ||
         (v.word_count == best.word_count && (from == nullptr || !before(other, *from))))
       continue;
-    int32_t held = 0;
-    for (int32_t i = 0; i < w->word_count; ++i)
-      for (int32_t j = 0; j < v.word_count; ++j)
-        if (x.in.texts[w->words[i]].text == x.in.texts[v.words[j]].text) ++held;
-    if (held < w->word_count) continue;
+    if (!holds_all(x.in, *w, v.words, v.word_count)) continue;
     memcpy(best.words, v.words, sizeof v.words);
     best.word_count = v.word_count;
     best.decided = "vocabulary shared";
     from = &other;
   }
   *w = best;
+}
+
+// The package's vocabularies come most words first, then by type and
+// option name: the first other one with more words than `w` that holds
+// them all is the one the scan would take, and the walk ends at the first
+// with no more words than `w`.
+void widen_to_shared(const facts &x, facet_decision *w) {
+  if (x.in.vocabulary_order == nullptr) return widen_by_scan(x, w);
+  const package_key &package = x.in.packages[key_find(&x.in.by_package, x.o.package)];
+  const int32_t *order = x.in.vocabulary_order + package.first_vocabulary;
+  for (int32_t i = 0; i < package.vocabulary_count; ++i) {
+    const int32_t k = order[i];
+    const own_vocabulary &v = x.in.vocabularies[k];
+    if (v.word_count <= w->word_count) break;
+    ++x.in.widen_steps;
+    if (&x.in.options[k] == &x.o || !holds_all(x.in, *w, v.words, v.word_count)) continue;
+    memcpy(w->words, v.words, sizeof v.words);
+    w->word_count = v.word_count;
+    w->decided = "vocabulary shared";
+    return;
+  }
 }
 
 bool vocabulary(const facts &x, facet_decision *d, bool shared) {
@@ -567,10 +600,33 @@ void text_append_number(text_buffer *b, int64_t n) {
   text_append(b, digits);
 }
 
+namespace {
+
+// An option's vocabulary, with what orders it among its package's.
+struct ranked_vocabulary {
+  const option_key *option;
+  int32_t words, index;
+};
+
+int compare_vocabularies(const void *a, const void *b) {
+  const ranked_vocabulary &x = *static_cast<const ranked_vocabulary *>(a);
+  const ranked_vocabulary &y = *static_cast<const ranked_vocabulary *>(b);
+  const std::string_view p = x.option->package, q = y.option->package;
+  const size_t common = p.size() < q.size() ? p.size() : q.size();
+  const int by_bytes = common == 0 ? 0 : memcmp(p.data(), q.data(), common);
+  if (by_bytes != 0) return by_bytes;
+  if (p.size() != q.size()) return p.size() < q.size() ? -1 : 1;
+  if (x.words != y.words) return x.words > y.words ? -1 : 1;
+  return before(*x.option, *y.option) ? -1 : before(*y.option, *x.option) ? 1 : 0;
+}
+
+}  // namespace
+
 bool prepare_vocabularies(inference *in) {
   in->vocabularies = static_cast<own_vocabulary *>(calloc(static_cast<size_t>(in->option_count) + 1, sizeof(own_vocabulary)));
   if (in->vocabularies == nullptr) return false;
   static_assert(sizeof(own_vocabulary::words) == sizeof(facet_decision::words), "the same room for words");
+  int32_t holding = 0;
   for (int32_t k = 0; k < in->option_count; ++k) {
     const option_key &o = in->options[k];
     if (o.lists > 0 || o.whole.blank || o.whole.distinct == 0 || names_sections(o.whole)) continue;
@@ -581,7 +637,23 @@ bool prepare_vocabularies(inference *in) {
     known.holds = true;
     known.word_count = v.word_count;
     memcpy(known.words, v.words, sizeof v.words);
+    ++holding;
   }
+  if (in->plain_ways) return true;
+  int32_t *order = static_cast<int32_t *>(malloc((static_cast<size_t>(holding) + 1) * sizeof(int32_t)));
+  ranked_vocabulary *ranked = static_cast<ranked_vocabulary *>(malloc((static_cast<size_t>(holding) + 1) * sizeof(ranked_vocabulary)));
+  if (order == nullptr || ranked == nullptr) return free(order), free(ranked), false;
+  int32_t used = 0;
+  for (int32_t k = 0; k < in->option_count; ++k)
+    if (in->vocabularies[k].holds) ranked[used++] = ranked_vocabulary{&in->options[k], in->vocabularies[k].word_count, k};
+  if (used > 1) qsort(ranked, static_cast<size_t>(used), sizeof(ranked_vocabulary), compare_vocabularies);
+  for (int32_t i = 0; i < used; ++i) {
+    order[i] = ranked[i].index;
+    package_key &p = in->packages[key_find(&in->by_package, ranked[i].option->package)];
+    if (p.vocabulary_count++ == 0) p.first_vocabulary = i;
+  }
+  free(ranked);
+  in->vocabulary_order = order;
   return true;
 }
 

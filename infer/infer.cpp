@@ -11,6 +11,7 @@
 
 #include "text/json.h"
 #include "text/shown.h"
+#include "infer/audit.h"
 #include "infer/decide.h"
 #include "infer/write.h"
 #include "infer/observe.h"
@@ -110,6 +111,7 @@ bool read_tree(inference *in, const infer_request &request, const char *dir, boo
   const int32_t index = in->tree_count++;
   tree &fresh = in->trees[index];
   fresh = tree{};
+  fresh.dir = dir;
   fresh.store = uci_alloc_context();
   if (fresh.store == nullptr) return false;
   int32_t count = 0;
@@ -122,7 +124,10 @@ bool read_tree(inference *in, const infer_request &request, const char *dir, boo
     --in->tree_count;
     return true;
   }
-  bool fine = uci_set_confdir(in->trees[index].store, dir) == UCI_OK;
+  // Links as the check of the trees follows them, for the packages that
+  // references read there (the tree's own are never links).
+  bool fine = uci_set_confdir(in->trees[index].store, dir) == UCI_OK &&
+              uci_set_links(in->trees[index].store, UCI_LINKS_BENEATH) == UCI_OK;
   for (int32_t i = 0; i < count && fine; ++i) {
     if (!may_read(request, dir, names[i], skipped)) continue;
     uci_package *package = nullptr;
@@ -173,11 +178,11 @@ const char *kept(audit *a, const char *text) {
   return copy;
 }
 
-int on_outlier(void *data, const dts_violation *v) {
+// A violation of option `key`'s rule in tree `tree`: one more outlier.
+bool note_outlier(void *data, int32_t key, int32_t tree, const dts_violation &violation) {
   audit &a = *static_cast<audit *>(data);
-  if (v->rule_line <= 0 || v->rule_line >= a.lines->count) return 0;
-  const int32_t key = a.lines->line_option[v->rule_line];
-  if (key < 0 || (v->kind != DTS_VALUE && v->kind != DTS_MISSING_OPTION)) return 0;
+  const dts_violation *v = &violation;
+  a.tree = tree;
   rule_outliers &f = a.found[key];
   if (v->kind == DTS_MISSING_OPTION) {
     ++f.missing;
@@ -185,13 +190,23 @@ int on_outlier(void *data, const dts_violation *v) {
     ++f.values;
     if (a.last_tree[key] != a.tree) ++f.trees, a.last_tree[key] = a.tree;
   }
-  if (!reserve_one(&a.records, a.count, &a.room)) return a.failed = true, 1;
+  if (!reserve_one(&a.records, a.count, &a.room)) return a.failed = true, false;
   outlier &o = a.records[a.count++];
   o = outlier{kept(&a, v->file), kept(&a, v->package), kept(&a, v->section), kept(&a, v->type), kept(&a, v->option),
               v->value == nullptr ? nullptr : text_keep(&a.in->names, std::string_view(v->value, v->value_length)),
               v->line, v->index, v->item, v->kind, key};
   if (v->value != nullptr && o.value == nullptr) a.failed = true;
-  return a.failed ? 1 : 0;
+  return !a.failed;
+}
+
+// What the schema library's check of the written schema found: the
+// violations of option rules, as the full computation of the audit.
+int on_outlier(void *data, const dts_violation *v) {
+  audit &a = *static_cast<audit *>(data);
+  if (v->rule_line <= 0 || v->rule_line >= a.lines->count) return 0;
+  const int32_t key = a.lines->line_option[v->rule_line];
+  if (key < 0 || (v->kind != DTS_VALUE && v->kind != DTS_MISSING_OPTION)) return 0;
+  return note_outlier(data, key, a.tree, *v) ? 0 : 1;
 }
 
 // Where, in the check's terms: package.section or package.@type[index].
@@ -209,24 +224,11 @@ void put_place(FILE *out, const outlier &o) {
   put_shown(out, o.option != nullptr ? o.option : "");
 }
 
-// An option's rule, decided once for all its outliers.
-struct decided_rule {
-  int32_t option_key;
-  option_decision decision;
-  text_buffer expression;
-};
-
 void report_outlier(const infer_request &request, const inference &in, const outlier &o, const rule_outliers &f,
-                    decided_rule *rule_of) {
+                    const option_rule &rule_of) {
   const option_key &key = in.options[o.option_key];
-  if (rule_of->option_key != o.option_key) {
-    rule_of->option_key = o.option_key;
-    rule_of->decision = decide_option(in, key, request.min_sections);
-    rule_of->expression.used = 0;
-    write_expression(&rule_of->expression, in, rule_of->decision);
-  }
-  const option_decision &d = rule_of->decision;
-  const text_buffer &expression = rule_of->expression;
+  const option_decision &d = rule_of.decision;
+  const text_buffer &expression = rule_of.expression;
   const std::string_view rule = expression.failed ? std::string_view() : std::string_view(expression.data, expression.used);
   const type_key &t = in.types[key.type_key];
   FILE *out = request.errors;
@@ -274,45 +276,48 @@ void report_outlier(const infer_request &request, const inference &in, const out
   }
 }
 
-// Writes the schema once into memory, checks every tree against it, then
-// writes it with the outliers counted and reports them.
+// Decides every rule, checks every tree against them, then writes the
+// schema with the outliers counted and reports them. The full way writes
+// the schema into memory first and checks each tree with the schema
+// library.
 bool write_and_audit(inference *in, const infer_request &request) {
-  char *first = nullptr;
-  size_t first_length = 0;
-  FILE *memory = open_memstream(&first, &first_length);
-  if (memory == nullptr) return false;
+  rule_book book{};
   schema_lines lines{};
-  bool fine = write_schema(*in, request, memory, nullptr, &lines);
-  fine = fclose(memory) == 0 && fine;
   audit a{in, &lines, nullptr, nullptr, 0, nullptr, 0, 0, false};
   a.found = static_cast<rule_outliers *>(calloc(static_cast<size_t>(in->option_count) + 1, sizeof(rule_outliers)));
   a.last_tree = static_cast<int32_t *>(malloc((static_cast<size_t>(in->option_count) + 1) * sizeof(int32_t)));
-  fine = fine && a.found != nullptr && a.last_tree != nullptr;
-  dts_schema *rules = nullptr;
-  if (fine && dts_load_buffer("inferred", first, first_length, &rules, nullptr, nullptr) == DTS_OK) {
-    for (int32_t k = 0; k < in->option_count; ++k) a.last_tree[k] = -1;
-    for (int32_t t = 0; t < request.directory_count && !a.failed; ++t) {
-      a.tree = t;
-      dts_check(rules, request.directories[t], nullptr, 0, 0, on_outlier, &a, nullptr, nullptr);
+  bool fine = rule_book_start(&book, in->option_count) && a.found != nullptr && a.last_tree != nullptr;
+  for (int32_t k = 0; fine && k < in->option_count; ++k) a.last_tree[k] = -1;
+  if (fine && !in->plain_ways) {
+    fine = prepare_rules(*in, request, &book) && audit_trees(*in, book, note_outlier, &a);
+  } else if (fine) {
+    char *first = nullptr;
+    size_t first_length = 0;
+    FILE *memory = open_memstream(&first, &first_length);
+    if (memory == nullptr) fine = false;
+    fine = fine && write_schema(*in, request, memory, nullptr, &lines, &book);
+    fine = memory != nullptr && fclose(memory) == 0 && fine;
+    dts_schema *rules = nullptr;
+    if (fine && dts_load_buffer("inferred", first, first_length, &rules, nullptr, nullptr) == DTS_OK) {
+      for (int32_t t = 0; t < request.directory_count && !a.failed; ++t) {
+        a.tree = t;
+        dts_check(rules, request.directories[t], nullptr, 0, 0, on_outlier, &a, nullptr, nullptr);
+      }
     }
+    dts_free(rules);
+    free(first);
   }
-  dts_free(rules);
-  free(first);
-  fine = fine && !a.failed && write_schema(*in, request, request.out, a.found, nullptr);
+  fine = fine && !a.failed && write_schema(*in, request, request.out, a.found, nullptr, &book);
   if (fine) {
-    // Each rule is decided once, however many outliers it has.
-    decided_rule *rules_of = static_cast<decided_rule *>(calloc(static_cast<size_t>(in->option_count) + 1, sizeof(decided_rule)));
-    fine = rules_of != nullptr;
-    for (int32_t k = 0; fine && k < in->option_count; ++k) rules_of[k].option_key = -1;
+    // Each rule was decided once, however many outliers it has.
     for (int64_t i = 0; fine && i < a.count; ++i) {
-      decided_rule &r = rules_of[a.records[i].option_key];
-      report_outlier(request, *in, a.records[i], a.found[a.records[i].option_key], &r);
-      fine = !r.expression.failed;
+      const option_rule &r = book.rules[a.records[i].option_key];
+      fine = r.decided && !r.expression.failed;
+      if (fine) report_outlier(request, *in, a.records[i], a.found[a.records[i].option_key], r);
     }
-    for (int32_t k = 0; rules_of != nullptr && k < in->option_count; ++k) free(rules_of[k].expression.data);
-    free(rules_of);
     if (request.outliers != nullptr) *request.outliers = a.count;
   }
+  rule_book_release(&book);
   free(a.found);
   free(a.last_tree);
   free(a.records);
@@ -326,10 +331,12 @@ infer_status infer_schema(const infer_request &request) {
   inference in;
   bool skipped = false;
   bool fine = inference_start(&in);
+  in.plain_ways = request.probe != nullptr && request.probe->plain_ways;
   for (int32_t d = 0; d < request.directory_count && fine; ++d)
     fine = read_tree(&in, request, request.directories[d], &skipped);
   fine = fine && sort_facet_texts(&in) && find_references(&in) && prepare_vocabularies(&in) &&
          write_and_audit(&in, request);
+  if (request.probe != nullptr) request.probe->widen_steps = in.widen_steps, request.probe->row_runs = in.row_runs;
   inference_release(&in);
   if (!fine) {
     fputs("dtcheck: out of memory\n", request.errors);

@@ -10,6 +10,13 @@
 #include <stdint.h>
 #include <stdio.h>
 
+// What a test that links the inference may ask of it and learn from it.
+struct infer_probe {
+  bool plain_ways;      // the full computations in place of the shortcuts that stand for them
+  int64_t widen_steps;  // vocabularies of other options weighed to widen one
+  int64_t row_runs;     // type rows run on texts
+};
+
 struct infer_request {
   const char *const *directories;  // each one a tree
   int32_t directory_count;
@@ -20,6 +27,7 @@ struct infer_request {
   FILE *errors;  // files skipped, with their line and reason; the outliers
   bool json = false;  // the outliers as one JSON object a line
   int64_t *outliers = nullptr;  // when given, the number of outliers reported
+  infer_probe *probe = nullptr;
 };
 
 constexpr int64_t infer_default_min_sections = 3;

@@ -64,6 +64,7 @@ struct writer {
   FILE *out;
   const rule_outliers *found;
   schema_lines *lines;
+  rule_book *book;                        // or null
   int32_t line_number;                    // of the line written last
   text_buffer line;                       // a comment
   text_buffer parts[4];                   // package, section or type, option, expression
@@ -101,39 +102,62 @@ bool same_text(const char *a, const char *b) {
 }
 
 // The rule of `section` (a name, or null for a rule by `type`), `option`
-// and `expression` (null both for a section rule), as a line; a comment
-// when the line would not read back as the rule.
-void rule(writer *w, std::string_view package, const char *section, const char *type, std::string_view option,
-          bool required, std::string_view expression, bool as_comment, int32_t option_index = -1) {
+// and `expression` (null both for a section rule), formatted into `line`;
+// whether the line reads back as the very rule. False with *failed set
+// when out of memory.
+bool format_rule(text_buffer parts[4], text_buffer *line, std::string_view package, const char *section,
+                 const char *type, std::string_view option, bool required, std::string_view expression, bool *failed) {
   dts_rule r{};
-  r.package = zero_terminated(&w->parts[0], package);
+  r.package = zero_terminated(&parts[0], package);
   r.section = section;
   r.type = type;
-  r.option = option.data() == nullptr ? nullptr : zero_terminated(&w->parts[2], option);
+  r.option = option.data() == nullptr ? nullptr : zero_terminated(&parts[2], option);
   r.required = required ? 1 : 0;
-  r.expression = expression.data() == nullptr ? nullptr : zero_terminated(&w->parts[3], expression);
+  r.expression = expression.data() == nullptr ? nullptr : zero_terminated(&parts[3], expression);
   const size_t length = dts_format_rule(&r, nullptr, 0);
-  w->formatted.used = 0;
-  text_reserve(&w->formatted, length + 1);
-  for (text_buffer &b : w->parts)
-    if (b.failed) w->failed = true;
-  if (w->formatted.failed || w->failed) return void(w->failed = true);
-  dts_format_rule(&r, w->formatted.data, length + 1);
+  line->used = 0;
+  text_reserve(line, length + 1);
+  for (int i = 0; i < 4; ++i)
+    if (parts[i].failed) *failed = true;
+  if (line->failed || *failed) return *failed = true, false;
+  dts_format_rule(&r, line->data, length + 1);
+  line->used = length;
   dts_schema *back = nullptr;
   dts_rule got{};
-  const bool reads_back = dts_load_buffer("rule", w->formatted.data, length, &back, nullptr, nullptr) == DTS_OK &&
+  const bool reads_back = dts_load_buffer("rule", line->data, length, &back, nullptr, nullptr) == DTS_OK &&
                           dts_rule_count(back) == 1 && dts_rule_at(back, 0, &got) == DTS_OK &&
                           same_text(got.package, r.package) && same_text(got.section, r.section) &&
                           same_text(got.type, r.type) && same_text(got.option, r.option) &&
                           (got.required != 0) == required && same_text(got.expression, r.expression);
   dts_free(back);
+  return reads_back;
+}
+
+// A rule as a line, or a comment when the line would not read back as the
+// rule; an option's (option_index, with the book) is formatted once.
+void rule(writer *w, std::string_view package, const char *section, const char *type, std::string_view option,
+          bool required, std::string_view expression, bool as_comment, int32_t option_index = -1) {
+  option_rule *kept = option_index >= 0 && w->book != nullptr ? &w->book->rules[option_index] : nullptr;
+  bool reads_back = false;
+  const text_buffer *line = &w->formatted;
+  if (kept != nullptr && kept->reads_back >= 0) {
+    reads_back = kept->reads_back == 1;
+    line = &kept->line;
+  } else if (kept != nullptr) {
+    reads_back = format_rule(w->parts, &kept->line, package, section, type, option, required, expression, &w->failed);
+    kept->reads_back = reads_back ? 1 : 0;
+    line = &kept->line;
+  } else {
+    reads_back = format_rule(w->parts, &w->formatted, package, section, type, option, required, expression, &w->failed);
+  }
+  if (w->failed) return;
   if (!reads_back) {
     w->line.used = 0;
     text_append(&w->line, "no rule: it would not read back as written");
     return comment(w);
   }
   if (as_comment) fputs("# ", w->out);
-  fwrite(w->formatted.data, 1, length, w->out);
+  fwrite(line->data, 1, line->used, w->out);
   line_done(w, as_comment ? -1 : option_index);
 }
 
@@ -187,34 +211,83 @@ void type_rules(writer *w, const type_key &t, bool optional) {
   if (in_every_tree(*w, t.trees)) rule(w, t.package, nullptr, zero_terminated(&w->parts[1], t.type), {}, true, {}, optional);
 }
 
-void option_rule(writer *w, const option_key &o, bool optional) {
-  const option_decision d = decide_option(w->in, o, w->request.min_sections);
+void write_option(writer *w, const option_key &o, bool optional) {
   const int32_t index = static_cast<int32_t>(&o - w->in.options);
+  option_rule *kept = w->book != nullptr ? &w->book->rules[index] : nullptr;
+  if (kept != nullptr && !kept->decided) decide_rule(w->in, w->request, index, kept);
+  const option_decision d = kept != nullptr ? kept->decision : decide_option(w->in, o, w->request.min_sections);
   w->line.used = 0;
   text_append(&w->line, o.option);
   text_append(&w->line, ": ");
   write_evidence(&w->line, w->in, o, d, w->found != nullptr ? w->found[index] : rule_outliers{});
   comment(w);
   if (d.chosen.kind == DECIDED_NOTHING) return;
-  text_buffer expression{};
-  write_expression(&expression, w->in, d);
+  text_buffer own{};
+  if (kept == nullptr) write_expression(&own, w->in, d);
+  const text_buffer &expression = kept != nullptr ? kept->expression : own;
   if (expression.failed) {
     w->failed = true;
   } else {
     rule(w, o.package, nullptr, zero_terminated(&w->parts[1], o.type), o.option, d.required,
          std::string_view(expression.data, expression.used), optional, index);
   }
-  free(expression.data);
+  free(own.data);
 }
 
 }  // namespace
 
+void decide_rule(const inference &in, const infer_request &request, int32_t option, option_rule *rule) {
+  rule->decided = true;
+  rule->decision = decide_option(in, in.options[option], request.min_sections);
+  rule->reads_back = -1;
+  rule->expression.used = 0;
+  if (rule->decision.chosen.kind != DECIDED_NOTHING) write_expression(&rule->expression, in, rule->decision);
+}
+
+bool prepare_rules(const inference &in, const infer_request &request, rule_book *book) {
+  text_buffer parts[4] = {}, type{};
+  bool failed = false;
+  for (int32_t k = 0; k < in.option_count && !failed; ++k) {
+    const option_key &o = in.options[k];
+    if (!is_asked(request, o.package)) continue;
+    option_rule &r = book->rules[k];
+    if (!r.decided) decide_rule(in, request, k, &r);
+    if (r.expression.failed) failed = true;
+    if (failed || r.decision.chosen.kind == DECIDED_NOTHING) continue;
+    if (r.reads_back < 0) {
+      const bool back = format_rule(parts, &r.line, o.package, nullptr, zero_terminated(&type, o.type), o.option,
+                                    r.decision.required, std::string_view(r.expression.data, r.expression.used), &failed);
+      r.reads_back = back ? 1 : 0;
+    }
+    const package_key &package = in.packages[key_find(&in.by_package, o.package)];
+    r.checked = r.reads_back == 1 && package.trees == in.tree_count;
+  }
+  for (text_buffer &b : parts) free(b.data);
+  free(type.data);
+  return !failed && !type.failed;
+}
+
+bool rule_book_start(rule_book *book, int32_t options) {
+  book->rules = static_cast<option_rule *>(calloc(static_cast<size_t>(options) + 1, sizeof(option_rule)));
+  book->count = options;
+  return book->rules != nullptr;
+}
+
+void rule_book_release(rule_book *book) {
+  for (int32_t i = 0; book->rules != nullptr && i < book->count; ++i) {
+    free(book->rules[i].expression.data);
+    free(book->rules[i].line.data);
+  }
+  free(book->rules);
+  *book = rule_book{};
+}
+
 bool write_schema(const inference &in, const infer_request &request, FILE *out, const rule_outliers *found,
-                  schema_lines *lines) {
+                  schema_lines *lines, rule_book *book) {
   const type_key **types = sorted(in.types, in.type_count, compare_types);
   const option_key **options = sorted(in.options, in.option_count, compare_options);
   const named_key **named = sorted(in.named, in.named_count, compare_named);
-  writer w{in, request, out, found, lines, 0, {}, {}, {}, types == nullptr || options == nullptr || named == nullptr};
+  writer w{in, request, out, found, lines, book, 0, {}, {}, {}, types == nullptr || options == nullptr || named == nullptr};
   text_append(&w.line, "inferred by dtcheck --infer from ");
   text_append_number(&w.line, in.tree_count);
   text_append(&w.line, in.tree_count == 1 ? " tree" : " trees");
@@ -237,7 +310,7 @@ bool write_schema(const inference &in, const infer_request &request, FILE *out, 
     }
     if (asked) type_rules(&w, type, optional);
     for (; option_at < in.option_count && &in.types[options[option_at]->type_key] == &type; ++option_at)
-      if (asked) option_rule(&w, *options[option_at], optional);
+      if (asked) write_option(&w, *options[option_at], optional);
   }
   for (text_buffer &b : w.parts) free(b.data);
   free(w.line.data);

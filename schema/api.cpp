@@ -1,5 +1,6 @@
 // The library's calls: arguments checked, the store directory checked, one
-// store context per check; nothing printed, nothing kept between calls.
+// store context per check (a workspace's, reused); nothing printed, nothing
+// kept between calls but in the caller's workspace.
 #include <dtcheck-schema.h>
 
 #include <dirent.h>
@@ -16,6 +17,7 @@
 #include "schema/run.h"
 #include "schema/value_reason.h"
 #include "schema/walk.h"
+#include "schema/workspace.h"
 
 #define DTS_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -86,15 +88,28 @@ const char *directory_fault(const char *dir) {
 }
 
 // The indices of the packages asked for, each once, in their order; or
-// every package of the schema.
+// every package of the schema. Into the workspace's rows, or fresh ones.
 int packages_asked(const dts_schema *s, const char *const *names, size_t count, int32_t **out,
-                   int32_t *out_count, const char *confdir, dts_message *failure) {
+                   int32_t *out_count, const char *confdir, dts_message *failure, dts_workspace *space) {
   const size_t total = count > 0 ? count : static_cast<size_t>(s->package_count);
-  auto *packages = static_cast<int32_t *>(malloc((total + 1) * sizeof(int32_t)));
-  auto *taken = static_cast<bool *>(calloc(static_cast<size_t>(s->package_count) + 1, sizeof(bool)));
+  const size_t known = static_cast<size_t>(s->package_count) + 1;
+  int32_t *packages = nullptr;
+  bool *taken = nullptr;
+  if (space != nullptr) {
+    if (!workspace_rows(space, total + 1, known)) return fail(failure, DTS_ERR_MEMORY, confdir, "out of memory");
+    packages = space->asked;
+    taken = space->taken;
+  } else {
+    packages = static_cast<int32_t *>(malloc((total + 1) * sizeof(int32_t)));
+    taken = static_cast<bool *>(calloc(known, sizeof(bool)));
+  }
+  // A workspace's rows stay its own.
+  auto release = [space](void *row) {
+    if (space == nullptr) free(row);
+  };
   if (packages == nullptr || taken == nullptr) {
-    free(packages);
-    free(taken);
+    release(packages);
+    release(taken);
     return fail(failure, DTS_ERR_MEMORY, confdir, "out of memory");
   }
   int32_t used = 0;
@@ -103,8 +118,8 @@ int packages_asked(const dts_schema *s, const char *const *names, size_t count, 
     if (count > 0) {
       package = names[i] == nullptr ? -1 : key_find(&s->by_package, names[i]);
       if (package < 0) {
-        free(packages);
-        free(taken);
+        release(packages);
+        release(taken);
         return fail(failure, DTS_ERR_ARGUMENT, confdir, "no rule of the schema names the package",
                     names[i] != nullptr ? names[i] : "");
       }
@@ -113,7 +128,7 @@ int packages_asked(const dts_schema *s, const char *const *names, size_t count, 
     taken[package] = true;
     packages[used++] = package;
   }
-  free(taken);
+  release(taken);
   *out = packages;
   *out_count = used;
   return DTS_OK;
@@ -369,9 +384,34 @@ DTS_EXPORT const char *dts_kind_name(int kind) {
 
 namespace {
 
-int check(const dts_schema *rules, dts_run *run, const char *confdir, const char *const *packages,
-          size_t package_count, unsigned flags, dts_violation_fn on_violation, void *data, size_t *found,
-          dts_message *failure) {
+// A check's store context, reading `confdir`: the workspace's, or a new
+// one; null when out of memory.
+uci_context *store_for(dts_workspace *space, const char *confdir, bool follow_links) {
+  if (space != nullptr) return workspace_store(space, confdir, follow_links);
+  uci_context *store = uci_alloc_context();
+  if (store == nullptr || uci_set_confdir(store, confdir) != UCI_OK ||
+      uci_set_links(store, follow_links ? UCI_LINKS_FOLLOW : UCI_LINKS_BENEATH) != UCI_OK) {
+    uci_free_context(store);
+    return nullptr;
+  }
+  return store;
+}
+
+// What a check took, given back: to the workspace, which keeps it, or freed.
+void check_done(dts_workspace *space, uci_context *store, int32_t *asked, value_reasons *reasons) {
+  if (space != nullptr) {
+    uci_forget_packages(store);
+    value_reasons_empty(reasons);
+    return;
+  }
+  value_reasons_release(reasons);
+  uci_free_context(store);
+  free(asked);
+}
+
+int check(const dts_schema *rules, dts_run *run, dts_workspace *space, const char *confdir,
+          const char *const *packages, size_t package_count, unsigned flags, dts_violation_fn on_violation,
+          void *data, size_t *found, dts_message *failure) {
   if (found != nullptr) *found = 0;
   const char *source = confdir != nullptr ? confdir : "";
   if (rules == nullptr || confdir == nullptr || on_violation == nullptr ||
@@ -381,32 +421,33 @@ int check(const dts_schema *rules, dts_run *run, const char *confdir, const char
   if (const char *fault = directory_fault(confdir)) return fail(failure, DTS_ERR_DIRECTORY, confdir, fault);
   int32_t *asked = nullptr;
   int32_t count = 0;
-  int status = packages_asked(rules, packages, package_count, &asked, &count, confdir, failure);
+  int status = packages_asked(rules, packages, package_count, &asked, &count, confdir, failure, space);
   if (status != DTS_OK) return status;
-  rule_usage usage{};
-  uci_context *store = uci_alloc_context();
+  rule_usage own_usage{};
+  rule_usage *usage = space != nullptr ? &space->usage : &own_usage;
   const bool follow_links = (flags & DTS_FOLLOW_LINKS) != 0;
-  if (store == nullptr || uci_set_confdir(store, confdir) != UCI_OK ||
-      uci_set_links(store, follow_links ? UCI_LINKS_FOLLOW : UCI_LINKS_BENEATH) != UCI_OK ||
-      (run != nullptr && !usage_start(&usage, *rules))) {
-    uci_free_context(store);
-    free(asked);
+  uci_context *store = store_for(space, confdir, follow_links);
+  value_reasons own_reasons{};
+  value_reasons *reasons = space != nullptr ? &space->reasons : &own_reasons;
+  if (store == nullptr ||
+      (run != nullptr && !(space != nullptr ? workspace_usage(space, *rules) : usage_start(usage, *rules)))) {
+    check_done(space, store, asked, reasons);
     return fail(failure, DTS_ERR_MEMORY, confdir, "out of memory");
   }
   const bool strict = (flags & DTS_STRICT) != 0;
-  value_reasons reasons{};
-  reasons.confdir = confdir;
-  reasons.keep_trace = (flags & DTS_TRACE) != 0;
-  const check_request request{rules, store, confdir, asked, count, strict, run != nullptr ? &usage : nullptr,
-                              on_violation, data, &reasons};
+  reasons->confdir = confdir;
+  reasons->keep_trace = (flags & DTS_TRACE) != 0;
+  check_request request{rules, store, confdir, asked, count, strict, run != nullptr ? usage : nullptr,
+                        on_violation, data, reasons, space != nullptr ? &space->walk : nullptr, nullptr};
   size_t told = 0;
   status = schema_check(request, &told);
-  value_reasons_release(&reasons);
-  uci_free_context(store);
-  free(asked);
+  check_done(space, store, asked, reasons);
   if (run != nullptr) {
-    if (status == DTS_OK) run_merge(run, &usage);
-    usage_release(&usage, *rules);
+    if (status == DTS_OK) run_merge(run, usage);
+    if (space != nullptr)
+      workspace_usage_done(space, *rules);
+    else
+      usage_release(usage, *rules);
   }
   if (status == DTS_OK && strict && package_count == 0)
     status = tell_unknown_files(rules, confdir, follow_links, on_violation, data, &told);
@@ -421,7 +462,22 @@ int check(const dts_schema *rules, dts_run *run, const char *confdir, const char
 DTS_EXPORT int dts_check(const dts_schema *rules, const char *confdir, const char *const *packages,
                          size_t package_count, unsigned flags, dts_violation_fn on_violation, void *data,
                          size_t *found, dts_message *failure) {
-  return check(rules, nullptr, confdir, packages, package_count, flags, on_violation, data, found, failure);
+  return check(rules, nullptr, nullptr, confdir, packages, package_count, flags, on_violation, data, found, failure);
+}
+
+DTS_EXPORT int dts_check_in(dts_workspace *space, const dts_schema *rules, const char *confdir,
+                            const char *const *packages, size_t package_count, unsigned flags,
+                            dts_violation_fn on_violation, void *data, size_t *found, dts_message *failure) {
+  if (space == nullptr)
+    return check(rules, nullptr, nullptr, confdir, packages, package_count, flags, on_violation, data, found, failure);
+  if (!workspace_claim(space)) {
+    if (found != nullptr) *found = 0;
+    return fail(failure, DTS_ERR_ARGUMENT, confdir != nullptr ? confdir : "", "workspace in use");
+  }
+  const int status = check(rules, nullptr, space, confdir, packages, package_count, flags, on_violation, data, found,
+                           failure);
+  workspace_leave(space);
+  return status;
 }
 
 DTS_EXPORT int dts_run_start(const dts_schema *rules, dts_run **out) {
@@ -447,7 +503,22 @@ DTS_EXPORT int dts_run_check(dts_run *run, const char *confdir, const char *cons
     if (found != nullptr) *found = 0;
     return fail(failure, DTS_ERR_ARGUMENT, confdir != nullptr ? confdir : "", "bad argument");
   }
-  return check(run->s, run, confdir, packages, package_count, flags, on_violation, data, found, failure);
+  return check(run->s, run, nullptr, confdir, packages, package_count, flags, on_violation, data, found, failure);
+}
+
+DTS_EXPORT int dts_run_check_in(dts_workspace *space, dts_run *run, const char *confdir, const char *const *packages,
+                                size_t package_count, unsigned flags, dts_violation_fn on_violation, void *data,
+                                size_t *found, dts_message *failure) {
+  if (space == nullptr || run == nullptr)
+    return dts_run_check(run, confdir, packages, package_count, flags, on_violation, data, found, failure);
+  if (!workspace_claim(space)) {
+    if (found != nullptr) *found = 0;
+    return fail(failure, DTS_ERR_ARGUMENT, confdir != nullptr ? confdir : "", "workspace in use");
+  }
+  const int status =
+      check(run->s, run, space, confdir, packages, package_count, flags, on_violation, data, found, failure);
+  workspace_leave(space);
+  return status;
 }
 
 DTS_EXPORT int dts_run_finish(dts_run *run, unsigned flags, dts_violation_fn on_violation, void *data,

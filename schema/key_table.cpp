@@ -67,12 +67,16 @@ bool grow(key_table *table) {
 
 }  // namespace
 
-key_table key_table_start() {
-  key_table table{};
+uint64_t key_seed(const void *salt) {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
-  table.seed = mix(static_cast<uint64_t>(now.tv_nsec) ^ (static_cast<uint64_t>(now.tv_sec) << 32) ^
-                   reinterpret_cast<uintptr_t>(&table));
+  return mix(static_cast<uint64_t>(now.tv_nsec) ^ (static_cast<uint64_t>(now.tv_sec) << 32) ^
+             reinterpret_cast<uintptr_t>(salt));
+}
+
+key_table key_table_start() {
+  key_table table{};
+  table.seed = key_seed(&table);
   return table;
 }
 

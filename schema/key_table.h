@@ -24,6 +24,9 @@ struct key_table {
 
 key_table key_table_start();
 
+// A seed for a table's hash, drawn from the clock and `salt`'s address.
+uint64_t key_seed(const void *salt);
+
 // The value of `key`, or -1.
 int32_t key_find(const key_table *table, std::string_view key);
 

@@ -53,8 +53,11 @@ namespace {
 char *phrase_room(value_reasons *reasons, size_t size) {
   phrase_block *block = reasons->phrases;
   if (block == nullptr || BLOCK_ROOM - block->used < size) {
-    auto *fresh = static_cast<phrase_block *>(malloc(sizeof(phrase_block)));
-    if (fresh == nullptr) return nullptr;
+    phrase_block *fresh = reasons->spare;
+    if (fresh != nullptr)
+      reasons->spare = fresh->next;
+    else if ((fresh = static_cast<phrase_block *>(malloc(sizeof(phrase_block)))) == nullptr)
+      return nullptr;
     fresh->next = block;
     fresh->used = 0;
     reasons->phrases = block = fresh;
@@ -70,9 +73,10 @@ void value_reasons_empty(value_reasons *reasons) {
   phrase_block *block = reasons->phrases;
   if (block == nullptr) return;
   for (phrase_block *next = block->next; next != nullptr;) {
-    phrase_block *gone = next;
+    phrase_block *emptied = next;
     next = next->next;
-    free(gone);
+    emptied->next = reasons->spare;
+    reasons->spare = emptied;
   }
   block->next = nullptr;
   block->used = 0;
@@ -82,6 +86,12 @@ void value_reasons_release(value_reasons *reasons) {
   value_reasons_empty(reasons);
   free(reasons->phrases);
   reasons->phrases = nullptr;
+  for (phrase_block *block = reasons->spare; block != nullptr;) {
+    phrase_block *next = block->next;
+    free(block);
+    block = next;
+  }
+  reasons->spare = nullptr;
   trace_free(&reasons->steps);
 }
 

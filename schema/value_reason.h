@@ -28,9 +28,10 @@ struct value_reasons {
   const char *confdir;
   bool keep_trace;  // hand each violation its steps
   phrase_block *phrases;  // the block written into, the earlier ones after it
+  phrase_block *spare;    // emptied blocks, taken before a fresh one
 };
 
-// Forgets every phrase written so far, keeping one block for the next.
+// Forgets every phrase written so far, keeping the blocks for the next.
 void value_reasons_empty(value_reasons *reasons);
 
 // Frees the trace and every block.

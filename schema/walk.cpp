@@ -8,6 +8,7 @@
 #include "engine/entry.h"
 #include "hints/nearest.h"
 #include "platform/uci/uci.h"
+#include "schema/rule_memo.h"
 #include "schema/value_reason.h"
 
 namespace {
@@ -33,17 +34,10 @@ bool key_append(key_text *key, std::string_view piece) {
 }
 
 // Sections of one type mostly hold the same options in the same order, so
-// the rules of an option are remembered by its group and place in the
-// section; a hit costs one short compare instead of building and hashing a
-// key.
-struct remembered_rules {
-  int32_t group;     // -1: empty
-  int32_t position;
-  const char *name;  // an option name of a package the store still holds
-  int32_t rules;     // the first rule of that path, or -1
-  int32_t near;      // with none: the group's rule of the nearest option name, -1 for none, -2 not sought
-};
-constexpr size_t remembered_count = 256;
+// the memo entry of a typed option is guessed first by its group and place
+// in the section: a right guess costs one short compare instead of hashing
+// the name.
+constexpr size_t guess_count = 256;
 
 // Programs stay loaded in their slot, so that a section's rules, taken in
 // turn, cost no copy of their nodes once the first section loaded them.
@@ -57,6 +51,7 @@ struct pending {
 
 struct walk {
   const check_request &request;
+  walk_memory *memory;
   const schema &s;
   rule_usage *usage;       // or null
   dt_program *runners;     // runner_count of them
@@ -76,7 +71,9 @@ struct walk {
   bool in_order;           // the package's violations so far came in line order
   bool out_of_memory;
   bool stopped;
-  remembered_rules remembered[remembered_count];
+  walk_counts *counts;  // or null
+  rule_memo memo;       // of the package being walked
+  uint32_t guesses[guess_count];  // memo entry numbers, checked before use
 };
 
 void report(walk *w, const dts_violation &v) {
@@ -101,9 +98,15 @@ bool before(const dts_violation &x, const dts_violation &y) {
 
 // A stable merge sort by line: violations of a section's required options
 // come after its values, at the section's first line.
-bool sort_by_line(dts_violation *items, size_t count) {
-  auto *spare = static_cast<dts_violation *>(malloc(count * sizeof(dts_violation)));
-  if (spare == nullptr) return false;
+bool sort_by_line(walk_memory *memory, dts_violation *items, size_t count) {
+  if (memory->spare_room < count) {
+    auto *grown = static_cast<dts_violation *>(malloc(count * sizeof(dts_violation)));
+    if (grown == nullptr) return false;
+    free(memory->spare);
+    memory->spare = grown;
+    memory->spare_room = count;
+  }
+  dts_violation *spare = memory->spare;
   dts_violation *from = items, *to = spare;
   for (size_t width = 1; width < count; width *= 2) {
     for (size_t start = 0; start < count; start += 2 * width) {
@@ -119,7 +122,6 @@ bool sort_by_line(dts_violation *items, size_t count) {
     to = swap;
   }
   if (from != items) memcpy(items, from, count * sizeof(dts_violation));
-  free(spare);
   return true;
 }
 
@@ -181,7 +183,7 @@ void tell_package(walk *w) {
   pending &p = w->found_here;
   bool sorted = true;
   for (size_t i = 1; i < p.used && sorted; ++i) sorted = !before(p.items[i], p.items[i - 1]);
-  if (!sorted && !sort_by_line(p.items, p.used)) {
+  if (!sorted && !sort_by_line(w->memory, p.items, p.used)) {
     w->out_of_memory = true;
     return;
   }
@@ -220,17 +222,41 @@ bool same_name(const char *a, const char *b) {
   return false;
 }
 
-// find_rules for the typed key, through what earlier sections of the
-// group found at the same place.
-// `*slot` is set to where the answer is remembered.
-int32_t find_typed_rules(walk *w, int32_t group, int32_t position, const char *option, remembered_rules **slot) {
-  const size_t at = (static_cast<size_t>(group) * 31 + static_cast<size_t>(position)) % remembered_count;
-  remembered_rules &r = w->remembered[at];
-  *slot = &r;
-  if (r.group == group && r.position == position && same_name(r.name, option)) return r.rules;
-  const int32_t rules = find_rules(w, &w->typed, option);
-  r = remembered_rules{group, position, option, rules, -2};
-  return rules;
+// The first rule of the option in the section's typed group, or -1,
+// through the guess of what earlier sections of the group had at the same
+// place, else the memo, resolved when new. *entry is set to its memo
+// entry, or -1 when out of memory.
+int32_t resolve_typed(walk *w, int32_t group, int32_t position, const char *option, int32_t *entry) {
+  uint32_t &guess = w->guesses[(static_cast<size_t>(group) * 31 + static_cast<size_t>(position)) % guess_count];
+  if (guess < w->memo.count) {
+    const rule_memo_entry &guessed = w->memo.entries[guess];
+    if (guessed.group == group && same_name(guessed.name, option)) {
+      *entry = static_cast<int32_t>(guess);
+      return guessed.rules;
+    }
+  }
+  size_t length = 0;
+  bool added = false;
+  const int32_t at = rule_memo_place(&w->memo, group, option, &length, &added);
+  *entry = at;
+  if (at < 0) {
+    w->out_of_memory = true;
+    return -1;
+  }
+  if (added) {
+    w->memo.entries[at].rules = find_rules(w, &w->typed, std::string_view(option, length));
+    if (w->counts != nullptr) ++w->counts->resolved;
+  }
+  guess = static_cast<uint32_t>(at);
+  return w->memo.entries[at].rules;
+}
+
+// The rules of the option in the section's named group. No memo: the
+// store gives a name one section and a section's options distinct names,
+// so each (group, option) comes once.
+int32_t resolve_named(walk *w, const char *option) {
+  if (w->counts != nullptr) ++w->counts->resolved;
+  return find_rules(w, &w->named, option);
 }
 
 bool accepts_program(walk *w, int32_t index, const char *value) {
@@ -323,6 +349,13 @@ void report_value(walk *w, const schema_rule &rule, const dts_violation &section
     w->out_of_memory = true;
     return;
   }
+  // A "uci" reference whose package memory could not hold is no fault of
+  // the value: the check ends as out of memory.
+  if (v.reason.text != nullptr && strcmp(v.reason.text, "out of memory") == 0) {
+    schema_reason_release(&v);
+    w->out_of_memory = true;
+    return;
+  }
   const size_t before = w->found_here.used;
   report(w, v);
   if (w->found_here.used == before) schema_reason_release(&v);
@@ -400,21 +433,26 @@ int32_t nearest_option(const walk *w, int32_t group, std::string_view name, cons
 
 // An option no rule names for its section: strict, an unknown option; else
 // a likely typo when it is near an option the schema names for the section
-// and the section lacks.
+// and the section lacks. `typed` is its memo entry, or -1.
 void check_unknown(walk *w, const dts_violation &where, const uci_section *section, const uci_element *element,
-                   int32_t by_type, int32_t by_name, remembered_rules *remembered) {
-  // Whether the type's rules name any option near it is the same for
-  // every section of the type; which of them the section lacks is not.
-  int32_t near = remembered != nullptr ? remembered->near : -2;
-  if (near == -2) {
-    near = by_type >= 0 ? nearest_option(w, by_type, element->name, nullptr) : -1;
-    if (remembered != nullptr) remembered->near = near;
+                   int32_t by_type, int32_t typed, int32_t by_name) {
+  const std::string_view name(element->name);
+  int32_t near = -1;
+  if (typed >= 0) {
+    // Whether the type's rules name any option near it is the same for
+    // every section of the type; which of them the section lacks is not.
+    int32_t &of_all = w->memo.entries[typed].near;
+    if (of_all == -2) {
+      of_all = nearest_option(w, by_type, name, nullptr);
+      if (w->counts != nullptr) ++w->counts->sought;
+    }
+    if (of_all >= 0) near = nearest_option(w, by_type, name, section);
   }
-  if (near >= 0) near = nearest_option(w, by_type, element->name, section);
   if (by_name >= 0) {
-    const int32_t named = nearest_option(w, by_name, element->name, section);
-    if (named >= 0 && (near < 0 || name_distance(element->name, w->s.rules[named].option_name) <
-                                       name_distance(element->name, w->s.rules[near].option_name)))
+    if (w->counts != nullptr) ++w->counts->sought;
+    const int32_t named = nearest_option(w, by_name, name, section);
+    if (named >= 0 && (near < 0 || name_distance(name, w->s.rules[named].option_name) <
+                                       name_distance(name, w->s.rules[near].option_name)))
       near = named;
   }
   const char *suggestion = near >= 0 ? w->s.rules[near].option_name : nullptr;
@@ -464,11 +502,11 @@ void check_section(walk *w, std::string_view package, const uci_section *section
   for (const uci_element *element = section->options.first; element != nullptr;
        element = element->next, ++position) {
     const uci_option *option = reinterpret_cast<const uci_option *>(element);
-    remembered_rules *remembered = nullptr;
-    const int32_t typed = by_type < 0 ? -1 : find_typed_rules(w, by_type, position, element->name, &remembered);
-    const int32_t named = by_name < 0 ? -1 : find_rules(w, &w->named, element->name);
+    int32_t typed_entry = -1;
+    const int32_t typed = by_type < 0 ? -1 : resolve_typed(w, by_type, position, element->name, &typed_entry);
+    const int32_t named = by_name < 0 ? -1 : resolve_named(w, element->name);
     if (typed < 0 && named < 0) {
-      check_unknown(w, where, section, element, by_type, by_name, remembered);
+      check_unknown(w, where, section, element, by_type, typed_entry, by_name);
       continue;
     }
     if (typed >= 0) check_rules(w, typed, where, section, option, &seen[0]);
@@ -603,6 +641,11 @@ void check_package(walk *w, int32_t index) {
   uci_package *package = nullptr;
   uci_failure failure{};
   const int status = uci_read_package(w->request.store, wanted.name, &package, &failure);
+  // No memory for the package is no fault of its file.
+  if (failure.code == UCI_FAILURE_NO_MEMORY) {
+    w->out_of_memory = true;
+    return;
+  }
   if (status != UCI_OK) {
     dts_violation v = at_package(w, wanted);
     v.kind = failure_kind(failure);
@@ -614,6 +657,7 @@ void check_package(walk *w, int32_t index) {
     return;
   }
   key_table_clear(&w->type_counts);
+  rule_memo_clear(&w->memo);
   w->last_type = nullptr;
   w->last_told = -1;
   w->in_order = true;
@@ -621,35 +665,98 @@ void check_package(walk *w, int32_t index) {
     check_section(w, wanted.name, reinterpret_cast<const uci_section *>(e));
   check_absent_sections(w, wanted);
   if (w->usage != nullptr) note_package(w, index, package);
+  if (w->counts != nullptr && w->memo.count > w->counts->held) w->counts->held = w->memo.count;
   if (!w->out_of_memory) tell_package(w);
+}
+
+// Zeroed room for `count` items of `size` bytes in *row, grown when short.
+bool zeroed_room(void **row, size_t *room, size_t count, size_t size) {
+  if (*room < count) {
+    void *grown = calloc(count, size);
+    if (grown == nullptr) return false;
+    free(*row);
+    *row = grown;
+    *room = count;
+    return true;
+  }
+  memset(*row, 0, count * size);
+  return true;
+}
+
+// The walk's buffers from `memory`, grown to the schema; false when out of
+// memory.
+bool take_memory(walk *w, walk_memory *memory) {
+  if (!memory->type_counts_started) {
+    memory->type_counts = key_table_start();
+    memory->type_counts_started = true;
+  }
+  w->type_counts = memory->type_counts;
+  if (!memory->memo_started) {
+    memory->memo = rule_memo_start();
+    memory->memo_started = true;
+  }
+  w->memo = memory->memo;
+  w->found_here = pending{memory->pending, 0, memory->pending_room};
+  w->file = key_text{memory->keys[0], memory->key_rooms[0], 0};
+  w->typed = key_text{memory->keys[1], memory->key_rooms[1], 0};
+  w->named = key_text{memory->keys[2], memory->key_rooms[2], 0};
+  if (memory->runners == nullptr) memory->runners = static_cast<dt_program *>(calloc(runner_count, sizeof(dt_program)));
+  w->runners = memory->runners;
+  const bool seen = zeroed_room(reinterpret_cast<void **>(&memory->group_seen), &memory->group_room,
+                                static_cast<size_t>(w->s.group_count) + 1, sizeof(bool)) &&
+                    zeroed_room(reinterpret_cast<void **>(&memory->rule_seen), &memory->rule_room,
+                                static_cast<size_t>(w->s.rule_count) + 1, sizeof(int64_t));
+  w->group_seen = memory->group_seen;
+  w->rule_seen = memory->rule_seen;
+  return seen && w->runners != nullptr;
+}
+
+// What the walk grew, back into `memory`.
+void keep_memory(walk &w, walk_memory *memory) {
+  memory->type_counts = w.type_counts;
+  // Kept without the names of a store that may be gone.
+  rule_memo_clear(&w.memo);
+  memory->memo = w.memo;
+  memory->pending = w.found_here.items;
+  memory->pending_room = w.found_here.room;
+  const key_text *keys[3] = {&w.file, &w.typed, &w.named};
+  for (int i = 0; i < 3; ++i) {
+    memory->keys[i] = keys[i]->data;
+    memory->key_rooms[i] = keys[i]->room;
+  }
 }
 
 }  // namespace
 
+void walk_memory_release(walk_memory *memory) {
+  free(memory->runners);
+  free(memory->group_seen);
+  free(memory->rule_seen);
+  free(memory->pending);
+  free(memory->spare);
+  for (char *key : memory->keys) free(key);
+  if (memory->type_counts_started) key_table_release(&memory->type_counts);
+  if (memory->memo_started) rule_memo_release(&memory->memo);
+  *memory = walk_memory{};
+}
+
 int schema_check(const check_request &asked, size_t *found) {
   value_reasons own{};
   own.confdir = asked.confdir;
+  walk_memory own_memory{};
+  walk_memory *memory = asked.memory != nullptr ? asked.memory : &own_memory;
   check_request request = asked;
   if (request.reasons == nullptr) request.reasons = &own;
-  walk w{request, *request.rules, request.usage, nullptr, {}, {}, {}, {}, {}, key_table_start(), nullptr, nullptr, -1,
-         nullptr, nullptr, 0, 0, -1, true, false, false, {}};
-  for (remembered_rules &r : w.remembered) r.group = -1;
+  walk w{request, memory, *request.rules, request.usage, nullptr, {}, {}, {}, {}, {}, {}, nullptr, nullptr, -1,
+         nullptr, nullptr, 0, 0, -1, true, false, false, request.counts, {}, {}};
+  for (uint32_t &guess : w.guesses) guess = UINT32_MAX;
   for (int32_t &program : w.loaded) program = -1;
-  w.runners = static_cast<dt_program *>(calloc(runner_count, sizeof(dt_program)));
-  w.group_seen = static_cast<bool *>(calloc(static_cast<size_t>(w.s.group_count) + 1, sizeof(bool)));
-  w.rule_seen = static_cast<int64_t *>(calloc(static_cast<size_t>(w.s.rule_count) + 1, sizeof(int64_t)));
-  if (w.runners == nullptr || w.group_seen == nullptr || w.rule_seen == nullptr) w.out_of_memory = true;
+  if (!take_memory(&w, memory)) w.out_of_memory = true;
   for (int32_t i = 0; i < request.package_count && !w.out_of_memory && !w.stopped; ++i)
     check_package(&w, request.packages[i]);
   release_pending(&w);
-  free(w.runners);
-  free(w.group_seen);
-  free(w.rule_seen);
-  free(w.found_here.items);
-  free(w.file.data);
-  free(w.typed.data);
-  free(w.named.data);
-  key_table_release(&w.type_counts);
+  keep_memory(w, memory);
+  if (memory == &own_memory) walk_memory_release(&own_memory);
   value_reasons_release(&own);
   if (found != nullptr) *found = w.found;
   return w.out_of_memory ? DTS_ERR_MEMORY : w.stopped ? DTS_STOPPED : DTS_OK;

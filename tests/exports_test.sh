@@ -47,11 +47,12 @@ unversioned=$("$nm" -D --defined-only "$store" | awk '$2 ~ /[TtWw]/ {print $3}' 
 [ -z "$unversioned" ] || fail "store calls outside the version node DTCHECK_UCI_1: $unversioned"
 if [ -n "$schema" ]; then
   map=$(dirname "$0")/../cmake/dtcheck-schema.map
-  listed=$(sed -n 's/^ *\(dts_[a-z_]*\);$/\1/p' "$map" | sort)
-  [ -n "$listed" ] || fail "no calls listed in $map"
+  # Each call at the node the map lists it under: version 2's, or a later one's.
+  want=$(awk '/^[A-Z0-9_.]+ *\{/ {node = $1} /^ *dts_[a-z_]*;$/ {sub(/^ */, ""); sub(/;$/, ""); print $0 "@@" node}' "$map" | sort -u)
+  [ -n "$want" ] || fail "no calls listed in $map"
+  echo "$want" | grep -q '@@DTCHECK_SCHEMA_2$' || fail "no call at the node DTCHECK_SCHEMA_2 in $map"
   schema_exports=$("$nm" -D --defined-only "$schema" | awk '$2 ~ /[TtWwDdBbRrVv]/ {print $3}' | sort -u)
-  want=$(for call in $listed; do echo "$call@@DTCHECK_SCHEMA_2"; done)
-  [ "$schema_exports" = "$(echo "$want" | sort -u)" ] || fail "libdtcheck-schema exports: $schema_exports"
+  [ "$schema_exports" = "$want" ] || fail "libdtcheck-schema exports: $schema_exports"
   "$readelf" -d "$schema" | grep -q 'SONAME.*\[libdtcheck-schema.so.2\]' || fail "SONAME is not libdtcheck-schema.so.2"
 fi
 echo "exports ok"

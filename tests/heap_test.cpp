@@ -20,7 +20,12 @@
 #include <string>
 #include <vector>
 
+#include <dtcheck-schema.h>
+
+#include "tests/fixture_tree.h"
+#include "tests/splitmix.h"
 #include "tests/support.h"
+#include "tests/violation_text.h"
 #include "platform/uci/reader.h"
 #include "platform/uci/uci.h"
 
@@ -52,8 +57,12 @@ thread_local usage seen;
 thread_local bool store_refuses = false;
 // While counting, allocations past this many fail (negative: none do).
 thread_local long allocations_granted = -1;
+// While counting, the allocation of this number (from 1) fails alone.
+thread_local long allocation_refused = -1;
 
-[[maybe_unused]] bool refused() { return allocations_granted >= 0 && seen.allocations > allocations_granted; }
+[[maybe_unused]] bool refused() {
+  return (allocations_granted >= 0 && seen.allocations > allocations_granted) || seen.allocations == allocation_refused;
+}
 
 template <typename Call>
 usage measure(Call call) {
@@ -491,6 +500,263 @@ TEST(Heap, ReadingAPackageAllocatesBlocksNotValues) {
     }
     EXPECT_LE(allocations[0], 8);
     EXPECT_LE(allocations[1] - allocations[0], 12);
+  }
+}
+
+// A store package of sections of several types whose options come in
+// shuffled orders, every fourth section named, options name10 and name11
+// unknown (near name1); all values valid. And the rules for it.
+std::string shuffled_package(size_t values, uint64_t seed) {
+  splitmix rng{seed};
+  std::string text;
+  size_t written = 0;
+  for (int section = 0; written < values; ++section) {
+    text += "config t" + std::to_string(rng.below(8));
+    if (section % 4 == 0) text += " 'n" + std::to_string(section) + "'";
+    text += "\n";
+    int order[12];
+    for (int o = 0; o < 12; ++o) order[o] = o;
+    for (int o = 11; o > 0; --o) std::swap(order[o], order[rng.below(static_cast<uint32_t>(o + 1))]);
+    for (int o = 0; o < 12 && written < values; ++o, ++written)
+      text += "\toption name" + std::to_string(order[o]) + " '" +
+              std::to_string(rng.below(100)) + "'\n";
+  }
+  return text;
+}
+
+std::string shuffled_rules() {
+  std::string text;
+  for (int t = 0; t < 8; ++t)
+    for (int o = 0; o < 10; ++o) text += "p.@t" + std::to_string(t) + ".name" + std::to_string(o) + " uinteger\n";
+  for (int n = 0; n < 40; n += 4) text += "p.n" + std::to_string(n) + ".name" + std::to_string(n % 10) + " integer\n";
+  return text;
+}
+
+// The kind and line of each violation, in room reserved before the check
+// (the sink allocates nothing while allocations fail); a violation past
+// the room is kept as -1 in its last place.
+int keep_kind(void *data, const dts_violation *v) {
+  auto *kept = static_cast<std::vector<int> *>(data);
+  if (kept->size() < kept->capacity())
+    kept->push_back(v->kind * 1000000 + v->line);
+  else
+    kept->back() = -1;
+  return 0;
+}
+
+// The walk of a package takes blocks, never an allocation per section or
+// option, however the options are ordered: 1,000 values or 100,000, only
+// the blocks that double in size add up.
+TEST(Heap, SchemaWalkAllocatesBlocksNotOptions) {
+  SKIP_WITHOUT_COUNTERS();
+  const std::string rules_text = shuffled_rules();
+  dts_schema *rules = nullptr;
+  ASSERT_EQ(dts_load_buffer("s", rules_text.data(), rules_text.size(), &rules, nullptr, nullptr), DTS_OK);
+  long allocations[2] = {0, 0};
+  const size_t sizes[2] = {1000, 100000};
+  for (int which = 0; which < 2; ++which) {
+    fixture_tree tree;
+    tree.dir("c");
+    tree.write("c/p", shuffled_package(sizes[which], 7));
+    std::vector<int> told;
+    told.reserve(sizes[which]);
+    int status = -1;
+    const usage used = measure([&] {
+      status = dts_check(rules, tree.path("c").c_str(), nullptr, 0, 0, keep_kind, &told, nullptr, nullptr);
+    });
+    ASSERT_EQ(status, DTS_OK);
+    // Unknown options near a rule's name are told, and they are few.
+    EXPECT_GT(told.size(), 0u);
+    allocations[which] = used.allocations;
+  }
+  dts_free(rules);
+  EXPECT_LE(allocations[1] - allocations[0], 40) << allocations[0] << " then " << allocations[1];
+}
+
+// Whichever allocation of a walk fails, alone or with all after it, the
+// check says it ran out of memory, or it had all it needed and tells what a
+// check with memory does.
+TEST(Heap, SchemaWalkFailsWholeWithoutMemory) {
+  SKIP_WITHOUT_COUNTERS();
+  const std::string rules_text = shuffled_rules();
+  dts_schema *rules = nullptr;
+  ASSERT_EQ(dts_load_buffer("s", rules_text.data(), rules_text.size(), &rules, nullptr, nullptr), DTS_OK);
+  fixture_tree tree;
+  tree.dir("c");
+  tree.write("c/p", shuffled_package(3000, 11));
+  const std::string dir = tree.path("c");
+  std::vector<int> expected;
+  expected.reserve(4000);
+  const usage all = measure([&] {
+    ASSERT_EQ(dts_check(rules, dir.c_str(), nullptr, 0, DTS_STRICT, keep_kind, &expected, nullptr, nullptr), DTS_OK);
+  });
+  ASSERT_GT(expected.size(), 0u);
+  ASSERT_LT(expected.size(), expected.capacity());
+  int out_of_memory = 0;
+  for (const bool alone : {false, true})
+    for (long granted = 0; granted < all.allocations; ++granted) {
+      std::vector<int> told;
+      told.reserve(expected.size() + 1);
+      int status = -1;
+      (alone ? allocation_refused : allocations_granted) = alone ? granted + 1 : granted;
+      measure([&] { status = dts_check(rules, dir.c_str(), nullptr, 0, DTS_STRICT, keep_kind, &told, nullptr, nullptr); });
+      allocations_granted = allocation_refused = -1;
+      const std::string at = (alone ? "allocation refused alone: " : "allocations granted: ") + std::to_string(granted);
+      if (status == DTS_ERR_MEMORY) {
+        ++out_of_memory;
+        continue;
+      }
+      ASSERT_EQ(status, DTS_OK) << at;
+      EXPECT_EQ(told, expected) << at;
+    }
+  EXPECT_GT(out_of_memory, 0);
+  dts_free(rules);
+}
+
+// Keeps each violation's text, uncounted: what the test itself allocates
+// is not the check's.
+int keep_uncounted(void *data, const dts_violation *v) {
+  const bool was = counting;
+  counting = false;
+  keep_violation_text(data, v);
+  counting = was;
+  return 0;
+}
+
+// A store of the usual kinds of package: one of many values, some bad, in
+// named and anonymous sections and lists; one that "uci" references ask
+// about (often enough that its typed index is built); one malformed; one
+// missing.
+struct schema_store {
+  fixture_tree tree;
+  std::string dir;
+  dts_schema *schema = nullptr;
+  explicit schema_store(int values) {
+    tree.dir("c");
+    dir = tree.path("c");
+    write_values(values);
+    std::string target;
+    for (int i = 0; i < 40; ++i) target += "config t 'n" + std::to_string(i) + "'\n\toption name 'v" + std::to_string(i) + "'\n";
+    tree.write("c/pk1", target);
+    tree.write("c/pk2", "config t\n\toption a 'open\n");
+    const std::string rules =
+        "pk0.@t.a integer\npk0.@t.b required or(port, portrange)\npk0.@t.c list(ip4addr)\n"
+        "pk0.@t.d uci('pk1', '@t', 'name')\npk0.s0.a range(0, 50)\npk0.@t.e regex('^[a-z]+$')\n"
+        "pk1.@t.name string\npk2.@t.a bool\npk3.@t.a bool\n";
+    if (dts_load_buffer("s", rules.data(), rules.size(), &schema, nullptr, nullptr) != DTS_OK) ADD_FAILURE();
+  }
+  ~schema_store() { dts_free(schema); }
+  void write_values(int values) {
+    std::string text;
+    for (int i = 0; i < values; ++i) {
+      const std::string n = std::to_string(i);
+      if (i % 5 == 0) text += i == 0 ? "config t 's0'\n" : "config t\n";
+      text += "\toption a '" + (i % 7 == 0 ? "x" + n : n) + "'\n";
+      if (i % 5 == 1) text += "\tlist c '10.0.0." + std::to_string(i % 300) + "'\n\tlist c '10.0.0.1'\n";
+      if (i % 5 == 2) text += "\toption d 'v" + std::to_string(i % 45) + "'\n";
+      if (i % 5 == 3) text += "\toption e '" + std::string(i % 11 == 0 ? "A" : "abc") + "'\n";
+      if (i % 5 == 4) text += "\toption b '" + std::to_string(i % 3 == 0 ? 70000 : i) + "'\n";
+    }
+    tree.write("c/pk0", text);
+  }
+};
+
+// Once a workspace has checked the largest tree, a check of it or of a
+// smaller one allocates nothing, alone or in a run, and one without a
+// workspace releases all it takes.
+TEST(Heap, AWorkspaceCheckAllocatesNothingOnceWarm) {
+  SKIP_WITHOUT_COUNTERS();
+  schema_store store(3000);
+  dts_run *run = nullptr;
+  ASSERT_EQ(dts_run_start(store.schema, &run), DTS_OK);
+  for (const unsigned flags : {0u, DTS_FOLLOW_LINKS}) {
+    SCOPED_TRACE(flags);
+    dts_workspace *space = nullptr;
+    ASSERT_EQ(dts_workspace_start(&space), DTS_OK);
+    std::vector<std::string> fresh, warm;
+    const usage plain = measure([&] {
+      dts_check(store.schema, store.dir.c_str(), nullptr, 0, flags, keep_uncounted, &fresh, nullptr, nullptr);
+    });
+    EXPECT_GT(plain.allocations, 5);
+    EXPECT_EQ(plain.releases, plain.allocations);
+    dts_check_in(space, store.schema, store.dir.c_str(), nullptr, 0, flags, keep_uncounted, &warm, nullptr, nullptr);
+    dts_run_check_in(space, run, store.dir.c_str(), nullptr, 0, flags, keep_uncounted, &warm, nullptr, nullptr);
+    // The largest tree again, a smaller one, and the largest once more.
+    for (const int values : {3000, 400, 3000}) {
+      store.write_values(values);
+      std::vector<std::string> expected, alone, in_run;
+      dts_check(store.schema, store.dir.c_str(), nullptr, 0, flags, keep_uncounted, &expected, nullptr, nullptr);
+      const usage used = measure([&] {
+        dts_check_in(space, store.schema, store.dir.c_str(), nullptr, 0, flags, keep_uncounted, &alone, nullptr,
+                     nullptr);
+        dts_run_check_in(space, run, store.dir.c_str(), nullptr, 0, flags, keep_uncounted, &in_run, nullptr, nullptr);
+      });
+      EXPECT_EQ(used.allocations, 0) << values << " values";
+      EXPECT_EQ(used.releases, 0) << values << " values";
+      EXPECT_EQ(alone, expected);
+      EXPECT_EQ(in_run, expected);
+      EXPECT_GT(expected.size(), static_cast<size_t>(values / 10));
+    }
+    dts_workspace_free(space);
+  }
+  dts_run_free(run);
+}
+
+// Whichever allocation fails, a check ends: DTS_OK with every violation a
+// check with all its memory tells, or DTS_ERR_MEMORY; nothing leaks, and a
+// workspace that saw a failure checks right once memory is back.
+TEST(Heap, SchemaChecksHoldUnderEveryAllocationFailure) {
+  SKIP_WITHOUT_COUNTERS();
+  schema_store store(30);
+  std::vector<std::string> expected;
+  ASSERT_EQ(dts_check(store.schema, store.dir.c_str(), nullptr, 0, 0, keep_uncounted, &expected, nullptr, nullptr),
+            DTS_OK);
+  for (const bool with_workspace : {false, true}) {
+    SCOPED_TRACE(with_workspace ? "workspace" : "none");
+    dts_workspace *space = nullptr;
+    long needed = 0;
+    for (long granted = 0;; ++granted) {
+      std::vector<std::string> told[2];
+      int status[2] = {-1, -1};
+      allocations_granted = granted;
+      const usage used = measure([&] {
+        if (with_workspace && dts_workspace_start(&space) != DTS_OK) return;
+        for (int round = 0; round < 2; ++round)
+          status[round] = dts_check_in(space, store.schema, store.dir.c_str(), nullptr, 0, 0, keep_uncounted,
+                                       &told[round], nullptr, nullptr);
+      });
+      allocations_granted = -1;
+      for (int round = 0; round < 2; ++round) {
+        if (status[round] == DTS_OK) {
+          EXPECT_EQ(told[round], expected) << "granted " << granted << ", round " << round;
+        } else if (status[round] != -1) {
+          EXPECT_EQ(status[round], DTS_ERR_MEMORY) << "granted " << granted << ", round " << round;
+        }
+      }
+      // What was had: the allocations past `granted` failed.
+      const long had = used.allocations - (used.allocations > granted ? used.allocations - granted : 0);
+      if (space != nullptr) {
+        std::vector<std::string> after;
+        int again = -1;
+        const usage more = measure([&] {
+          again = dts_check_in(space, store.schema, store.dir.c_str(), nullptr, 0, 0, keep_uncounted, &after, nullptr,
+                               nullptr);
+        });
+        EXPECT_EQ(again, DTS_OK) << "granted " << granted;
+        EXPECT_EQ(after, expected) << "granted " << granted;
+        const usage freed = measure([&] { dts_workspace_free(space); });
+        space = nullptr;
+        EXPECT_EQ(had - used.releases + more.allocations - more.releases, freed.releases) << "granted " << granted;
+      } else {
+        EXPECT_EQ(used.releases, had) << "granted " << granted;
+      }
+      if (status[0] == DTS_OK && status[1] == DTS_OK) {
+        needed = granted;
+        break;
+      }
+      ASSERT_LT(granted, 2000);
+    }
+    EXPECT_GE(needed, 10);
   }
 }
 

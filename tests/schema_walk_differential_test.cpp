@@ -121,4 +121,90 @@ TEST(SchemaWalkDifferential, CachesAgreeWithAPlainWalk) {
   EXPECT_GT(violations, compared);
 }
 
+// Wider trees: more (type, option) pairs than the walk once guessed by,
+// option names long enough to be near one another (so that unknown ones
+// draw hints), each section's options in an order of its own, and named
+// sections whose rules overlap their type's.
+constexpr int WIDE_TYPES = 30;
+constexpr int WIDE_NAMES = 12;  // n0..n11; n11 never appears in a store
+const char *const wide_options[] = {"proto", "ipaddr", "netmask", "gateway", "metric", "device",
+                                    "enabled", "macaddr", "ifname", "mtu_size", "dnsname", "zone"};
+// Not ruled: near a ruled name, or near none.
+const char *const wide_strays[] = {"prto", "ipadr", "netmsk", "gatewy", "enable", "zones", "unrelated", "qq"};
+
+std::string make_wide_package(splitmix &rng) {
+  std::string text;
+  const int sections = 20 + static_cast<int>(rng.below(60));
+  bool named[WIDE_NAMES] = {};
+  for (int s = 0; s < sections; ++s) {
+    text += "config t" + std::to_string(rng.below(WIDE_TYPES));
+    const int name = static_cast<int>(rng.below(WIDE_NAMES - 1));
+    if (rng.chance(30) && !named[name]) {
+      named[name] = true;
+      text += " 'n" + std::to_string(name) + "'";
+    }
+    text += "\n";
+    std::vector<std::string> options;
+    for (const char *o : wide_options)
+      if (rng.chance(60)) options.push_back(o);
+    for (const char *o : wide_strays)
+      if (rng.chance(12)) options.push_back(o);
+    for (size_t o = options.size(); o > 1; --o) std::swap(options[o - 1], options[rng.below(static_cast<uint32_t>(o))]);
+    for (const std::string &option : options) {
+      if (rng.chance(20)) {
+        const int items = 1 + static_cast<int>(rng.below(3));
+        for (int i = 0; i < items; ++i) text += "\tlist " + option + " '" + pick(rng, values) + "'\n";
+      } else {
+        text += "\toption " + option + " '" + pick(rng, values) + "'\n";
+      }
+    }
+  }
+  return text;
+}
+
+std::string make_wide_schema(splitmix &rng) {
+  std::string text;
+  const int rules = 100 + static_cast<int>(rng.below(300));
+  for (int r = 0; r < rules; ++r) {
+    const std::string package = "pk" + std::to_string(rng.below(PACKAGES + 1));
+    // Types from t27 on have no rules but by chance.
+    const std::string section = rng.chance(80) ? "@t" + std::to_string(rng.below(WIDE_TYPES - 3))
+                                               : "n" + std::to_string(rng.below(WIDE_NAMES));
+    text += package + "." + section + "." + pick(rng, wide_options) + (rng.chance(15) ? " required " : " ") +
+            pick(rng, expressions) + "\n";
+  }
+  return text;
+}
+
+TEST(SchemaWalkDifferential, ShuffledWideTreesAgreeWithAPlainWalk) {
+  const int cases = case_count() / 6;
+  int compared = 0, violations = 0, hints = 0;
+  for (int seed = 1; seed <= cases; ++seed) {
+    splitmix rng{static_cast<uint64_t>(seed) * 0x2545f4914f6cdd1dull};
+    fixture_tree tree;
+    tree.dir("c");
+    for (int p = 0; p < PACKAGES; ++p) tree.write("c/pk" + std::to_string(p), make_wide_package(rng));
+    const std::string text = make_wide_schema(rng);
+    dts_schema *schema = nullptr;
+    ASSERT_EQ(dts_load_buffer("s", text.data(), text.size(), &schema, nullptr, nullptr), DTS_OK) << text;
+    const std::string dir = tree.path("c");
+    scoped_confdir env(dir);
+    for (const bool strict : {false, true}) {
+      std::vector<std::string> walked;
+      ASSERT_EQ(dts_check(schema, dir.c_str(), nullptr, 0, strict ? DTS_STRICT : 0, keep_violation, &walked, nullptr,
+                          nullptr),
+                DTS_OK);
+      const std::vector<std::string> plain = plain_walk(schema, dir, strict, {"pk0", "pk1", "pk2"});
+      ASSERT_EQ(walked, plain) << "seed " << seed << (strict ? " strict" : "") << "\nschema:\n" << text;
+      ++compared;
+      violations += static_cast<int>(plain.size());
+      for (const std::string &v : plain) hints += v.find(" near some") != std::string::npos;
+    }
+    dts_free(schema);
+  }
+  // The cases must find something to compare, hints among it.
+  EXPECT_GT(violations, 10 * compared);
+  EXPECT_GT(hints, compared);
+}
+
 }  // namespace

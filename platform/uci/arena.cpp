@@ -3,7 +3,8 @@
 #include "platform/uci/arena.h"
 
 #include <stdint.h>
-#include <stdlib.h>
+
+#include "platform/uci/pool.h"
 
 struct alignas(alignof(max_align_t)) arena_block {
   arena_block *next;
@@ -18,10 +19,10 @@ char *payload(arena_block *block) { return reinterpret_cast<char *>(block + 1); 
 
 }  // namespace
 
-store_arena arena_start(size_t first_block) {
+store_arena arena_start(size_t first_block, store_pool *pool) {
   if (first_block < smallest_block) first_block = smallest_block;
   if (first_block > largest_block) first_block = largest_block;
-  return store_arena{nullptr, nullptr, nullptr, first_block};
+  return store_arena{nullptr, nullptr, nullptr, first_block, pool};
 }
 
 void *arena_grow(store_arena *arena, size_t size) {
@@ -30,7 +31,8 @@ void *arena_grow(store_arena *arena, size_t size) {
   const bool own = size > arena->next_size;
   const size_t want = own ? size : arena->next_size;
   if (want > SIZE_MAX - sizeof(arena_block)) return nullptr;
-  arena_block *fresh = static_cast<arena_block *>(malloc(sizeof(arena_block) + want));
+  size_t room = 0;
+  arena_block *fresh = static_cast<arena_block *>(pool_take(arena->pool, sizeof(arena_block) + want, &room));
   if (fresh == nullptr) return nullptr;
   if (own && arena->blocks != nullptr) {
     fresh->next = arena->blocks->next;
@@ -40,7 +42,8 @@ void *arena_grow(store_arena *arena, size_t size) {
   fresh->next = arena->blocks;
   arena->blocks = fresh;
   arena->free = payload(fresh) + size;
-  arena->limit = payload(fresh) + want;
+  // A pool's block may hold more than asked: all of it is used.
+  arena->limit = payload(fresh) + (room - sizeof(arena_block));
   arena->next_size = want < largest_block / 2 ? want * 2 : largest_block;
   return payload(fresh);
 }
@@ -48,7 +51,7 @@ void *arena_grow(store_arena *arena, size_t size) {
 void arena_release(store_arena arena) {
   for (arena_block *block = arena.blocks; block != nullptr;) {
     arena_block *next = block->next;
-    free(block);
+    pool_give(arena.pool, block);
     block = next;
   }
 }

@@ -4,16 +4,19 @@
 #include <stddef.h>
 
 struct arena_block;
+struct store_pool;
 
 struct store_arena {
   arena_block *blocks;  // newest first
   char *free;           // the room left in the newest block
   char *limit;
   size_t next_size;     // payload size of the next block
+  store_pool *pool;     // where blocks come from and go back to, or null: malloc's
 };
 
-// An empty arena whose first block holds about `first_block` bytes.
-store_arena arena_start(size_t first_block);
+// An empty arena whose first block holds about `first_block` bytes, its
+// blocks from `pool` (null: malloc's).
+store_arena arena_start(size_t first_block, store_pool *pool);
 
 // A fresh block for a request that does not fit; the slow path of
 // arena_record.
@@ -35,5 +38,6 @@ inline char *arena_text(store_arena *arena, size_t size) {
   return static_cast<char *>(arena_record(arena, size));
 }
 
-// Frees every block. The arena record itself may live in one of them.
+// Frees every block (back to its pool). The arena record itself may live in
+// one of them.
 void arena_release(store_arena arena);

@@ -8,6 +8,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "platform/uci/pool.h"
+
 namespace {
 
 constexpr size_t first_capacity = 32;
@@ -41,12 +43,12 @@ void place(name_slot *slots, size_t mask, name_slot entry) {
 // Moves the entries to `capacity` slots, a power of two.
 bool resize(name_index *index, size_t capacity) {
   if (capacity > SIZE_MAX / sizeof(name_slot)) return false;
-  name_slot *slots = static_cast<name_slot *>(calloc(capacity, sizeof(name_slot)));
+  name_slot *slots = static_cast<name_slot *>(pool_take_zeroed(index->pool, capacity, sizeof(name_slot)));
   if (slots == nullptr) return false;
   if (index->slots != nullptr) {
     for (size_t at = 0; at <= index->mask; ++at)
       if (index->slots[at].element != nullptr) place(slots, capacity - 1, index->slots[at]);
-    free(index->slots);
+    pool_give(index->pool, index->slots);
   }
   index->slots = slots;
   index->mask = capacity - 1;
@@ -107,6 +109,6 @@ bool index_reserve(name_index *index, size_t count) {
 }
 
 void index_release(name_index *index) {
-  free(index->slots);
-  *index = name_index{};
+  pool_give(index->pool, index->slots);
+  *index = name_index{nullptr, 0, 0, index->pool};
 }

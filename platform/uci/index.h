@@ -14,10 +14,13 @@ struct name_slot {
   size_t hash;
 };
 
+struct store_pool;
+
 struct name_index {
   name_slot *slots;  // open addressing
   size_t mask;       // slot count - 1, or 0 before the first entry
   size_t count;
+  store_pool *pool;  // where the slots come from, or null: calloc's
 };
 
 // The hash of a name under a parent record (a package, a section, or any

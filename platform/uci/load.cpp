@@ -17,6 +17,7 @@
 #include "files/whole_file.h"
 #include "platform/uci/names.h"
 #include "platform/uci/package.h"
+#include "platform/uci/pool.h"
 #include "platform/uci/reader.h"
 
 namespace {
@@ -65,20 +66,22 @@ bool same_file_state(const struct stat &a, const struct stat &b) {
 // file renamed over this one leaves the open file whole, but one rewritten
 // in place is not read, nor one with another size or time afterwards: the
 // second fstat sees a rewrite of the same size, which would give a mix of
-// old and new bytes.
-int read_whole(int fd, char **text, size_t *length, uci_failure *failure) {
+// old and new bytes. The buffer comes from `pool`.
+int read_whole(int fd, char **text, size_t *length, uci_failure *failure, store_pool *pool) {
   struct stat before;
   if (fstat(fd, &before) != 0) return fail(failure, UCI_ERR_NOTFOUND, UCI_FAILURE_UNREADABLE, system_reason(errno));
   if (const char *reason = refusal(before)) return fail(failure, UCI_ERR_NOTFOUND, UCI_FAILURE_UNREADABLE, reason);
+  const size_t size = static_cast<size_t>(before.st_size);
+  char *buffer = static_cast<char *>(pool_take(pool, size + 1));
+  if (buffer == nullptr) return fail(failure, UCI_ERR_MEM, UCI_FAILURE_NO_MEMORY, WHOLE_FILE_NO_MEMORY);
   int error = 0;
-  const char *reason = read_whole_file(fd, static_cast<size_t>(before.st_size), text, length, &error);
-  if (reason == WHOLE_FILE_NO_MEMORY) return fail(failure, UCI_ERR_MEM, UCI_FAILURE_NO_MEMORY, reason);
+  const char *reason = read_whole_file(fd, size, text, length, &error, buffer);
   if (reason == nullptr) {
     struct stat after;
     if (fstat(fd, &after) == 0 && same_file_state(before, after)) return UCI_OK;
-    free(*text);
     reason = WHOLE_FILE_CHANGED;
   }
+  pool_give(pool, buffer);
   return fail(failure, UCI_ERR_NOTFOUND, UCI_FAILURE_UNREADABLE, error != 0 ? system_reason(error) : reason);
 }
 
@@ -105,13 +108,13 @@ int open_link_beneath(const char *dir, const char *name, int *fd, uci_failure *f
 // does not parse. Such a failure does not repeat: the file is read and
 // parsed once more, and a failure other than the first, or none, is a file
 // changed while read. A file that is malformed on disk fails alike twice.
-int malformed_again(int fd, const char *name, int first, uci_failure *failure) {
+int malformed_again(int fd, const char *name, int first, uci_failure *failure, store_pool *pool) {
   const uci_failure told = *failure;
   char *text = nullptr;
   size_t length = 0;
   uci_package *again = nullptr;
-  int result = lseek(fd, 0, SEEK_SET) == 0 ? read_whole(fd, &text, &length, failure) : UCI_ERR_NOTFOUND;
-  if (result == UCI_OK) result = store_read_text(name, text, length, &again, failure);
+  int result = lseek(fd, 0, SEEK_SET) == 0 ? read_whole(fd, &text, &length, failure, pool) : UCI_ERR_NOTFOUND;
+  if (result == UCI_OK) result = store_read_text(name, text, length, &again, failure, pool);
   uci_package_free(again);
   if (failure->code == UCI_FAILURE_NO_MEMORY) return result;
   if (result == first && failure->code == told.code && failure->line == told.line && failure->reason == told.reason) {
@@ -124,7 +127,7 @@ int malformed_again(int fd, const char *name, int first, uci_failure *failure) {
 }  // namespace
 
 int store_load(const char *dir, size_t dir_length, bool beneath, const char *name, uci_package **out,
-               uci_failure *failure) {
+               uci_failure *failure, store_pool *pool) {
   *out = nullptr;
   *failure = uci_failure{0, nullptr, UCI_FAILURE_NONE, 0};
   if (!store_is_type(name)) return fail(failure, UCI_ERR_NOTFOUND, UCI_FAILURE_BAD_REQUEST, "bad package name");
@@ -147,9 +150,10 @@ int store_load(const char *dir, size_t dir_length, bool beneath, const char *nam
   }
   char *text = nullptr;
   size_t length = 0;
-  int result = read_whole(fd, &text, &length, failure);
-  if (result == UCI_OK) result = store_read_text(name, text, length, out, failure);
-  if (result != UCI_OK && failure->code == UCI_FAILURE_MALFORMED) result = malformed_again(fd, name, result, failure);
+  int result = read_whole(fd, &text, &length, failure, pool);
+  if (result == UCI_OK) result = store_read_text(name, text, length, out, failure, pool);
+  if (result != UCI_OK && failure->code == UCI_FAILURE_MALFORMED)
+    result = malformed_again(fd, name, result, failure, pool);
   close(fd);
   return result;
 }

@@ -8,6 +8,7 @@
 #include "platform/uci/load.h"
 #include "platform/uci/names.h"
 #include "platform/uci/package.h"
+#include "platform/uci/pool.h"
 #include "platform/uci/reader.h"
 #include "platform/uci/store.h"
 
@@ -39,12 +40,13 @@ bool make_room(uci_context *ctx) {
   if ((table->count + 1) * 2 <= table->mask + 1) return true;
   const size_t capacity = (table->mask + 1) * 2;
   if (capacity > SIZE_MAX / 2 / sizeof(loaded_package *)) return false;
-  loaded_package **slots = static_cast<loaded_package **>(calloc(capacity, sizeof(loaded_package *)));
+  loaded_package **slots =
+      static_cast<loaded_package **>(pool_take_zeroed(ctx->pool, capacity, sizeof(loaded_package *)));
   if (slots == nullptr) return false;
   const loaded_table grown{slots, capacity - 1, table->count};
   for (size_t at = 0; at <= table->mask; ++at)
     if (loaded_package *loaded = table->slots[at]) *slot_of(grown, loaded->name, loaded->hash) = loaded;
-  if (table->slots != ctx->first_slots) free(table->slots);
+  if (table->slots != ctx->first_slots) pool_give(ctx->pool, table->slots);
   *table = grown;
   return true;
 }
@@ -65,10 +67,11 @@ int find_package(uci_context *ctx, const char *name, uci_package **out, uci_fail
   *failure = out_of_memory;
   if (!store_settle_confdir(ctx) || !make_room(ctx)) return UCI_ERR_MEM;
   uci_package *package = nullptr;
-  const int status = store_load(ctx->confdir, ctx->confdir_length, ctx->links == UCI_LINKS_BENEATH, name, &package, failure);
+  const int status =
+      store_load(ctx->confdir, ctx->confdir_length, ctx->links == UCI_LINKS_BENEATH, name, &package, failure, ctx->pool);
   if (status == UCI_ERR_MEM) return status;
   const size_t name_size = strlen(name) + 1;
-  loaded_package *loaded = static_cast<loaded_package *>(malloc(sizeof(loaded_package) + name_size));
+  loaded_package *loaded = static_cast<loaded_package *>(pool_take(ctx->pool, sizeof(loaded_package) + name_size));
   if (loaded == nullptr) {
     uci_package_free(package);
     *failure = out_of_memory;
@@ -90,10 +93,10 @@ void store_forget_packages(uci_context *ctx) {
   for (size_t at = 0; at <= table.mask; ++at) {
     if (loaded_package *loaded = table.slots[at]) {
       uci_package_free(loaded->package);
-      free(loaded);
+      pool_give(ctx->pool, loaded);
     }
   }
-  if (table.slots != ctx->first_slots) free(table.slots);
+  if (table.slots != ctx->first_slots) pool_give(ctx->pool, table.slots);
   for (loaded_package *&slot : ctx->first_slots) slot = nullptr;
   table = loaded_table{ctx->first_slots, context_slots - 1, 0};
 }

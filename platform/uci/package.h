@@ -17,7 +17,7 @@ struct store_package {
   store_arena arena;  // holds this record too
   name_index index;
   typed_index *typed;  // null until a lookup by type and option; in the arena
-  char *text;         // the file's bytes, which names and values point into
+  char *text;         // the file's bytes, which names and values point into; from arena.pool
 };
 
 // A section as the reader builds it: what it needs to add options fast.
@@ -36,7 +36,7 @@ inline const store_package *store_of(const uci_package *package) {
 }
 
 // An empty package named `name`, sized for a text of about `text_length`
-// bytes; null when out of memory.
-store_package *store_package_create(const char *name, size_t text_length);
+// bytes, its memory from `pool` (null: malloc's); null when out of memory.
+store_package *store_package_create(const char *name, size_t text_length, store_pool *pool);
 
 void store_package_release(store_package *package);

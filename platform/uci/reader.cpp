@@ -20,6 +20,7 @@
 #include "platform/uci/anonymous.h"
 #include "platform/uci/names.h"
 #include "platform/uci/package.h"
+#include "platform/uci/pool.h"
 #include "platform/uci/reader.h"
 #include "platform/uci/store.h"
 #include "platform/uci/tokens.h"
@@ -265,17 +266,18 @@ void report(uci_failure *failure, uci_failure_code code, int line, const char *r
 
 }  // namespace
 
-int store_read_text(const char *name, char *text, size_t length, uci_package **out, uci_failure *failure) {
-  return store_read_text_scanned(name, text, length, out, failure, true);
+int store_read_text(const char *name, char *text, size_t length, uci_package **out, uci_failure *failure,
+                    store_pool *pool) {
+  return store_read_text_scanned(name, text, length, out, failure, true, pool);
 }
 
 int store_read_text_scanned(const char *name, char *text, size_t length, uci_package **out,
-                            uci_failure *failure, bool usual_lines) {
+                            uci_failure *failure, bool usual_lines, store_pool *pool) {
   report(failure, UCI_FAILURE_NONE, 0, nullptr);
   *out = nullptr;
-  store_package *package = store_package_create(name, length);
+  store_package *package = store_package_create(name, length, pool);
   if (package == nullptr) {
-    free(text);
+    pool_give(pool, text);
     report(failure, UCI_FAILURE_NO_MEMORY, 0, "out of memory");
     return UCI_ERR_MEM;
   }

@@ -31,16 +31,20 @@ void uci_package_free(struct uci_package *package);
 #ifdef __cplusplus
 }
 
+struct store_pool;
+
 /* uci_read_buffer on a text of `length` bytes that it takes over: `text`
  * holds length + 1 bytes, is written to, and is freed with the package or
- * on failure. The store's own, not exported. */
-int store_read_text(const char *name, char *text, size_t length, uci_package **out, uci_failure *failure);
+ * on failure; it comes from `pool`, as the package's memory will (null:
+ * malloc's). The store's own, not exported. */
+int store_read_text(const char *name, char *text, size_t length, uci_package **out, uci_failure *failure,
+                    store_pool *pool = nullptr);
 
 /* store_read_text that, without `usual_lines`, reads every line the general
  * way, as the short way for the usual option line must read it too: the
  * tests hold the two to the same answers. */
 int store_read_text_scanned(const char *name, char *text, size_t length, uci_package **out,
-                            uci_failure *failure, bool usual_lines);
+                            uci_failure *failure, bool usual_lines, store_pool *pool = nullptr);
 #endif
 
 #endif /* DTCHECK_UCI_READER_H */

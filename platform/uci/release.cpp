@@ -5,6 +5,7 @@
 
 #include "platform/uci/index.h"
 #include "platform/uci/package.h"
+#include "platform/uci/pool.h"
 #include "platform/uci/store.h"
 #include "platform/uci/typed.h"
 
@@ -12,7 +13,7 @@ void store_package_release(store_package *package) {
   if (package == nullptr) return;
   index_release(&package->index);
   if (package->typed != nullptr) typed_release(package->typed);
-  free(package->text);
+  pool_give(package->arena.pool, package->text);
   arena_release(package->arena);
 }
 

@@ -12,6 +12,7 @@
 
 #include "platform/uci/index.h"
 #include "platform/uci/package.h"
+#include "platform/uci/pool.h"
 #include "platform/uci/store.h"
 
 namespace {
@@ -35,15 +36,15 @@ bool same_option(const char *a, const char *b) {
 // `place`. A slot holds its entry's hash, so a probe past others compares
 // a word, and a fuller table costs a package of many sections less memory.
 template <typename Slot, typename Place>
-bool make_room(Slot **slots, size_t *mask, size_t count, Place place) {
+bool make_room(store_pool *pool, Slot **slots, size_t *mask, size_t count, Place place) {
   if (*slots != nullptr && (count + 1) * 4 <= (*mask + 1) * 3) return true;
   const size_t capacity = *slots == nullptr ? first_capacity : (*mask + 1) * 2;
   if (capacity > SIZE_MAX / 2 / sizeof(Slot)) return false;
-  Slot *grown = static_cast<Slot *>(calloc(capacity, sizeof(Slot)));
+  Slot *grown = static_cast<Slot *>(pool_take_zeroed(pool, capacity, sizeof(Slot)));
   if (grown == nullptr) return false;
   if (*slots != nullptr) {
     for (size_t at = 0; at <= *mask; ++at) place(grown, capacity - 1, (*slots)[at]);
-    free(*slots);
+    pool_give(pool, *slots);
   }
   *slots = grown;
   *mask = capacity - 1;
@@ -80,6 +81,7 @@ typed_key *find_key(store_package *package, const char *type, const char *option
     package->typed = static_cast<typed_index *>(arena_record(&package->arena, sizeof(typed_index)));
     if (package->typed == nullptr) return nullptr;
     *package->typed = typed_index{};
+    package->typed->pool = package->arena.pool;
   }
   typed_index *index = package->typed;
   if (index->keys != nullptr) {
@@ -89,7 +91,7 @@ typed_key *find_key(store_package *package, const char *type, const char *option
       if (strcmp(key->type, type) == 0 && same_option(key->option, option)) return key;
     }
   }
-  if (!make_room(&index->keys, &index->key_mask, index->key_count, place_key)) return nullptr;
+  if (!make_room(index->pool, &index->keys, &index->key_mask, index->key_count, place_key)) return nullptr;
   typed_key *key = static_cast<typed_key *>(arena_record(&package->arena, sizeof(typed_key)));
   const char *type_copy = key == nullptr ? nullptr : arena_copy(&package->arena, type);
   if (type_copy == nullptr) return nullptr;
@@ -131,7 +133,7 @@ bool value_indexed(const typed_index *index, const typed_key *key, const char *v
 // A text's length fits 32 bits: a package file holds at most 16 MiB.
 bool add_value(typed_index *index, const typed_key *key, const char *value) {
   const keyed_text t = keyed(key, value);
-  if (!make_room(&index->values, &index->value_mask, index->value_count, place_value)) return false;
+  if (!make_room(index->pool, &index->values, &index->value_mask, index->value_count, place_value)) return false;
   size_t at = t.hash & index->value_mask;
   for (; index->values[at].key != nullptr; at = (at + 1) & index->value_mask)
     if (same_text(index->values[at], key, t)) return true;
@@ -192,11 +194,11 @@ bool reserve_values(typed_index *index, size_t total) {
     capacity *= 2;
   }
   if (index->values != nullptr && capacity <= index->value_mask + 1) return true;
-  typed_value *grown = static_cast<typed_value *>(calloc(capacity, sizeof(typed_value)));
+  typed_value *grown = static_cast<typed_value *>(pool_take_zeroed(index->pool, capacity, sizeof(typed_value)));
   if (grown == nullptr) return false;
   for (size_t at = 0; index->values != nullptr && at <= index->value_mask; ++at)
     place_value(grown, capacity - 1, index->values[at]);
-  free(index->values);
+  pool_give(index->pool, index->values);
   index->values = grown;
   index->value_mask = capacity - 1;
   return true;
@@ -233,8 +235,8 @@ bool typed_holds(store_package *package, const char *type, const char *option, c
 }
 
 void typed_release(typed_index *index) {
-  free(index->keys);
-  free(index->values);
+  pool_give(index->pool, index->keys);
+  pool_give(index->pool, index->values);
 }
 
 UCI_EXPORT bool uci_typed_lookup(uci_package *package, const char *type, const char *option, const char *value) {

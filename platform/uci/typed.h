@@ -35,7 +35,10 @@ struct typed_value {
 
 // Both tables are open addressing with linear probing, at most three
 // quarters full.
+struct store_pool;
+
 struct typed_index {
+  store_pool *pool;  // the package's, where both tables come from
   typed_key **keys;
   size_t key_mask;  // slot count - 1, or 0 before the first key
   size_t key_count;

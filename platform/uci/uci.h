@@ -146,6 +146,21 @@ int uci_set_links(struct uci_context *ctx, int links);
 /* Releases a context and every package read through it. Null is allowed. */
 void uci_free_context(struct uci_context *ctx);
 
+/* Makes the context keep the memory of the packages it forgets
+ * (uci_forget_packages) for those it reads next, until it is freed: a
+ * caller that checks one tree after another with one context then takes
+ * no fresh memory once the largest has been read. It keeps at most what
+ * the context held at once, per size rounded up to a power of two. Before
+ * the first package lookup and uci_set_confdir only (UCI_ERR_INVAL after);
+ * UCI_OK, also when it keeps memory already, or UCI_ERR_MEM. */
+int uci_keep_memory(struct uci_context *ctx);
+
+/* Forgets every package read through ctx, as if it were a new context but
+ * for its directory, its links and the memory it keeps: every record a
+ * lookup handed out is gone, the next lookup reads the file again, and
+ * uci_set_confdir and uci_set_links may be called again. Null is allowed. */
+void uci_forget_packages(struct uci_context *ctx);
+
 /* Resolves ptr's package, section and option, taken as plain names, reading
  * the package on its first lookup in ctx. str must be null and extended
  * false: the store splits no path text and knows no extended syntax.

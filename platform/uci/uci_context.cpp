@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "platform/uci/pool.h"
 #include "platform/uci/store.h"
 #include "platform/uci/uci.h"
 
@@ -30,7 +31,7 @@ bool keep_confdir(uci_context *ctx, const char *dir) {
   // package is then not found.
   size_t length = strnlen(dir, PATH_MAX);
   if (length == PATH_MAX) length = 0;
-  char *copy = static_cast<char *>(malloc(length + 1));
+  char *copy = static_cast<char *>(pool_take(ctx->pool, length + 1));
   if (copy == nullptr) return false;
   memcpy(copy, dir, length);
   copy[length] = '\0';
@@ -56,7 +57,7 @@ UCI_EXPORT int uci_set_confdir(uci_context *ctx, const char *dir) {
     ctx->confdir = before;
     return UCI_ERR_MEM;
   }
-  free(const_cast<char *>(before));
+  pool_give(ctx->pool, const_cast<char *>(before));
   return UCI_OK;
 }
 
@@ -67,9 +68,25 @@ UCI_EXPORT int uci_set_links(uci_context *ctx, int links) {
   return UCI_OK;
 }
 
+// The pool comes before anything that would go into it: a block malloc
+// gave cannot go back to a pool.
+UCI_EXPORT int uci_keep_memory(uci_context *ctx) {
+  if (ctx == nullptr) return UCI_ERR_INVAL;
+  if (ctx->pool != nullptr) return UCI_OK;
+  if (ctx->confdir != nullptr || ctx->loaded.count != 0) return UCI_ERR_INVAL;
+  ctx->pool = static_cast<store_pool *>(calloc(1, sizeof(store_pool)));
+  return ctx->pool == nullptr ? UCI_ERR_MEM : UCI_OK;
+}
+
+UCI_EXPORT void uci_forget_packages(uci_context *ctx) {
+  if (ctx != nullptr) store_forget_packages(ctx);
+}
+
 UCI_EXPORT void uci_free_context(uci_context *ctx) {
   if (ctx == nullptr) return;
   store_forget_packages(ctx);
-  free(const_cast<char *>(ctx->confdir));
+  pool_give(ctx->pool, const_cast<char *>(ctx->confdir));
+  if (ctx->pool != nullptr) pool_release(ctx->pool);
+  free(ctx->pool);
   free(ctx);
 }

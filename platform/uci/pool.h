@@ -1,0 +1,31 @@
+// Memory a context keeps from the packages it forgets for those it reads
+// next (uci_keep_memory), so that checking one tree after another touches
+// no fresh pages once the first has been read.
+#pragma once
+
+#include <stddef.h>
+
+struct pool_block;
+
+// Kept blocks by size class: a class is a power of two, the block's header
+// included. A request takes a kept block of its own class, else of the
+// smallest larger class kept, and only then a fresh one: a pool grows only
+// while the blocks it keeps are all in use.
+struct store_pool {
+  pool_block *kept[64];
+};
+
+// `size` bytes, or null when out of memory: malloc's with a null pool.
+// *room, when given, learns how many bytes the block really holds (at
+// least `size`), which a caller may use whole.
+void *pool_take(store_pool *pool, size_t size, size_t *room = nullptr);
+
+// pool_take with every byte zero: calloc's with a null pool.
+void *pool_take_zeroed(store_pool *pool, size_t count, size_t size);
+
+// Takes back a block pool_take gave from the same pool (free's with a null
+// pool); null is allowed.
+void pool_give(store_pool *pool, void *block);
+
+// Frees every kept block.
+void pool_release(store_pool *pool);
