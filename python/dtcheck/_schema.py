@@ -422,13 +422,19 @@ class Schema:
         tally = ctypes.c_void_p()
         if self._library.dts_run_start(handle, ctypes.byref(tally)) != _OK:
             raise MemoryError("no memory for the run")
+        # One workspace for the run's directories, so that each check after
+        # the first takes the memory the one before left (a null one, when
+        # none can be had, checks as dts_run_check does).
+        space = ctypes.c_void_p()
+        if self._library.dts_workspace_start(ctypes.byref(space)) != _OK:
+            space = ctypes.c_void_p()
         try:
             for confdir in confdirs:
                 directory = _c_path(confdir)
                 failure = _native.Message()
                 flags = (_STRICT if strict else 0) | (_FOLLOW_LINKS if follow_links else 0)
-                status = self._library.dts_run_check(tally, directory, names, count, flags, callback,
-                                                     None, None, ctypes.byref(failure))
+                status = self._library.dts_run_check_in(space, tally, directory, names, count, flags, callback,
+                                                        None, None, ctypes.byref(failure))
                 if fault:
                     raise fault[0]
                 if status != _OK:
@@ -437,6 +443,7 @@ class Schema:
             if fault:
                 raise fault[0]
         finally:
+            self._library.dts_workspace_free(space)
             self._library.dts_run_free(tally)
 
     def close(self):
