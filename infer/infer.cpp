@@ -334,7 +334,7 @@ infer_status infer_schema(const infer_request &request) {
   in.plain_ways = request.probe != nullptr && request.probe->plain_ways;
   for (int32_t d = 0; d < request.directory_count && fine; ++d)
     fine = read_tree(&in, request, request.directories[d], &skipped);
-  fine = fine && sort_facet_texts(&in) && find_references(&in) && prepare_vocabularies(&in) &&
+  fine = fine && observe_pieces(&in) && sort_facet_texts(&in) && find_references(&in) && prepare_vocabularies(&in) &&
          write_and_audit(&in, request);
   if (request.probe != nullptr) request.probe->widen_steps = in.widen_steps, request.probe->row_runs = in.row_runs;
   inference_release(&in);

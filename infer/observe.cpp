@@ -208,8 +208,10 @@ void observe_text(inference *in, int32_t key, int32_t tree_index, std::string_vi
   t.value_texts[t.value_count++] = at;
   o = &in->options[key];
   if (again) o->repeated = true;
+  // The pieces of only lists and of values of several pieces are asked
+  // for: observe_pieces takes them after the reading (the full way, now).
   const int64_t pieces = for_each_piece(text, [&](std::string_view piece) {
-    observe(in, &in->options[key].pieces, key * 2 + 1, tree_index, piece);
+    if (in->plain_ways) observe(in, &in->options[key].pieces, key * 2 + 1, tree_index, piece);
   });
   o = &in->options[key];
   if (pieces == 0) o->pieces.blank = true;
@@ -349,6 +351,28 @@ bool observe_package(inference *in, int32_t tree_index, const uci_package *packa
     }
   }
   return !in->out_of_memory;
+}
+
+bool observe_pieces(inference *in) {
+  if (in->plain_ways) return true;
+  for (int32_t t = 0; t < in->tree_count; ++t) {
+    const tree &at = in->trees[t];
+    for (int64_t i = 0; i < at.occurrence_count; ++i) {
+      const int32_t key = at.occurrences[i].key;
+      if (key < 0 || (in->options[key].lists == 0 && !in->options[key].multi_piece)) continue;
+      const uci_option *option = static_cast<const uci_option *>(at.occurrences[i].element);
+      const auto pieces_of = [&](const char *text) {
+        for_each_piece(text, [&](std::string_view piece) { observe(in, &in->options[key].pieces, key * 2 + 1, t, piece); });
+      };
+      if (option->type == UCI_TYPE_LIST) {
+        for (const uci_element *item = option->v.list.first; item != nullptr; item = item->next) pieces_of(item->name);
+      } else {
+        pieces_of(option->v.string);
+      }
+      if (in->out_of_memory) return false;
+    }
+  }
+  return true;
 }
 
 namespace {
