@@ -377,31 +377,48 @@ bool observe_pieces(inference *in) {
 
 namespace {
 
-bool text_before(const seen_text &x, const seen_text &y) {
-  const size_t common = x.text.size() < y.text.size() ? x.text.size() : y.text.size();
-  const int order = common == 0 ? 0 : memcmp(x.text.data(), y.text.data(), common);
-  return order != 0 ? order < 0 : x.text.size() < y.text.size();
+// A text to sort: its first 8 bytes as one number, in byte order (a text
+// holds no zero byte, so a shorter one's padding sorts it first).
+struct sort_key {
+  uint64_t prefix;
+  const seen_text *text;
+};
+
+uint64_t prefix_of(std::string_view text) {
+  uint64_t prefix = 0;
+  for (size_t i = 0; i < 8; ++i)
+    prefix = prefix << 8 | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
+  return prefix;
+}
+
+bool text_before(const sort_key &a, const sort_key &b) {
+  if (a.prefix != b.prefix) return a.prefix < b.prefix;
+  // The same 8 bytes: texts of a facet are distinct, so both are longer.
+  const std::string_view x = a.text->text, y = b.text->text;
+  const size_t common = x.size() < y.size() ? x.size() : y.size();
+  const int order = common <= 8 ? 0 : memcmp(x.data() + 8, y.data() + 8, common - 8);
+  return order != 0 ? order < 0 : x.size() < y.size();
 }
 
 // A merge sort with the comparison inlined (qsort calls it through a
 // pointer); `spare` has room for `count`. The texts of a facet are
 // distinct, so any sort gives their one order.
-void sort_texts(const seen_text **items, const seen_text **spare, int32_t count) {
-  const seen_text **from = items, **to = spare;
+void sort_texts(sort_key *items, sort_key *spare, int32_t count) {
+  sort_key *from = items, *to = spare;
   for (int32_t width = 1; width < count; width *= 2) {
     for (int32_t start = 0; start < count; start += 2 * width) {
       const int32_t middle = start + width < count ? start + width : count;
       const int32_t stop = start + 2 * width < count ? start + 2 * width : count;
       int32_t left = start, right = middle, out = start;
-      while (left < middle && right < stop) to[out++] = text_before(*from[right], *from[left]) ? from[right++] : from[left++];
+      while (left < middle && right < stop) to[out++] = text_before(from[right], from[left]) ? from[right++] : from[left++];
       while (left < middle) to[out++] = from[left++];
       while (right < stop) to[out++] = from[right++];
     }
-    const seen_text **swap = from;
+    sort_key *swap = from;
     from = to;
     to = swap;
   }
-  if (from != items) memcpy(items, from, static_cast<size_t>(count) * sizeof(seen_text *));
+  if (from != items) memcpy(items, from, static_cast<size_t>(count) * sizeof(sort_key));
 }
 
 }  // namespace
@@ -420,16 +437,19 @@ bool sort_facet_texts(inference *in) {
   memcpy(next, in->facet_start, static_cast<size_t>(facets) * sizeof(int32_t));
   for (int32_t i = 0; i < in->text_count; ++i) in->by_facet[next[in->texts[i].facet]++] = i;
   free(next);
-  const seen_text **order = static_cast<const seen_text **>(malloc((static_cast<size_t>(in->text_count) + 1) * sizeof(seen_text *)));
-  const seen_text **spare = static_cast<const seen_text **>(malloc((static_cast<size_t>(in->text_count) + 1) * sizeof(seen_text *)));
+  sort_key *order = static_cast<sort_key *>(malloc((static_cast<size_t>(in->text_count) + 1) * sizeof(sort_key)));
+  sort_key *spare = static_cast<sort_key *>(malloc((static_cast<size_t>(in->text_count) + 1) * sizeof(sort_key)));
   if (order == nullptr || spare == nullptr) return free(order), free(spare), false;
-  for (int32_t i = 0; i < in->text_count; ++i) order[i] = &in->texts[in->by_facet[i]];
+  for (int32_t i = 0; i < in->text_count; ++i) {
+    const seen_text &t = in->texts[in->by_facet[i]];
+    order[i] = sort_key{prefix_of(t.text), &t};
+  }
   for (int32_t n = 0; n < facets; ++n) {
     const int32_t count = in->facet_start[n + 1] - in->facet_start[n];
     if (count > 1) sort_texts(order + in->facet_start[n], spare, count);
   }
   free(spare);
-  for (int32_t i = 0; i < in->text_count; ++i) in->by_facet[i] = static_cast<int32_t>(order[i] - in->texts);
+  for (int32_t i = 0; i < in->text_count; ++i) in->by_facet[i] = static_cast<int32_t>(order[i].text - in->texts);
   free(order);
   return true;
 }
