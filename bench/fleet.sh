@@ -2,8 +2,9 @@
 # Before editing anything here, read CONTRIBUTING.md at the project root.
 # A fleet in one run: COUNT device trees of VALUES values each (12 rules, as
 # the schema benchmark), checked by the tool with --jobs 1 and with one job
-# per core, back to back, ROUNDS times; the median of each, the speed-up,
-# and the trees checked per minute with every core.
+# per core, the report written to a file and to /dev/null, back to back,
+# ROUNDS times; the median of each, the speed-up, and the trees checked per
+# minute with every core.
 #   bench/fleet.sh BUILD_DIR [COUNT [VALUES [ROUNDS]]]
 set -eu
 build=$1 count=${2:-1000} values=${3:-500} rounds=${4:-5}
@@ -11,26 +12,30 @@ cores=$(nproc)
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 "$build/schema_bench" --write-fleet "$dir" "$count" "$values"
-run() {  # run JOBS: seconds of one check of the whole fleet
-  local start end status
+run() {  # run JOBS [SINK]: seconds of one check of the whole fleet, the report to SINK
+  local start end status sink=${2:-$dir/out.$1}
   start=$(date +%s.%N)
   status=0
-  "$build/dtcheck" --schema "$dir/bench.schema" --confdir-from "$dir/trees" --jobs "$1" >"$dir/out.$1" || status=$?
+  "$build/dtcheck" --schema "$dir/bench.schema" --confdir-from "$dir/trees" --jobs "$1" >"$sink" || status=$?
   end=$(date +%s.%N)
   [ "$status" = 1 ] || { echo "fleet.sh: dtcheck answered $status" >&2; exit 1; }
   awk -v a="$start" -v b="$end" 'BEGIN {printf "%.6f\n", b - a}' 
 }
 median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
-one=() all=()
+one=() all=() one_null=() all_null=()
 for ((round = 0; round < rounds; ++round)); do
   one+=("$(run 1)")
   all+=("$(run "$cores")")
+  one_null+=("$(run 1 /dev/null)")
+  all_null+=("$(run "$cores" /dev/null)")
 done
 cmp -s "$dir/out.1" "$dir/out.$cores" || { echo "fleet.sh: the reports differ with $cores jobs" >&2; exit 1; }
-t1=$(printf '%s\n' "${one[@]}" | median)
-tn=$(printf '%s\n' "${all[@]}" | median)
-printf -- "- Fleet: %d trees of %d values, one schema of 12 rules, dtcheck --schema --confdir-from, median of %d" \
+report() {  # report WHERE T1 TN
+  awk -v where="$1" -v t1="$2" -v tn="$3" -v n="$count" -v cores="$cores" 'BEGIN {
+    printf "  - report to %s: --jobs 1 %.3f s, --jobs %d (every core) %.3f s: %.2fx; %.0f trees a minute on %d cores.\n",
+           where, t1, cores, tn, t1 / tn, n * 60 / tn, cores }'
+}
+printf -- "- Fleet: %d trees of %d values, one schema of 12 rules, dtcheck --schema --confdir-from, median of %d runs:\n" \
   "$count" "$values" "$rounds"
-awk -v t1="$t1" -v tn="$tn" -v n="$count" -v cores="$cores" 'BEGIN {
-  printf " runs: --jobs 1 %.3f s, --jobs %d (every core) %.3f s: %.2fx; %.0f trees a minute on %d cores.\n",
-         t1, cores, tn, t1 / tn, n * 60 / tn, cores }' 
+report "a file" "$(printf '%s\n' "${one[@]}" | median)" "$(printf '%s\n' "${all[@]}" | median)"
+report /dev/null "$(printf '%s\n' "${one_null[@]}" | median)" "$(printf '%s\n' "${all_null[@]}" | median)"

@@ -18,6 +18,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <time.h>
 
@@ -53,6 +54,13 @@ double now_ns() {
   timespec t;
   clock_gettime(CLOCK_MONOTONIC, &t);
   return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
+}
+
+// Page faults of this process so far that took no I/O: fresh memory.
+double minor_faults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_minflt);
 }
 
 double median(std::vector<double> v) {
@@ -155,6 +163,7 @@ tree make_shuffled_tree(size_t values, uint64_t seed, int bad_percent) {
 struct timing {
   double schema_ns;  // per value
   double space_ns;   // per value, the same call in a workspace that checked the tree before
+  double faults, space_faults;  // page faults of each of the two calls
   double walk_ns;    // per value, again in the same store: the file already read
   double parse_ns;
   long violations;
@@ -170,16 +179,20 @@ timing time_once(const schema &rules, const tree &t, const char *dir, bool schem
     if ((pass == 0) == schema_first) {
       // The library's call: the directory checked, a store context, the
       // file read, the walk.
+      const double faults_before = minor_faults();
       const double start = now_ns();
       if (dts_check(&rules, dir, nullptr, 0, 0, count_violation, &out.violations, nullptr, nullptr) != DTS_OK)
         abort();
       out.schema_ns = (now_ns() - start) / static_cast<double>(n);
+      out.faults = minor_faults() - faults_before;
       // The same check in a workspace, which the round before warmed.
       long in_space = 0;
+      const double space_faults_before = minor_faults();
       const double space_start = now_ns();
       if (dts_check_in(space, &rules, dir, nullptr, 0, 0, count_violation, &in_space, nullptr, nullptr) != DTS_OK)
         abort();
       out.space_ns = (now_ns() - space_start) / static_cast<double>(n);
+      out.space_faults = minor_faults() - space_faults_before;
       if (in_space != out.violations) abort();
       // The walk again in a store that already read the file.
       uci_context *store = uci_alloc_context();
@@ -215,7 +228,7 @@ timing time_once(const schema &rules, const tree &t, const char *dir, bool schem
 
 struct row {
   size_t values;
-  double schema_ns, parse_ns, ratio, space_ratio, walk_ratio;
+  double schema_ns, parse_ns, ratio, space_ratio, walk_ratio, faults, space_faults;
   long violations, rejected;
 };
 
@@ -223,7 +236,7 @@ struct sized {
   tree t;
   schema rules;  // read from t.schema
   scratch_dir dir;
-  std::vector<double> schema_ns, parse_ns, ratios, space_ratios, walk_ratios;
+  std::vector<double> schema_ns, parse_ns, ratios, space_ratios, walk_ratios, faults, space_faults;
   timing last;
   dts_workspace *space;
 };
@@ -234,12 +247,14 @@ void time_round(sized *s, bool schema_first) {
   s->parse_ns.push_back(s->last.parse_ns);
   s->ratios.push_back(s->last.schema_ns / s->last.parse_ns);
   s->space_ratios.push_back(s->last.space_ns / s->last.parse_ns);
+  s->faults.push_back(s->last.faults);
+  s->space_faults.push_back(s->last.space_faults);
   s->walk_ratios.push_back(s->last.walk_ns / s->last.parse_ns);
 }
 
 row summary(sized &s) {
   return {s.t.values.size(), median(s.schema_ns), median(s.parse_ns), median(s.ratios), median(s.space_ratios),
-          median(s.walk_ratios), s.last.violations, s.last.rejected};
+          median(s.walk_ratios), median(s.faults), median(s.space_faults), s.last.violations, s.last.rejected};
 }
 
 }  // namespace
@@ -292,8 +307,8 @@ int main(int argc, char **argv) {
   // Both sizes in every round, back to back, so that their ratio is taken
   // under the same load.
   // Each size its own workspace, as each worker of a fleet has its own.
-  sized small_tree{make(small), {}, {}, {}, {}, {}, {}, {}, {}, nullptr};
-  sized large_tree{make(large), {}, {}, {}, {}, {}, {}, {}, {}, nullptr};
+  sized small_tree{make(small), {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, nullptr};
+  sized large_tree{make(large), {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, nullptr};
   if (dts_workspace_start(&small_tree.space) != DTS_OK || dts_workspace_start(&large_tree.space) != DTS_OK) return 1;
   for (sized *s : {&small_tree, &large_tree}) {
     if (schema_read_text("bench.schema", s->t.schema.data(), s->t.schema.size(), &s->rules, nullptr, nullptr) != DTS_OK)
@@ -306,7 +321,8 @@ int main(int argc, char **argv) {
     time_round(&large_tree, round % 2 == 0);
     if (round < 0) {
       for (sized *s : {&small_tree, &large_tree})
-        s->schema_ns.clear(), s->parse_ns.clear(), s->ratios.clear(), s->space_ratios.clear(), s->walk_ratios.clear();
+        s->schema_ns.clear(), s->parse_ns.clear(), s->ratios.clear(), s->space_ratios.clear(), s->walk_ratios.clear(),
+            s->faults.clear(), s->space_faults.clear();
       continue;
     }
     flat.push_back(large_tree.last.schema_ns / small_tree.last.schema_ns);
@@ -326,6 +342,8 @@ int main(int argc, char **argv) {
     }
     fprintf(stderr, "%zu values: schema %.1f ns/value, dt_parse %.1f ns/value, %ld rejected\n", r.values,
             r.schema_ns, r.parse_ns, r.rejected);
+    fprintf(stderr, "%zu values: page faults per check %.0f, in a workspace %.0f\n", r.values, r.faults,
+            r.space_faults);
   }
   char rule_count[96];
   if (shuffled)
@@ -337,8 +355,9 @@ int main(int argc, char **argv) {
          " rule; %s), per value, median of %d rounds: %zu values / %zu values %.2fx;"
          " over a bare dt_parse of the same pairs %.2fx (%zu values) and %.2fx (%zu values);"
          " in a workspace (dts_check_in) %.2fx and %.2fx;"
-         " the walk and the values alone, the file already read, %.2fx and %.2fx.\n",
+         " the walk and the values alone, the file already read, %.2fx and %.2fx;"
+         " page faults per check of %zu values %.0f, in a workspace %.0f.\n",
          rule_count, rounds, large, small, median(flat), a.ratio, small, b.ratio, large, a.space_ratio,
-         b.space_ratio, a.walk_ratio, b.walk_ratio);
+         b.space_ratio, a.walk_ratio, b.walk_ratio, large, b.faults, b.space_faults);
   return 0;
 }

@@ -281,8 +281,10 @@ int dts_check(const dts_schema *schema, const char *confdir, const char *const *
  * a check of stores no larger allocates nothing of its own, and touches no
  * fresh page (with DTS_STRICT, listing the directory still allocates, and
  * with DTS_TRACE so does each rejected value's copy of its steps). A
- * workspace holds, until it is freed, about as much as the largest check
- * held at once. One check uses it at a time: give each thread its own. A
+ * workspace keeps, until it is freed, all the memory its checks took (each
+ * block, its size rounded up to a power of two, serves later requests of
+ * that size or less): for trees of similar sizes, about what the largest
+ * check held at once. One check uses it at a time: give each thread its own. A
  * check with a workspace tells exactly the violations one without tells. */
 typedef struct dts_workspace dts_workspace;
 

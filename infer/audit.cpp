@@ -128,7 +128,7 @@ bool judge_texts(const inference &in, const rule_book &book, verdicts *v) {
     }
     if (c.kind == DECIDED_TYPE && !r.decision.as_list) {
       // The row's program is the rule's: the reading ran it on each text.
-      for (int32_t i = 0; i < texts.count; ++i) v->of_text[texts.at[i]] = (in.texts[texts.at[i]].fits >> c.row & 1) != 0;
+      for (int32_t i = 0; i < texts.count; ++i) v->of_text[texts.at[i]] = text_fits(in, in.texts[texts.at[i]], c.row);
       continue;
     }
     dt_compile_notes notes;
@@ -189,12 +189,15 @@ bool audit_trees(const inference &in, const rule_book &book, audit_fn tell, void
   int32_t *type_count = static_cast<int32_t *>(malloc((static_cast<size_t>(in.type_count) + 1) * sizeof(int32_t)));
   const void **type_package = static_cast<const void **>(calloc(static_cast<size_t>(in.type_count) + 1, sizeof(void *)));
   bool *type_checked = static_cast<bool *>(calloc(static_cast<size_t>(in.type_count) + 1, sizeof(bool)));
+  // Whether each option's rule is checked, close together for the walk.
+  bool *checked = static_cast<bool *>(calloc(static_cast<size_t>(in.option_count) + 1, sizeof(bool)));
   auditor a{in, book, tell, data, 0, nullptr, 0, 0, -1, true, false, false};
   bool fine = v.of_text != nullptr && v.programs != nullptr && v.required != nullptr && v.required_start != nullptr &&
               v.seen != nullptr && type_count != nullptr && type_package != nullptr && type_checked != nullptr &&
+              checked != nullptr &&
               judge_texts(in, book, &v) && order_required(in, book, &v);
   for (int32_t k = 0; fine && k < in.option_count; ++k)
-    if (book.rules[k].checked) type_checked[in.options[k].type_key] = true;
+    if (book.rules[k].checked) type_checked[in.options[k].type_key] = checked[k] = true;
   text_buffer file{};
   int64_t serial = 0;
   for (int32_t t = 0; fine && t < in.tree_count && !a.stopped && !a.failed; ++t) {
@@ -271,7 +274,7 @@ bool audit_trees(const inference &in, const rule_book &book, audit_fn tell, void
         for (const uci_element *item = option->v.list.first; item != nullptr; item = item->next) ++n;
         return n;
       }() : 1;
-      if (section == nullptr || !book.rules[k].checked) continue;
+      if (section == nullptr || !checked[k]) continue;
       v.seen[k] = serial;
       const auto judge = [&](int64_t value, int32_t item, const uci_element *element, const char *text) {
         if (taken(v, tr, k, tr.value_texts[value], text)) return;
@@ -305,6 +308,7 @@ bool audit_trees(const inference &in, const rule_book &book, audit_fn tell, void
   free(type_count);
   free(type_package);
   free(type_checked);
+  free(checked);
   free(a.pending);
   free(file.data);
   return done;

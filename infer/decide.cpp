@@ -43,7 +43,7 @@ bool looks_free(std::string_view text) {
   return false;
 }
 
-bool fits(const seen_text &t, int32_t row) { return (t.fits >> row & 1) != 0; }
+bool fits(const inference &in, const seen_text &t, int32_t row) { return text_fits(in, t, row); }
 
 struct facts {
   const inference &in;
@@ -53,17 +53,21 @@ struct facts {
   int64_t allowed;  // outliers the values may hold
 };
 
+// The values that misfit the row, counted until they pass x.allowed: a row
+// that fails is told apart from one that holds without running it on the
+// rest.
 int64_t misfits(const facts &x, int32_t row) {
   int64_t n = 0;
-  for (int32_t i = 0; i < x.v.count; ++i)
-    if (!fits(text_at(x.in, x.v, i), row)) n += text_at(x.in, x.v, i).count;
+  for (int32_t i = 0; i < x.v.count && n <= x.allowed; ++i)
+    if (!fits(x.in, text_at(x.in, x.v, i), row)) n += text_at(x.in, x.v, i).count;
   return n;
 }
 
-int32_t fitting_distinct(const facts &x, int32_t row) {
+// Distinct texts that fit the row, counted up to `enough`.
+int32_t fitting_distinct(const facts &x, int32_t row, int32_t enough) {
   int32_t n = 0;
-  for (int32_t i = 0; i < x.v.count; ++i)
-    if (fits(text_at(x.in, x.v, i), row)) ++n;
+  for (int32_t i = 0; i < x.v.count && n < enough; ++i)
+    if (fits(x.in, text_at(x.in, x.v, i), row)) ++n;
   return n;
 }
 
@@ -76,9 +80,9 @@ bool evidence_holds(const facts &x, int32_t row) {
     case NEEDS_FIT:
       return true;
     case NEEDS_BOOL_WORDS: {
-      if (fitting_distinct(x, row) >= 2) return true;
+      if (fitting_distinct(x, row, 2) >= 2) return true;
       for (int32_t i = 0; i < x.v.count; ++i)
-        if (fits(text_at(x.in, x.v, i), row) && text_at(x.in, x.v, i).trees >= threshold(T_BOOL_TREES)) return true;
+        if (text_at(x.in, x.v, i).trees >= threshold(T_BOOL_TREES) && fits(x.in, text_at(x.in, x.v, i), row)) return true;
       return false;
     }
     case NEEDS_PORT_NAME:
@@ -87,7 +91,7 @@ bool evidence_holds(const facts &x, int32_t row) {
       int32_t long_ones = 0;
       for (int32_t i = 0; i < x.v.count; ++i) {
         const seen_text &t = text_at(x.in, x.v, i);
-        if (fits(t, row) && static_cast<int64_t>(t.text.size()) >= threshold(T_HEX_LENGTH)) ++long_ones;
+        if (static_cast<int64_t>(t.text.size()) >= threshold(T_HEX_LENGTH) && fits(x.in, t, row)) ++long_ones;
       }
       return long_ones >= threshold(T_HEX_DISTINCT);
     }
@@ -100,7 +104,7 @@ bool evidence_holds(const facts &x, int32_t row) {
         const seen_text &t = text_at(x.in, x.v, i);
         bool small = false, dot = false;
         for (char c : t.text) small = small || is_lower(c), dot = dot || c == '.';
-        if (fits(t, row) && small && (dot || is_upper(t.text[0]) || is_lower(t.text[0]))) ++names;
+        if (small && (dot || is_upper(t.text[0]) || is_lower(t.text[0])) && fits(x.in, t, row)) ++names;
       }
       return names >= threshold(T_NAME_DISTINCT);
     }
@@ -133,7 +137,7 @@ bool mixed(const facts &x, int32_t row, facet_decision *d) {
   m.row = row;
   for (int32_t i = 0; i < x.v.count; ++i) {
     const seen_text &t = text_at(x.in, x.v, i);
-    if (fits(t, row)) {
+    if (fits(x.in, t, row)) {
       fitting += t.count;
     } else if (t.trees >= threshold(T_WORD_TREES) && has_letter(t.text) && !looks_free(t.text)) {
       if (m.word_count == threshold(T_MIXED_WORDS)) return false;

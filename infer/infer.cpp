@@ -59,14 +59,18 @@ char **package_names(const infer_request &request, const char *dir, int32_t *cou
     *count = -1;
     return static_cast<char **>(calloc(1, sizeof(char *)));
   }
+  // Each name with what the listing says it is, after its zero byte.
   char **names = nullptr;
   int32_t used = 0, room = 0;
   bool fine = true;
   while (const dirent *entry = readdir(listing)) {
     // Only names a package can have: the store never reads "x.bak".
     if (!is_package_name(entry->d_name)) continue;
-    fine = reserve_one(&names, used, &room) && (names[used] = strdup(entry->d_name)) != nullptr;
+    const size_t length = strlen(entry->d_name);
+    fine = reserve_one(&names, used, &room) && (names[used] = static_cast<char *>(malloc(length + 2))) != nullptr;
     if (!fine) break;
+    memcpy(names[used], entry->d_name, length + 1);
+    names[used][length + 1] = entry->d_type == DT_REG ? 1 : 0;
     ++used;
   }
   closedir(listing);
@@ -129,12 +133,17 @@ bool read_tree(inference *in, const infer_request &request, const char *dir, boo
   bool fine = uci_set_confdir(in->trees[index].store, dir) == UCI_OK &&
               uci_set_links(in->trees[index].store, UCI_LINKS_BENEATH) == UCI_OK;
   for (int32_t i = 0; i < count && fine; ++i) {
-    if (!may_read(request, dir, names[i], skipped)) continue;
+    // A file the listing calls regular is read at once; what it is, is
+    // asked only when the read fails, as before any read.
+    const bool regular = names[i][strlen(names[i]) + 1] == 1;
+    if (!regular && !may_read(request, dir, names[i], skipped)) continue;
     uci_package *package = nullptr;
     uci_failure failure{};
     const int status = uci_read_package(in->trees[index].store, names[i], &package, &failure);
     if (status == UCI_ERR_MEM) {
       fine = false;
+    } else if (status != UCI_OK && regular && !may_read(request, dir, names[i], skipped)) {
+      continue;
     } else if (status != UCI_OK) {
       // Gone since it was listed: as if it had never been there.
       if (failure.reason != nullptr && strcmp(failure.reason, "no such file") == 0) continue;
@@ -334,9 +343,9 @@ infer_status infer_schema(const infer_request &request) {
   in.plain_ways = request.probe != nullptr && request.probe->plain_ways;
   for (int32_t d = 0; d < request.directory_count && fine; ++d)
     fine = read_tree(&in, request, request.directories[d], &skipped);
-  fine = fine && sort_facet_texts(&in) && find_references(&in) && prepare_vocabularies(&in) &&
+  fine = fine && observe_pieces(&in) && sort_facet_texts(&in) && find_references(&in) && prepare_vocabularies(&in) &&
          write_and_audit(&in, request);
-  if (request.probe != nullptr) request.probe->widen_steps = in.widen_steps;
+  if (request.probe != nullptr) request.probe->widen_steps = in.widen_steps, request.probe->row_runs = in.row_runs;
   inference_release(&in);
   if (!fine) {
     fputs("dtcheck: out of memory\n", request.errors);

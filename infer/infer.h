@@ -14,6 +14,7 @@
 struct infer_probe {
   bool plain_ways;      // the full computations in place of the shortcuts that stand for them
   int64_t widen_steps;  // vocabularies of other options weighed to widen one
+  int64_t row_runs;     // type rows run on texts
 };
 
 struct infer_request {

@@ -94,7 +94,7 @@ struct seen_text {
   int32_t last_tree;
   int32_t trees;
   int64_t count;
-  uint64_t fits;  // bit r: satisfies type_order[r]
+  int32_t fits_at;  // its masks in inference::fits and fits_known (see text_fits)
 };
 
 // A named section ("network.lan") and the trees that hold it.
@@ -145,9 +145,11 @@ struct inference {
   int32_t *by_facet;
   int32_t *facet_start;
   dt_program *checks;   // one per row of the type order
-  key_table by_fits;    // a text alone -> its mask of rows in fits
+  key_table by_fits;    // a text alone -> its masks in fits and fits_known
   uint64_t *fits;       // the rows depend on the text, not on its facet
-  int32_t fits_count, fits_room;
+  uint64_t *fits_known; // the rows run on it so far: each on the first question
+  int32_t fits_count, fits_room, fits_known_room;
+  mutable int64_t row_runs;  // type rows run on texts: a count for tests
   char *scratch;        // a piece, zero-terminated for the checks
   size_t scratch_room;
   text_store names;
@@ -156,6 +158,11 @@ struct inference {
   // Vocabularies of other options looked at to widen one: a count for
   // tests that bound it.
   mutable int64_t widen_steps;
+  // The option found last at a place of a section of a type: sections of a
+  // type mostly hold the same options in the same order.
+  struct remembered_option {
+    int32_t type, position, option;
+  } remembered[64];
   // The full computations where shortcuts stand (for the tests that hold
   // the shortcuts to them).
   bool plain_ways;
@@ -182,6 +189,11 @@ bool reserve_one(T **items, Count count, Count *room) {
   *room = static_cast<Count>(wide);
   return true;
 }
+
+// Whether text `t` satisfies type_order[row]: run on the first question
+// for the text (or at once for every row, the full way), the same answer
+// for every facet that holds the text.
+bool text_fits(const inference &in, const seen_text &t, int32_t row);
 
 // The lowest row of the mask: the tightest type; -1 for none.
 int32_t tightest_row(uint64_t alive);

@@ -30,22 +30,28 @@ const char *text_key(inference *in, int32_t facet_number, std::string_view text,
   return in->scratch;
 }
 
-// Every row on a text, once for the run: a piece that is its whole value,
-// and a word many options share, take the rows once. `text` is kept
-// (zero-terminated) as long as the run.
-const uint64_t *fits_of(inference *in, std::string_view text) {
+// A text's masks, once for the run: a piece that is its whole value, and a
+// word many options share, take each row once. `text` is kept
+// (zero-terminated) as long as the run. The full way runs every row at
+// once; else each row runs when a decision first asks (text_fits).
+int32_t fits_of(inference *in, std::string_view text) {
   const int32_t known = key_find(&in->by_fits, text);
-  if (known >= 0) return &in->fits[known];
-  if (!reserve_one(&in->fits, in->fits_count, &in->fits_room)) return nullptr;
+  if (known >= 0) return known;
+  if (!reserve_one(&in->fits, in->fits_count, &in->fits_room)) return -1;
+  int32_t room = in->fits_known_room;
+  if (!reserve_one(&in->fits_known, in->fits_count, &room)) return -1;
+  in->fits_known_room = room;
   int32_t *slot = key_place(&in->by_fits, text);
-  if (slot == nullptr) return nullptr;
+  if (slot == nullptr) return -1;
   *slot = in->fits_count;
-  uint64_t mask = 0;
-  // Every row: the choice weighs the misfits of each.
-  for (int32_t row = 0; row < type_order_count; ++row)
-    if (dt_run(&in->checks[row], text.data()) != DTR_NONE) mask |= uint64_t{1} << row;
-  in->fits[in->fits_count] = mask;
-  return &in->fits[in->fits_count++];
+  in->fits[in->fits_count] = 0;
+  in->fits_known[in->fits_count] = 0;
+  const int32_t at = in->fits_count++;
+  if (in->plain_ways) {
+    const seen_text t{text, 0, 0, 0, 0, at};
+    for (int32_t row = 0; row < type_order_count; ++row) text_fits(*in, t, row);
+  }
+  return at;
 }
 
 // One text of a facet; whether it was seen before in the same tree. Its
@@ -77,11 +83,11 @@ bool observe(inference *in, facet *f, int32_t facet_number, int32_t tree_index, 
   *slot = in->text_count;
   const std::string_view kept_text(kept_key + 4, text.size());
   seen_text &fresh = in->texts[in->text_count++];
-  fresh = seen_text{kept_text, facet_number, tree_index, 1, 1, 0};
+  fresh = seen_text{kept_text, facet_number, tree_index, 1, 1, -1};
   ++f->distinct;
-  const uint64_t *fits = fits_of(in, kept_text);
-  if (fits == nullptr) return in->out_of_memory = true, false;
-  in->texts[in->text_count - 1].fits = *fits;
+  const int32_t fits = fits_of(in, kept_text);
+  if (fits < 0) return in->out_of_memory = true, false;
+  in->texts[in->text_count - 1].fits_at = fits;
   if (at != nullptr) *at = in->text_count - 1;
   return false;
 }
@@ -146,6 +152,13 @@ bool name_of(inference *in, int32_t tree_index, const uci_package *package, cons
   return true;
 }
 
+// strcmp for option names, which are short: no call.
+bool same_name(const char *a, const char *b) {
+  for (; *a == *b; ++a, ++b)
+    if (*a == '\0') return true;
+  return false;
+}
+
 int32_t option_of(inference *in, int32_t type, std::string_view option) {
   const type_key &t = in->types[type];
   const size_t length = t.package.size() + 2 + t.type.size() + 1 + option.size();
@@ -195,8 +208,10 @@ void observe_text(inference *in, int32_t key, int32_t tree_index, std::string_vi
   t.value_texts[t.value_count++] = at;
   o = &in->options[key];
   if (again) o->repeated = true;
+  // The pieces of only lists and of values of several pieces are asked
+  // for: observe_pieces takes them after the reading (the full way, now).
   const int64_t pieces = for_each_piece(text, [&](std::string_view piece) {
-    observe(in, &in->options[key].pieces, key * 2 + 1, tree_index, piece);
+    if (in->plain_ways) observe(in, &in->options[key].pieces, key * 2 + 1, tree_index, piece);
   });
   o = &in->options[key];
   if (pieces == 0) o->pieces.blank = true;
@@ -204,6 +219,16 @@ void observe_text(inference *in, int32_t key, int32_t tree_index, std::string_vi
 }
 
 }  // namespace
+
+bool text_fits(const inference &in, const seen_text &t, int32_t row) {
+  const uint64_t bit = uint64_t{1} << row;
+  if ((in.fits_known[t.fits_at] & bit) == 0) {
+    in.fits_known[t.fits_at] |= bit;
+    ++in.row_runs;
+    if (dt_run(&in.checks[row], t.text.data()) != DTR_NONE) in.fits[t.fits_at] |= bit;
+  }
+  return (in.fits[t.fits_at] & bit) != 0;
+}
 
 bool facet_has_text(const inference &in, int32_t facet_number, std::string_view text) {
   char stack[64];
@@ -229,6 +254,7 @@ bool inference_start(inference *in) {
   in->by_type = key_table_start();
   in->by_text = key_table_start();
   in->by_fits = key_table_start();
+  for (inference::remembered_option &r : in->remembered) r.type = -1;
   in->checks = static_cast<dt_program *>(calloc(static_cast<size_t>(type_order_count), sizeof(dt_program)));
   if (in->checks == nullptr) return false;
   for (int32_t row = 0; row < type_order_count; ++row) {
@@ -263,6 +289,7 @@ void inference_release(inference *in) {
   free(in->policy);
   free(in->checks);
   free(in->fits);
+  free(in->fits_known);
   free(in->scratch);
   key_table_release(&in->by_package);
   key_table_release(&in->by_named);
@@ -294,9 +321,17 @@ bool observe_package(inference *in, int32_t tree_index, const uci_package *packa
     if (type < 0 || (!section->anonymous && !name_of(in, tree_index, package, section)) || !reserve_one(&in_tree.occurrences, in_tree.occurrence_count, &in_tree.occurrence_room))
       return in->out_of_memory = true, false;
     in_tree.occurrences[in_tree.occurrence_count++] = occurrence{-1, type, section};
-    for (const uci_element *oe = section->options.first; oe != nullptr; oe = oe->next) {
+    int32_t position = 0;
+    for (const uci_element *oe = section->options.first; oe != nullptr; oe = oe->next, ++position) {
       const uci_option *option = reinterpret_cast<const uci_option *>(oe);
-      const int32_t key = option_of(in, type, oe->name);
+      inference::remembered_option &r = in->remembered[(static_cast<uint32_t>(type) * 31u + static_cast<uint32_t>(position)) % 64u];
+      int32_t key = -1;
+      if (r.type == type && r.position == position && same_name(in->options[r.option].option.data(), oe->name)) {
+        key = r.option;
+      } else {
+        key = option_of(in, type, oe->name);
+        if (key >= 0) r = inference::remembered_option{type, position, key};
+      }
       tree &t = in->trees[tree_index];
       if (key < 0 || !reserve_one(&t.occurrences, t.occurrence_count, &t.occurrence_room))
         return in->out_of_memory = true, false;
@@ -318,15 +353,72 @@ bool observe_package(inference *in, int32_t tree_index, const uci_package *packa
   return !in->out_of_memory;
 }
 
+bool observe_pieces(inference *in) {
+  if (in->plain_ways) return true;
+  for (int32_t t = 0; t < in->tree_count; ++t) {
+    const tree &at = in->trees[t];
+    for (int64_t i = 0; i < at.occurrence_count; ++i) {
+      const int32_t key = at.occurrences[i].key;
+      if (key < 0 || (in->options[key].lists == 0 && !in->options[key].multi_piece)) continue;
+      const uci_option *option = static_cast<const uci_option *>(at.occurrences[i].element);
+      const auto pieces_of = [&](const char *text) {
+        for_each_piece(text, [&](std::string_view piece) { observe(in, &in->options[key].pieces, key * 2 + 1, t, piece); });
+      };
+      if (option->type == UCI_TYPE_LIST) {
+        for (const uci_element *item = option->v.list.first; item != nullptr; item = item->next) pieces_of(item->name);
+      } else {
+        pieces_of(option->v.string);
+      }
+      if (in->out_of_memory) return false;
+    }
+  }
+  return true;
+}
+
 namespace {
 
-int compare_seen(const void *a, const void *b) {
-  const seen_text &x = **static_cast<const seen_text *const *>(a);
-  const seen_text &y = **static_cast<const seen_text *const *>(b);
-  const size_t common = x.text.size() < y.text.size() ? x.text.size() : y.text.size();
-  const int order = common == 0 ? 0 : memcmp(x.text.data(), y.text.data(), common);
-  if (order != 0) return order;
-  return x.text.size() < y.text.size() ? -1 : x.text.size() > y.text.size() ? 1 : 0;
+// A text to sort: its first 8 bytes as one number, in byte order (a text
+// holds no zero byte, so a shorter one's padding sorts it first).
+struct sort_key {
+  uint64_t prefix;
+  const seen_text *text;
+};
+
+uint64_t prefix_of(std::string_view text) {
+  uint64_t prefix = 0;
+  for (size_t i = 0; i < 8; ++i)
+    prefix = prefix << 8 | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
+  return prefix;
+}
+
+bool text_before(const sort_key &a, const sort_key &b) {
+  if (a.prefix != b.prefix) return a.prefix < b.prefix;
+  // The same 8 bytes: texts of a facet are distinct, so both are longer.
+  const std::string_view x = a.text->text, y = b.text->text;
+  const size_t common = x.size() < y.size() ? x.size() : y.size();
+  const int order = common <= 8 ? 0 : memcmp(x.data() + 8, y.data() + 8, common - 8);
+  return order != 0 ? order < 0 : x.size() < y.size();
+}
+
+// A merge sort with the comparison inlined (qsort calls it through a
+// pointer); `spare` has room for `count`. The texts of a facet are
+// distinct, so any sort gives their one order.
+void sort_texts(sort_key *items, sort_key *spare, int32_t count) {
+  sort_key *from = items, *to = spare;
+  for (int32_t width = 1; width < count; width *= 2) {
+    for (int32_t start = 0; start < count; start += 2 * width) {
+      const int32_t middle = start + width < count ? start + width : count;
+      const int32_t stop = start + 2 * width < count ? start + 2 * width : count;
+      int32_t left = start, right = middle, out = start;
+      while (left < middle && right < stop) to[out++] = text_before(from[right], from[left]) ? from[right++] : from[left++];
+      while (left < middle) to[out++] = from[left++];
+      while (right < stop) to[out++] = from[right++];
+    }
+    sort_key *swap = from;
+    from = to;
+    to = swap;
+  }
+  if (from != items) memcpy(items, from, static_cast<size_t>(count) * sizeof(sort_key));
 }
 
 }  // namespace
@@ -345,14 +437,19 @@ bool sort_facet_texts(inference *in) {
   memcpy(next, in->facet_start, static_cast<size_t>(facets) * sizeof(int32_t));
   for (int32_t i = 0; i < in->text_count; ++i) in->by_facet[next[in->texts[i].facet]++] = i;
   free(next);
-  const seen_text **order = static_cast<const seen_text **>(malloc((static_cast<size_t>(in->text_count) + 1) * sizeof(seen_text *)));
-  if (order == nullptr) return false;
-  for (int32_t i = 0; i < in->text_count; ++i) order[i] = &in->texts[in->by_facet[i]];
+  sort_key *order = static_cast<sort_key *>(malloc((static_cast<size_t>(in->text_count) + 1) * sizeof(sort_key)));
+  sort_key *spare = static_cast<sort_key *>(malloc((static_cast<size_t>(in->text_count) + 1) * sizeof(sort_key)));
+  if (order == nullptr || spare == nullptr) return free(order), free(spare), false;
+  for (int32_t i = 0; i < in->text_count; ++i) {
+    const seen_text &t = in->texts[in->by_facet[i]];
+    order[i] = sort_key{prefix_of(t.text), &t};
+  }
   for (int32_t n = 0; n < facets; ++n) {
     const int32_t count = in->facet_start[n + 1] - in->facet_start[n];
-    if (count > 1) qsort(order + in->facet_start[n], static_cast<size_t>(count), sizeof(seen_text *), compare_seen);
+    if (count > 1) sort_texts(order + in->facet_start[n], spare, count);
   }
-  for (int32_t i = 0; i < in->text_count; ++i) in->by_facet[i] = static_cast<int32_t>(order[i] - in->texts);
+  free(spare);
+  for (int32_t i = 0; i < in->text_count; ++i) in->by_facet[i] = static_cast<int32_t>(order[i].text - in->texts);
   free(order);
   return true;
 }

@@ -11,7 +11,12 @@ void inference_release(inference *in);
 // Walks a package read into tree `tree_index`; false when out of memory.
 bool observe_package(inference *in, int32_t tree_index, const uci_package *package);
 
-// After the last tree: each facet's distinct texts in byte order (see
+// After the last tree: the pieces of the options whose pieces a decision
+// reads (lists, plain values of several pieces), tree by tree as read;
+// false when out of memory.
+bool observe_pieces(inference *in);
+
+// After observe_pieces: each facet's distinct texts in byte order (see
 // texts_of); false when out of memory.
 bool sort_facet_texts(inference *in);
 

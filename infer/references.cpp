@@ -28,14 +28,6 @@ int compare_texts(std::string_view a, std::string_view b) {
   return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
 }
 
-int compare_named(const void *a, const void *b) {
-  const named_text &x = *static_cast<const named_text *>(a);
-  const named_text &y = *static_cast<const named_text *>(b);
-  const int order = compare_texts(x.text, y.text);
-  if (order != 0) return order;
-  return x.target < y.target ? -1 : x.target > y.target ? 1 : 0;
-}
-
 // Unique among sections of its type only counts where a tree had several.
 bool is_key_option(const inference &in, const option_key &o) {
   const type_key &t = in.types[o.type_key];
@@ -44,9 +36,12 @@ bool is_key_option(const inference &in, const option_key &o) {
 
 bool wants(const facet &f) { return !f.blank && f.texts >= threshold(T_REFERENCE_TEXTS); }
 
+// A tree's names, each text's pairs chained from its first: one pair for
+// each target holding the text, however often it holds it.
 struct tree_names {
   named_text *pairs;
-  int64_t count, room;
+  int32_t *next;  // the next pair of the same text, or -1
+  int64_t count, room, next_room;
   key_table first;  // text -> its first pair
 };
 
@@ -57,12 +52,10 @@ bool narrow(inference *in, int32_t key, facet *f, const tree_names &names, std::
   const int32_t first = key_find(&names.first, text);
   if (first < 0) return true;
   const int32_t own_type = in->options[key].type_key;
-  for (int64_t at = first; at < names.count && compare_texts(names.pairs[at].text, text) == 0; ++at) {
+  for (int32_t at = first; at >= 0; at = names.next[at]) {
     const int32_t target = names.pairs[at].target;
     const int32_t type = target_is_option(*in, target) ? in->options[target - in->type_count].type_key : target;
     if (type == own_type) continue;
-    // A name held twice in one tree hits once.
-    if (at > first && names.pairs[at - 1].target == target) continue;
     int32_t i = 0;
     while (i < f->target_count && f->targets[i].target != target) ++i;
     if (i == f->target_count) {
@@ -109,15 +102,20 @@ bool narrow_tree(inference *in, const tree &t, const bool *key_option, tree_name
       if (!key_option[at.key]) continue;
       pair = named_text{static_cast<const uci_option *>(at.element)->v.string, in->type_count + at.key};
     }
-    if (!reserve_one(&names->pairs, names->count, &names->room)) return false;
-    names->pairs[names->count++] = pair;
-  }
-  if (names->count > 0) qsort(names->pairs, static_cast<size_t>(names->count), sizeof(named_text), compare_named);
-  for (int64_t i = 0; i < names->count; ++i) {
-    if (i > 0 && compare_texts(names->pairs[i - 1].text, names->pairs[i].text) == 0) continue;
-    int32_t *slot = key_place(&names->first, names->pairs[i].text);
+    int32_t *slot = key_place(&names->first, pair.text);
     if (slot == nullptr) return false;
-    *slot = static_cast<int32_t>(i);
+    // A name held twice in one tree by the same target hits once.
+    int32_t last = -1;
+    bool again = false;
+    for (int32_t p = *slot; p >= 0 && !again; p = names->next[p]) again = names->pairs[p].target == pair.target, last = p;
+    if (again) continue;
+    if (!reserve_one(&names->pairs, names->count, &names->room) || !reserve_one(&names->next, names->count, &names->next_room))
+      return false;
+    names->pairs[names->count] = pair;
+    names->next[names->count] = -1;
+    if (last >= 0) names->next[last] = static_cast<int32_t>(names->count);
+    else *slot = static_cast<int32_t>(names->count);
+    ++names->count;
   }
   for (int64_t i = 0; i < t.occurrence_count; ++i) {
     const occurrence &at = t.occurrences[i];
@@ -185,10 +183,11 @@ bool find_references(inference *in) {
   bool *key_option = static_cast<bool *>(calloc(static_cast<size_t>(in->option_count) + 1, sizeof(bool)));
   if (key_option == nullptr) return false;
   for (int32_t k = 0; k < in->option_count; ++k) key_option[k] = is_key_option(*in, in->options[k]);
-  tree_names names{nullptr, 0, 0, key_table_start()};
+  tree_names names{nullptr, nullptr, 0, 0, 0, key_table_start()};
   bool fine = true;
   for (int32_t t = 0; t < in->tree_count && fine; ++t) fine = narrow_tree(in, in->trees[t], key_option, &names);
   free(names.pairs);
+  free(names.next);
   key_table_release(&names.first);
   free(key_option);
   // Whether each option a facet nearly always names is a policy

@@ -169,6 +169,8 @@ TEST(InferShortcuts, TheSameBytesAsTheFullComputations) {
       EXPECT_EQ(quick.schema, plain.schema) << dirs[0];
       EXPECT_EQ(quick.errors, plain.errors) << dirs[0];
       if (quick.errors.find("outlier") != std::string::npos) ++with_outliers;
+      // A row runs on a text when a decision asks, not on every text.
+      EXPECT_LT(quick.probe.row_runs, plain.probe.row_runs) << dirs[0];
     }
   }
   // The report is compared where it says something.

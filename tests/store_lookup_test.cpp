@@ -569,3 +569,96 @@ TEST_F(StoreLookup, LinksBeneathTheDirectory) {
   EXPECT_EQ(uci_set_links(nullptr, UCI_LINKS_BENEATH), UCI_ERR_INVAL);
   EXPECT_EQ(uci_set_links(fresh, UCI_LINKS_BENEATH), UCI_OK);
 }
+
+// Every record of a package as text, lines included.
+std::string package_text(const uci_package *package) {
+  std::string out;
+  for (const uci_element *e = package->sections.first; e != nullptr; e = e->next) {
+    const uci_section *s = reinterpret_cast<const uci_section *>(e);
+    out += "section " + std::string(s->type) + " " + e->name + (s->anonymous ? " anonymous" : "") + " @" +
+           std::to_string(e->line) + "\n";
+    for (const uci_element *o = s->options.first; o != nullptr; o = o->next) {
+      const uci_option *option = reinterpret_cast<const uci_option *>(o);
+      out += "  " + std::string(o->name) + " @" + std::to_string(o->line);
+      if (option->type == UCI_TYPE_STRING) {
+        out += " = " + std::string(option->v.string) + "\n";
+        continue;
+      }
+      for (const uci_element *i = option->v.list.first; i != nullptr; i = i->next)
+        out += " [" + std::string(i->name) + " @" + std::to_string(i->line) + "]";
+      out += "\n";
+    }
+  }
+  return out;
+}
+
+// What a context answers of `names` in `dir`, the typed index asked twice.
+std::string answers(uci_context *ctx, const std::vector<std::string> &names) {
+  std::string out;
+  for (const std::string &name : names) {
+    uci_package *package = nullptr;
+    uci_failure failure{};
+    const int status = uci_read_package(ctx, name.c_str(), &package, &failure);
+    out += name + ": " + std::to_string(status) + " " + std::to_string(failure.code) + " " +
+           std::to_string(failure.line) + " " + (failure.reason != nullptr ? failure.reason : "-") + "\n";
+    if (package == nullptr) continue;
+    out += package_text(package);
+    for (int ask = 0; ask < 3; ++ask)
+      for (const char *value : {"v1", "v7", "s3", "nothing"})
+        out += uci_typed_lookup(package, "t1", "o1", value) ? "1" : "0";
+    out += uci_typed_lookup(package, "t0", nullptr, "s3") ? " s3\n" : " -\n";
+  }
+  return out;
+}
+
+// A context that keeps memory, forgetting its packages between trees of
+// many sizes, reads each as a new context does: it never shows a record of
+// a package it forgot, nor of the directory it read before.
+TEST_F(StoreLookup, AContextKeepingMemoryReadsAsANewOne) {
+  uci_context *kept = uci_alloc_context();
+  ASSERT_NE(kept, nullptr);
+  contexts.push_back(kept);
+  EXPECT_EQ(uci_keep_memory(kept), UCI_OK);
+  EXPECT_EQ(uci_keep_memory(kept), UCI_OK);
+  EXPECT_EQ(uci_keep_memory(nullptr), UCI_ERR_INVAL);
+  uci_context *late = uci_alloc_context();
+  ASSERT_NE(late, nullptr);
+  contexts.push_back(late);
+  ASSERT_EQ(uci_set_confdir(late, confdir.c_str()), UCI_OK);
+  EXPECT_EQ(uci_keep_memory(late), UCI_ERR_INVAL);  // its directory is malloc's already
+  uci_forget_packages(nullptr);
+
+  splitmix rng{0x6b6570ull};
+  std::vector<std::string> names;
+  for (int p = 0; p < 12; ++p) names.push_back("p" + std::to_string(p));  // more than a context's first slots
+  for (int round = 0; round < 40; ++round) {
+    const std::string dir = "r" + std::to_string(round % 3);
+    if (round < 3) tree.dir(dir);
+    const int most = round % 4 == 0 ? 3000 : static_cast<int>(rng.below(60));
+    for (const std::string &name : names) {
+      const std::string file = dir + "/" + name;
+      unlink(tree.path(file).c_str());
+      if (rng.chance(10)) continue;
+      std::string text;
+      if (rng.chance(8)) text = "config t0\n\toption o1 'open\n";
+      const int sections = static_cast<int>(rng.below(static_cast<uint32_t>(most) + 1));
+      for (int s = 0; s < sections; ++s) {
+        text += "config t" + std::to_string(rng.below(2)) + (rng.chance(30) ? " 's" + std::to_string(s) + "'" : "") + "\n";
+        text += "\toption o1 'v" + std::to_string(rng.below(9)) + "'\n";
+        if (rng.chance(30)) text += "\tlist o2 'a'\n\tlist o2 'b" + std::to_string(s) + "'\n";
+      }
+      tree.write(file, text);
+    }
+    ASSERT_EQ(uci_set_confdir(kept, tree.path(dir).c_str()), UCI_OK);
+    ASSERT_EQ(uci_set_links(kept, round % 2 == 0 ? UCI_LINKS_FOLLOW : UCI_LINKS_BENEATH), UCI_OK);
+    uci_context *fresh = uci_alloc_context();
+    ASSERT_NE(fresh, nullptr);
+    ASSERT_EQ(uci_set_confdir(fresh, tree.path(dir).c_str()), UCI_OK);
+    const std::string expected = answers(fresh, names);
+    uci_free_context(fresh);
+    ASSERT_EQ(answers(kept, names), expected) << "round " << round;
+    // Its packages are held until they are forgotten.
+    EXPECT_EQ(uci_set_confdir(kept, confdir.c_str()), UCI_ERR_INVAL);
+    uci_forget_packages(kept);
+  }
+}

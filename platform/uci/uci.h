@@ -149,8 +149,10 @@ void uci_free_context(struct uci_context *ctx);
 /* Makes the context keep the memory of the packages it forgets
  * (uci_forget_packages) for those it reads next, until it is freed: a
  * caller that checks one tree after another with one context then takes
- * no fresh memory once the largest has been read. It keeps at most what
- * the context held at once, per size rounded up to a power of two. Before
+ * no fresh memory once the largest has been read. It keeps every block it
+ * took, its size rounded up to a power of two, and takes it again for a
+ * request of that size or less; it takes a fresh one only while every
+ * block it keeps that would do is in use. Before
  * the first package lookup and uci_set_confdir only (UCI_ERR_INVAL after);
  * UCI_OK, also when it keeps memory already, or UCI_ERR_MEM. */
 int uci_keep_memory(struct uci_context *ctx);

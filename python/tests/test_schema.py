@@ -321,3 +321,23 @@ def test_explain_reads_a_directory_given_without_links_out(tmp_path, monkeypatch
     # Without a directory, the store check() reads: links followed, as on a device.
     monkeypatch.setenv("UCI_CONFDIR", str(root))
     assert dtcheck.check("uci('pkg', '@s')", "one") == dtcheck.Result.STRING
+
+
+def test_a_run_tells_what_checks_of_its_directories_tell(tmp_path):
+    # The run checks its directories one after another in one workspace:
+    # a large tree, a small one, a smaller one of the large one's lines, a
+    # malformed one and the large one again tell what a check of each
+    # alone tells.
+    schema = dtcheck.Schema.parse("net.@iface.port port\nnet.@iface.addr required ip4addr\nother.@x.y bool\n")
+    large = "".join(f"config iface\n\toption port '{70000 + i if i % 9 == 0 else i}'\n\toption addr '10.0.0.{i % 300}'\n"
+                    for i in range(2000))
+    trees = {"a": large, "b": "config iface\n\toption port 'x'\n", "c": large[: len(large) // 3],
+             "d": "config iface\n\toption port '1\n"}
+    for name, text in trees.items():
+        (tmp_path / name).mkdir()
+        (tmp_path / name / "net").write_text(text)
+    dirs = [tmp_path / name for name in ("a", "b", "c", "d", "a")]
+    alone = [v for d in dirs for v in schema.check(d)]
+    told = [v for v in schema.run(dirs) if v.kind not in (dtcheck.Kind.UNUSED_RULE, dtcheck.Kind.DUPLICATE_RULE)]
+    assert [str(v) for v in told] == [str(v) for v in alone]
+    assert len(alone) > 300
