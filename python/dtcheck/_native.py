@@ -147,6 +147,8 @@ def schema():
             ("dts_run_free", [c_void_p], None),
             ("dts_workspace_start", [ctypes.POINTER(c_void_p)], c_int),
             ("dts_workspace_free", [c_void_p], None),
+            ("dts_check_in", [c_void_p, schema_p, c_char_p, ctypes.POINTER(c_char_p), c_size_t, ctypes.c_uint,
+                              VIOLATION_FN, c_void_p, ctypes.POINTER(c_size_t), ctypes.POINTER(Message)], c_int),
             ("dts_run_check_in", [c_void_p, c_void_p, c_char_p, ctypes.POINTER(c_char_p), c_size_t, ctypes.c_uint,
                                   VIOLATION_FN, c_void_p, ctypes.POINTER(c_size_t), ctypes.POINTER(Message)], c_int),
         ]

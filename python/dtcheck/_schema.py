@@ -307,6 +307,9 @@ class Schema:
         self._lock = threading.Lock()
         self._users = 0  # calls running with the handle
         self._closing = False
+        # Workspaces no check is using: a check takes one and gives it back,
+        # so that checks one after another take no fresh memory.
+        self._spaces = []
 
     @classmethod
     def _loaded(cls, load):
@@ -397,9 +400,9 @@ class Schema:
         found, fault, callback = self._collector()
         failure = _native.Message()
         flags = (_STRICT if strict else 0) | (_FOLLOW_LINKS if follow_links else 0)
-        with self._using() as handle:
-            status = self._library.dts_check(handle, directory, names, count, flags, callback, None, None,
-                                             ctypes.byref(failure))
+        with self._using() as handle, self._workspace() as space:
+            status = self._library.dts_check_in(space, handle, directory, names, count, flags, callback, None, None,
+                                                ctypes.byref(failure))
         if fault:
             raise fault[0]
         if status != _OK:
@@ -422,12 +425,10 @@ class Schema:
         tally = ctypes.c_void_p()
         if self._library.dts_run_start(handle, ctypes.byref(tally)) != _OK:
             raise MemoryError("no memory for the run")
-        # One workspace for the run's directories, so that each check after
-        # the first takes the memory the one before left (a null one, when
-        # none can be had, checks as dts_run_check does).
-        space = ctypes.c_void_p()
-        if self._library.dts_workspace_start(ctypes.byref(space)) != _OK:
-            space = ctypes.c_void_p()
+        with self._workspace() as space:
+            self._run_in(space, tally, confdirs, names, count, strict, follow_links, callback, fault)
+
+    def _run_in(self, space, tally, confdirs, names, count, strict, follow_links, callback, fault):
         try:
             for confdir in confdirs:
                 directory = _c_path(confdir)
@@ -443,8 +444,27 @@ class Schema:
             if fault:
                 raise fault[0]
         finally:
-            self._library.dts_workspace_free(space)
             self._library.dts_run_free(tally)
+
+    @contextlib.contextmanager
+    def _workspace(self):
+        """An idle workspace, or a new one (a null one, when none can be
+        had, checks as the plain calls do), given back when the block ends."""
+        with self._lock:
+            space = self._spaces.pop() if self._spaces else None
+        if space is None:
+            space = ctypes.c_void_p()
+            if self._library.dts_workspace_start(ctypes.byref(space)) != _OK:
+                space = ctypes.c_void_p()
+        try:
+            yield space
+        finally:
+            with self._lock:
+                if space.value is not None and not self._closing:
+                    self._spaces.append(space)
+                    space = None
+            if space is not None:
+                self._library.dts_workspace_free(space)
 
     def close(self):
         """Frees the schema; calls after it raise ValueError. A check that
@@ -459,6 +479,8 @@ class Schema:
         if self._handle is not None and self._users == 0:
             self._library.dts_free(self._handle)
             self._handle = None
+        while self._spaces:
+            self._library.dts_workspace_free(self._spaces.pop())
 
     @contextlib.contextmanager
     def _using(self):
