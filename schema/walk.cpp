@@ -251,12 +251,30 @@ int32_t resolve_typed(walk *w, int32_t group, int32_t position, const char *opti
   return w->memo.entries[at].rules;
 }
 
-// The rules of the option in the section's named group. No memo: the
-// store gives a name one section and a section's options distinct names,
-// so each (group, option) comes once.
-int32_t resolve_named(walk *w, const char *option) {
+// A named group holds few rules, mostly: comparing their names costs
+// less than building and hashing a key.
+constexpr int32_t compared_most = 8;
+
+// Whether the group's rules are few enough to compare.
+bool few_rules(const walk *w, int32_t group) {
+  int32_t count = 0;
+  for (int32_t at = w->s.groups[group].first_rule; at >= 0 && count <= compared_most; at = w->s.rules[at].next_in_group)
+    ++count;
+  return count <= compared_most;
+}
+
+// The first rule of the option in the section's named group, or -1. No
+// memo: the store gives a name one section and a section's options
+// distinct names, so each (group, option) comes once.
+int32_t resolve_named(walk *w, int32_t group, bool few, const char *option) {
   if (w->counts != nullptr) ++w->counts->resolved;
-  return find_rules(w, &w->named, option);
+  if (!few) return find_rules(w, &w->named, option);
+  // The group's rules in file order, as the path's: its first is the first.
+  for (int32_t at = w->s.groups[group].first_rule; at >= 0; at = w->s.rules[at].next_in_group) {
+    const schema_rule &rule = w->s.rules[at];
+    if (rule.option_name != nullptr && same_name(rule.option_name, option)) return at;
+  }
+  return -1;
 }
 
 bool accepts_program(walk *w, int32_t index, const char *value) {
@@ -496,6 +514,7 @@ void check_section(walk *w, std::string_view package, const uci_section *section
     report(w, unknown);
     return;
   }
+  const bool few_named = by_name >= 0 && few_rules(w, by_name);
   int32_t position = 0;
   int32_t seen[2] = {0, 0};
   const size_t values_from = w->found_here.used;
@@ -504,7 +523,7 @@ void check_section(walk *w, std::string_view package, const uci_section *section
     const uci_option *option = reinterpret_cast<const uci_option *>(element);
     int32_t typed_entry = -1;
     const int32_t typed = by_type < 0 ? -1 : resolve_typed(w, by_type, position, element->name, &typed_entry);
-    const int32_t named = by_name < 0 ? -1 : resolve_named(w, element->name);
+    const int32_t named = by_name < 0 ? -1 : resolve_named(w, by_name, few_named, element->name);
     if (typed < 0 && named < 0) {
       check_unknown(w, where, section, element, by_type, typed_entry, by_name);
       continue;

@@ -164,6 +164,13 @@ std::string make_wide_package(splitmix &rng) {
 
 std::string make_wide_schema(splitmix &rng) {
   std::string text;
+  // Now and then a named section with rules for most options, more than
+  // the walk compares one by one.
+  if (rng.chance(50)) {
+    const std::string named = "pk" + std::to_string(rng.below(PACKAGES)) + ".n" + std::to_string(rng.below(WIDE_NAMES - 1));
+    for (const char *option : wide_options)
+      if (rng.chance(85)) text += named + "." + option + " " + pick(rng, expressions) + "\n";
+  }
   const int rules = 100 + static_cast<int>(rng.below(300));
   for (int r = 0; r < rules; ++r) {
     const std::string package = "pk" + std::to_string(rng.below(PACKAGES + 1));
