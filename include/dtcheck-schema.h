@@ -23,9 +23,10 @@
  *
  * A loaded schema is read-only: any number of threads may check stores with
  * one schema at once, each call with its own directory. The library prints
- * nothing, reads no environment, keeps no state between calls and never
- * ends the process: every failure is a return code, told as a message
- * record to the caller. */
+ * nothing, reads no environment, keeps no state between calls (but the
+ * memory a caller's workspace holds for the next) and never ends the
+ * process: every failure is a return code, told as a message record to the
+ * caller. */
 #ifndef DTCHECK_SCHEMA_H
 #define DTCHECK_SCHEMA_H
 
