@@ -5,7 +5,9 @@
 // references within a tree and across packages, and values that differ
 // between trees, are met. The inference must end, read back as a schema,
 // and every tree it came from must satisfy that schema but for the values
-// it reported as outliers: a violation it did not report is a defect.
+// it reported as outliers: a violation it did not report is a defect. The
+// shortcuts of the inference give the bytes of the full computations they
+// stand for.
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -24,6 +26,35 @@ namespace {
 scratch_dir *root;
 std::string trees[2];
 
+struct inferred {
+  std::string schema, told;
+  infer_status status;
+  int64_t outliers;
+};
+
+inferred infer(bool plain_ways) {
+  const char *dirs[2] = {trees[0].c_str(), trees[1].c_str()};
+  char *text = nullptr, *told = nullptr;
+  size_t length = 0, told_length = 0;
+  FILE *out = open_memstream(&text, &length);
+  FILE *errors = open_memstream(&told, &told_length);
+  if (out == nullptr || errors == nullptr) abort();
+  inferred got{};
+  infer_probe probe{};
+  probe.plain_ways = plain_ways;
+  infer_request request{dirs, 2, nullptr, 0, 1, out, errors};
+  request.outliers = &got.outliers;
+  request.probe = &probe;
+  got.status = infer_schema(request);
+  fclose(out);
+  fclose(errors);
+  got.schema.assign(text, length);
+  got.told.assign(told, told_length);
+  free(text);
+  free(told);
+  return got;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
@@ -39,19 +70,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   root->write("a/network", input.first);
   root->write("a/wireless", input.first);
   root->write("b/network", input.second);
-  const char *dirs[2] = {trees[0].c_str(), trees[1].c_str()};
-  char *text = nullptr;
-  size_t length = 0;
-  FILE *out = open_memstream(&text, &length);
-  FILE *errors = fopen("/dev/null", "w");
-  if (out == nullptr || errors == nullptr) abort();
-  int64_t outliers = 0;
-  infer_request request{dirs, 2, nullptr, 0, 1, out, errors};
-  request.outliers = &outliers;
-  const infer_status status = infer_schema(request);
-  fclose(out);
-  fclose(errors);
-  if (status == INFER_FAILED) __builtin_trap();
+  const inferred full = infer(true), quick = infer(false);
+  if (quick.status == INFER_FAILED || quick.status != full.status || quick.schema != full.schema ||
+      quick.told != full.told || quick.outliers != full.outliers)
+    __builtin_trap();
+  const char *text = quick.schema.data();
+  const size_t length = quick.schema.size();
+  const int64_t outliers = quick.outliers;
   dts_schema *rules = nullptr;
   const int loaded = dts_load_buffer("inferred", text, length, &rules, nullptr, nullptr);
   if (loaded == DTS_ERR_EMPTY) {
@@ -75,6 +100,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   }
   if (violations != outliers) __builtin_trap();
   dts_free(rules);
-  free(text);
   return 0;
 }

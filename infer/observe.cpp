@@ -355,11 +355,15 @@ bool observe_package(inference *in, int32_t tree_index, const uci_package *packa
 
 bool observe_pieces(inference *in) {
   if (in->plain_ways) return true;
-  for (int32_t t = 0; t < in->tree_count; ++t) {
+  bool *wanted = static_cast<bool *>(malloc(static_cast<size_t>(in->option_count) + 1));
+  if (wanted == nullptr) return false;
+  bool any = false;
+  for (int32_t k = 0; k < in->option_count; ++k) any |= wanted[k] = in->options[k].lists > 0 || in->options[k].multi_piece;
+  for (int32_t t = 0; t < in->tree_count && any; ++t) {
     const tree &at = in->trees[t];
     for (int64_t i = 0; i < at.occurrence_count; ++i) {
       const int32_t key = at.occurrences[i].key;
-      if (key < 0 || (in->options[key].lists == 0 && !in->options[key].multi_piece)) continue;
+      if (key < 0 || !wanted[key]) continue;
       const uci_option *option = static_cast<const uci_option *>(at.occurrences[i].element);
       const auto pieces_of = [&](const char *text) {
         for_each_piece(text, [&](std::string_view piece) { observe(in, &in->options[key].pieces, key * 2 + 1, t, piece); });
@@ -369,9 +373,10 @@ bool observe_pieces(inference *in) {
       } else {
         pieces_of(option->v.string);
       }
-      if (in->out_of_memory) return false;
+      if (in->out_of_memory) return free(wanted), false;
     }
   }
+  free(wanted);
   return true;
 }
 

@@ -88,7 +88,8 @@ bool narrow_option(inference *in, int32_t key, const uci_option *option, const t
   return fine;
 }
 
-bool narrow_tree(inference *in, const tree &t, const bool *key_option, tree_names *names) {
+// key_option[k] & 1: option k is a key; & 2: its values are looked up.
+bool narrow_tree(inference *in, const tree &t, const unsigned char *key_option, tree_names *names) {
   names->count = 0;
   key_table_clear(&names->first);
   for (int64_t i = 0; i < t.occurrence_count; ++i) {
@@ -99,7 +100,7 @@ bool narrow_tree(inference *in, const tree &t, const bool *key_option, tree_name
       if (section->anonymous) continue;
       pair = named_text{section->e.name, at.type};
     } else {
-      if (!key_option[at.key]) continue;
+      if ((key_option[at.key] & 1) == 0) continue;
       pair = named_text{static_cast<const uci_option *>(at.element)->v.string, in->type_count + at.key};
     }
     int32_t *slot = key_place(&names->first, pair.text);
@@ -119,7 +120,8 @@ bool narrow_tree(inference *in, const tree &t, const bool *key_option, tree_name
   }
   for (int64_t i = 0; i < t.occurrence_count; ++i) {
     const occurrence &at = t.occurrences[i];
-    if (at.key >= 0 && !narrow_option(in, at.key, static_cast<const uci_option *>(at.element), *names))
+    if (at.key >= 0 && (key_option[at.key] & 2) != 0 &&
+        !narrow_option(in, at.key, static_cast<const uci_option *>(at.element), *names))
       return false;
   }
   return true;
@@ -180,9 +182,13 @@ bool find_references(inference *in) {
     any = any || o.whole.wants_references || o.pieces.wants_references;
   }
   if (!any) return true;
-  bool *key_option = static_cast<bool *>(calloc(static_cast<size_t>(in->option_count) + 1, sizeof(bool)));
+  unsigned char *key_option = static_cast<unsigned char *>(calloc(static_cast<size_t>(in->option_count) + 1, 1));
   if (key_option == nullptr) return false;
-  for (int32_t k = 0; k < in->option_count; ++k) key_option[k] = is_key_option(*in, in->options[k]);
+  for (int32_t k = 0; k < in->option_count; ++k) {
+    const option_key &o = in->options[k];
+    key_option[k] = static_cast<unsigned char>((is_key_option(*in, o) ? 1 : 0) |
+                                               (o.whole.wants_references || o.pieces.wants_references ? 2 : 0));
+  }
   tree_names names{nullptr, nullptr, 0, 0, 0, key_table_start()};
   bool fine = true;
   for (int32_t t = 0; t < in->tree_count && fine; ++t) fine = narrow_tree(in, in->trees[t], key_option, &names);

@@ -153,7 +153,7 @@ bool line_before(int x, int y) { return static_cast<unsigned>(x) - 1u < static_c
 // What the violations' reasons hold, once told (or never to be).
 void release_pending(walk *w) {
   pending &p = w->found_here;
-  for (size_t i = 0; i < p.used; ++i) schema_reason_release(&p.items[i]);
+  for (size_t i = 0; i < p.used; ++i) schema_reason_release(w->request.reasons, &p.items[i]);
   value_reasons_empty(w->request.reasons);
 }
 
@@ -384,20 +384,20 @@ void report_value(walk *w, const schema_rule &rule, const dts_violation &section
   const schema_program &program = w->s.programs[rule.program];
   if (!schema_value_reason(w->request.reasons, &w->runners[rule.program % runner_count], program.start,
                            program.finish, value, w->request.store, &v)) {
-    schema_reason_release(&v);
+    schema_reason_release(w->request.reasons, &v);
     w->out_of_memory = true;
     return;
   }
   // A "uci" reference whose package memory could not hold is no fault of
   // the value: the check ends as out of memory.
   if (v.reason.text != nullptr && strcmp(v.reason.text, "out of memory") == 0) {
-    schema_reason_release(&v);
+    schema_reason_release(w->request.reasons, &v);
     w->out_of_memory = true;
     return;
   }
   const size_t before = w->found_here.used;
   report(w, v);
-  if (w->found_here.used == before) schema_reason_release(&v);
+  if (w->found_here.used == before) schema_reason_release(w->request.reasons, &v);
 }
 
 void check_option(walk *w, const schema_rule &rule, const dts_violation &section, const uci_option *option) {
