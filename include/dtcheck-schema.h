@@ -277,16 +277,16 @@ int dts_check(const dts_schema *schema, const char *confdir, const char *const *
 /* Memory for checks one after another: a tool that checks many stores, or
  * one store again and again, hands each check the same workspace, and the
  * check takes what it needs from it (the packages' records and file
- * buffers, the walk's rows, the reasons' blocks) instead of allocating it
- * afresh, and leaves it there. Once a check of the largest store has run,
- * a check of stores no larger allocates nothing of its own, and touches no
- * fresh page (with DTS_STRICT, listing the directory still allocates, and
- * with DTS_TRACE so does each rejected value's copy of its steps). A
- * workspace keeps, until it is freed, all the memory its checks took (each
- * block, its size rounded up to a power of two, serves later requests of
- * that size or less): for trees of similar sizes, about what the largest
- * check held at once. One check uses it at a time: give each thread its own. A
- * check with a workspace tells exactly the violations one without tells. */
+ * buffers, the walk's rows, the reasons' blocks and DTS_TRACE's steps)
+ * instead of allocating it afresh, and leaves it there. Once a check of the
+ * largest store has run, a check of stores no larger allocates nothing of
+ * its own and touches no fresh page, but that with DTS_STRICT listing the
+ * directory still allocates. A workspace keeps, until it is freed, all the
+ * memory its checks took (each block, its size rounded up to a power of
+ * two, serves later requests of that size or less): for trees of similar
+ * sizes, about what the largest check held at once. One check uses it at a
+ * time: give each thread its own. A check with a workspace tells exactly
+ * the violations one without tells. */
 typedef struct dts_workspace dts_workspace;
 
 /* A new, empty workspace: DTS_OK with *out set, or DTS_ERR_MEMORY /

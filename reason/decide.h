@@ -80,6 +80,7 @@ struct dts_trace {
   const char *start[DT_MAX_NODES];
   const char *finish[DT_MAX_NODES];
   trace steps;
+  dts_trace *next;  // among the spare ones of the library that made it, once told
 
   reason_source source() const { return reason_source{&ctx, start, finish}; }
 };

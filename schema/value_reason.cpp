@@ -92,6 +92,13 @@ void value_reasons_release(value_reasons *reasons) {
     block = next;
   }
   reasons->spare = nullptr;
+  for (dts_trace *steps = reasons->spare_traces; steps != nullptr;) {
+    dts_trace *next = steps->next;
+    free(steps->steps.steps);
+    free(steps);
+    steps = next;
+  }
+  reasons->spare_traces = nullptr;
   trace_free(&reasons->steps);
 }
 
@@ -150,29 +157,49 @@ bool schema_value_reason(value_reasons *reasons, dt_program *runner, const char 
   memcpy(kept, phrase, v->reason.phrase_length + 1);
   v->reason.phrase = kept;
   if (!reasons->keep_trace) return true;
-  auto *steps = static_cast<dts_trace *>(malloc(sizeof(dts_trace)));
-  trace_step *copy = t.used == 0 ? nullptr : static_cast<trace_step *>(malloc(t.used * sizeof(trace_step)));
-  if (steps == nullptr || (t.used != 0 && copy == nullptr)) {
-    free(steps);
+  // A spare record of steps told before, its room grown when short.
+  dts_trace *steps = reasons->spare_traces;
+  if (steps != nullptr) {
+    reasons->spare_traces = steps->next;
+  } else {
+    steps = static_cast<dts_trace *>(malloc(sizeof(dts_trace)));
+    if (steps == nullptr) return false;
+    steps->steps = trace{};
+  }
+  trace_step *copy = steps->steps.steps;
+  size_t room = steps->steps.capacity;
+  if (room < t.used) {
+    // Spares go to values of every length: grown by doubling, they soon
+    // hold any of them.
+    const size_t wanted = room * 2 > t.used ? room * 2 : t.used < 16 ? 16 : t.used;
+    trace_step *grown = static_cast<trace_step *>(malloc(wanted * sizeof(trace_step)));
+    if (grown == nullptr) {
+      steps->next = reasons->spare_traces;
+      reasons->spare_traces = steps;
+      return false;
+    }
     free(copy);
-    return false;
+    copy = grown;
+    room = wanted;
   }
   steps->ctx = runner->ctx;
   memcpy(steps->start, start, sizeof steps->start);
   memcpy(steps->finish, finish, sizeof steps->finish);
-  if (copy != nullptr) memcpy(copy, t.steps, t.used * sizeof(trace_step));
+  if (t.used != 0) memcpy(copy, t.steps, t.used * sizeof(trace_step));
   steps->steps = t;
   steps->steps.steps = copy;
-  steps->steps.capacity = t.used;
+  steps->steps.capacity = room;
+  steps->next = nullptr;
   v->trace = steps;
   return true;
 }
 
-void schema_reason_release(dts_violation *v) {
+void schema_reason_release(value_reasons *reasons, dts_violation *v) {
   v->reason.phrase = nullptr;
   if (v->trace != nullptr) {
-    free(v->trace->steps.steps);
-    free(const_cast<dts_trace *>(v->trace));
+    dts_trace *told = const_cast<dts_trace *>(v->trace);
+    told->next = reasons->spare_traces;
+    reasons->spare_traces = told;
     v->trace = nullptr;
   }
 }

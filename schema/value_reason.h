@@ -29,6 +29,7 @@ struct value_reasons {
   bool keep_trace;  // hand each violation its steps
   phrase_block *phrases;  // the block written into, the earlier ones after it
   phrase_block *spare;    // emptied blocks, taken before a fresh one
+  dts_trace *spare_traces;  // steps of violations told, taken before fresh ones
 };
 
 // Forgets every phrase written so far, keeping the blocks for the next.
@@ -45,5 +46,6 @@ void value_reasons_release(value_reasons *reasons);
 bool schema_value_reason(value_reasons *reasons, dt_program *runner, const char *const *start,
                          const char *const *finish, const char *value, uci_context *store, dts_violation *v);
 
-// Frees what schema_value_reason allocated for `v` alone.
-void schema_reason_release(dts_violation *v);
+// Gives back what schema_value_reason took for `v` alone, kept in
+// `reasons` for the next.
+void schema_reason_release(value_reasons *reasons, dts_violation *v);

@@ -662,14 +662,15 @@ struct schema_store {
 };
 
 // Once a workspace has checked the largest tree, a check of it or of a
-// smaller one allocates nothing, alone or in a run, and one without a
+// smaller one allocates nothing, alone or in a run, keeping each rejected
+// value's steps or not, and one without a
 // workspace releases all it takes.
 TEST(Heap, AWorkspaceCheckAllocatesNothingOnceWarm) {
   SKIP_WITHOUT_COUNTERS();
   schema_store store(3000);
   dts_run *run = nullptr;
   ASSERT_EQ(dts_run_start(store.schema, &run), DTS_OK);
-  for (const unsigned flags : {0u, DTS_FOLLOW_LINKS}) {
+  for (const unsigned flags : {0u, DTS_FOLLOW_LINKS, DTS_TRACE}) {
     SCOPED_TRACE(flags);
     dts_workspace *space = nullptr;
     ASSERT_EQ(dts_workspace_start(&space), DTS_OK);
@@ -708,11 +709,14 @@ TEST(Heap, AWorkspaceCheckAllocatesNothingOnceWarm) {
 TEST(Heap, SchemaChecksHoldUnderEveryAllocationFailure) {
   SKIP_WITHOUT_COUNTERS();
   schema_store store(30);
-  std::vector<std::string> expected;
-  ASSERT_EQ(dts_check(store.schema, store.dir.c_str(), nullptr, 0, 0, keep_uncounted, &expected, nullptr, nullptr),
-            DTS_OK);
+  for (const unsigned flags : {0u, DTS_TRACE})
   for (const bool with_workspace : {false, true}) {
     SCOPED_TRACE(with_workspace ? "workspace" : "none");
+    SCOPED_TRACE(flags);
+    std::vector<std::string> expected;
+    ASSERT_EQ(dts_check(store.schema, store.dir.c_str(), nullptr, 0, flags, keep_uncounted, &expected, nullptr,
+                        nullptr),
+              DTS_OK);
     dts_workspace *space = nullptr;
     long needed = 0;
     for (long granted = 0;; ++granted) {
@@ -722,7 +726,7 @@ TEST(Heap, SchemaChecksHoldUnderEveryAllocationFailure) {
       const usage used = measure([&] {
         if (with_workspace && dts_workspace_start(&space) != DTS_OK) return;
         for (int round = 0; round < 2; ++round)
-          status[round] = dts_check_in(space, store.schema, store.dir.c_str(), nullptr, 0, 0, keep_uncounted,
+          status[round] = dts_check_in(space, store.schema, store.dir.c_str(), nullptr, 0, flags, keep_uncounted,
                                        &told[round], nullptr, nullptr);
       });
       allocations_granted = -1;
@@ -739,7 +743,7 @@ TEST(Heap, SchemaChecksHoldUnderEveryAllocationFailure) {
         std::vector<std::string> after;
         int again = -1;
         const usage more = measure([&] {
-          again = dts_check_in(space, store.schema, store.dir.c_str(), nullptr, 0, 0, keep_uncounted, &after, nullptr,
+          again = dts_check_in(space, store.schema, store.dir.c_str(), nullptr, 0, flags, keep_uncounted, &after, nullptr,
                                nullptr);
         });
         EXPECT_EQ(again, DTS_OK) << "granted " << granted;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "reason/decide.h"
+
 inline std::string violation_field(const char *text) { return text == nullptr ? "(null)" : "'" + std::string(text) + "'"; }
 
 inline std::string violation_field(const char *text, size_t length) {
@@ -22,8 +24,19 @@ inline std::string violation_text(const dts_violation &v) {
                      violation_field(v.expression) + " rule " + std::to_string(v.rule_line) + " quote " +
                      std::to_string(v.quote_line) + " severity " + std::to_string(v.severity) + " " +
                      violation_field(v.rule_file) + " " + violation_field(v.message) + " " +
-                     violation_field(v.condition) + " " + violation_field(v.suggestion) + " trace " +
-                     (v.trace != nullptr ? "yes" : "no");
+                     violation_field(v.condition) + " " + violation_field(v.suggestion) + " trace";
+  if (v.trace == nullptr) line += " none";
+  // A kept evaluation's steps, every field but the reason's constant words.
+  for (size_t i = 0; v.trace != nullptr && i < v.trace->steps.used; ++i) {
+    const trace_step &t = v.trace->steps.steps[i];
+    line += " [" + std::to_string(t.node) + " " + std::to_string(t.depth) + " " + std::to_string(t.piece) + "/" +
+            std::to_string(t.of) + " " + std::to_string(t.cut) + " " + std::to_string(t.offset) + "+" +
+            std::to_string(t.length) + " " + std::to_string(t.tried) + " " + std::to_string(t.origin) + " " +
+            std::to_string(t.code) + (t.accepted ? " yes" : " no") + (t.recorded ? " own " : " ") +
+            std::to_string(t.reason.code) + " " + std::to_string(t.left_out) + "]";
+  }
+  if (v.trace != nullptr)
+    line += " left out " + std::to_string(v.trace->steps.left_out) + (v.trace->steps.cut_short ? " cut" : "");
   line += " | reason " + std::to_string(r.code) + " " + violation_field(r.name) + " figures " +
           std::to_string(r.figure_count) + " " + std::to_string(r.figures[0]) + " " + std::to_string(r.figures[1]) +
           " " + violation_field(r.text) + " " + violation_field(r.phrase, r.phrase_length) + " " +
