@@ -36,7 +36,13 @@ bool key_append(key_text *key, std::string_view piece) {
 // Sections of one type mostly hold the same options in the same order, so
 // the memo entry of a typed option is guessed first by its group and place
 // in the section: a right guess costs one short compare instead of hashing
-// the name.
+// the name. It holds what it answers, so that a hit reads no entry.
+struct guess {
+  uint64_t tag;      // the package's number and the group; 0: none
+  const char *name;  // an option name of the package being walked
+  int32_t rules;     // its memo entry's
+  int32_t entry;
+};
 constexpr size_t guess_count = 256;
 
 // Programs stay loaded in their slot, so that a section's rules, taken in
@@ -73,7 +79,8 @@ struct walk {
   bool stopped;
   walk_counts *counts;  // or null
   rule_memo memo;       // of the package being walked
-  uint32_t guesses[guess_count];  // memo entry numbers, checked before use
+  uint32_t package_number;  // of the package being walked, counted from 1
+  guess guesses[guess_count];
 };
 
 void report(walk *w, const dts_violation &v) {
@@ -222,33 +229,47 @@ bool same_name(const char *a, const char *b) {
   return false;
 }
 
-// The first rule of the option in the section's typed group, or -1,
-// through the guess of what earlier sections of the group had at the same
-// place, else the memo, resolved when new. *entry is set to its memo
-// entry, or -1 when out of memory.
-int32_t resolve_typed(walk *w, int32_t group, int32_t position, const char *option, int32_t *entry) {
-  uint32_t &guess = w->guesses[(static_cast<size_t>(group) * 31 + static_cast<size_t>(position)) % guess_count];
-  if (guess < w->memo.count) {
-    const rule_memo_entry &guessed = w->memo.entries[guess];
-    if (guessed.group == group && same_name(guessed.name, option)) {
-      *entry = static_cast<int32_t>(guess);
-      return guessed.rules;
-    }
-  }
+// A guess's tag for the group in the package being walked: a guess of an
+// earlier package never matches, so its names are never read.
+uint64_t guess_tag(const walk *w, int32_t group) {
+  return static_cast<uint64_t>(w->package_number) << 32 | static_cast<uint32_t>(group);
+}
+
+// A typed option's first rule, or -1, and its memo entry, -1 when out of
+// memory: returned whole, in registers.
+struct typed_rules {
+  int32_t rules;
+  int32_t entry;
+};
+
+// The option in the section's typed group past a wrong guess, from the
+// memo, resolved when new; the guess made right. Out of line, so that the
+// walk's loop over options stays short.
+__attribute__((noinline)) typed_rules resolve_missed(walk *w, uint64_t tag, int32_t group, const char *option,
+                                                    guess *g) {
   size_t length = 0;
   bool added = false;
   const int32_t at = rule_memo_place(&w->memo, group, option, &length, &added);
-  *entry = at;
   if (at < 0) {
     w->out_of_memory = true;
-    return -1;
+    return {-1, -1};
   }
+  rule_memo_entry &found = w->memo.entries[at];
   if (added) {
-    w->memo.entries[at].rules = find_rules(w, &w->typed, std::string_view(option, length));
+    found.rules = find_rules(w, &w->typed, std::string_view(option, length));
     if (w->counts != nullptr) ++w->counts->resolved;
   }
-  guess = static_cast<uint32_t>(at);
-  return w->memo.entries[at].rules;
+  *g = guess{tag, found.name, found.rules, at};
+  return {found.rules, at};
+}
+
+// The option in the section's typed group, through the guess of what
+// earlier sections of the group had at the same place, else the memo,
+// resolved when new. `tag` is the group's.
+typed_rules resolve_typed(walk *w, uint64_t tag, int32_t group, int32_t position, const char *option) {
+  guess &g = w->guesses[(static_cast<size_t>(group) * 31 + static_cast<size_t>(position)) % guess_count];
+  if (g.tag == tag && same_name(g.name, option)) return {g.rules, g.entry};
+  return resolve_missed(w, tag, group, option, &g);
 }
 
 // A named group holds few rules, mostly: comparing their names costs
@@ -515,17 +536,18 @@ void check_section(walk *w, std::string_view package, const uci_section *section
     return;
   }
   const bool few_named = by_name >= 0 && few_rules(w, by_name);
+  const uint64_t tag = guess_tag(w, by_type);
   int32_t position = 0;
   int32_t seen[2] = {0, 0};
   const size_t values_from = w->found_here.used;
   for (const uci_element *element = section->options.first; element != nullptr;
        element = element->next, ++position) {
     const uci_option *option = reinterpret_cast<const uci_option *>(element);
-    int32_t typed_entry = -1;
-    const int32_t typed = by_type < 0 ? -1 : resolve_typed(w, by_type, position, element->name, &typed_entry);
+    const typed_rules found = by_type < 0 ? typed_rules{-1, -1} : resolve_typed(w, tag, by_type, position, element->name);
+    const int32_t typed = found.rules;
     const int32_t named = by_name < 0 ? -1 : resolve_named(w, by_name, few_named, element->name);
     if (typed < 0 && named < 0) {
-      check_unknown(w, where, section, element, by_type, typed_entry, by_name);
+      check_unknown(w, where, section, element, by_type, found.entry, by_name);
       continue;
     }
     if (typed >= 0) check_rules(w, typed, where, section, option, &seen[0]);
@@ -677,6 +699,10 @@ void check_package(walk *w, int32_t index) {
   }
   key_table_clear(&w->type_counts);
   rule_memo_clear(&w->memo);
+  if (++w->package_number == 0) {  // the numbers came round: no guess may match
+    for (guess &g : w->guesses) g.tag = 0;
+    w->package_number = 1;
+  }
   w->last_type = nullptr;
   w->last_told = -1;
   w->in_order = true;
@@ -767,8 +793,8 @@ int schema_check(const check_request &asked, size_t *found) {
   check_request request = asked;
   if (request.reasons == nullptr) request.reasons = &own;
   walk w{request, memory, *request.rules, request.usage, nullptr, {}, {}, {}, {}, {}, {}, nullptr, nullptr, -1,
-         nullptr, nullptr, 0, 0, -1, true, false, false, request.counts, {}, {}};
-  for (uint32_t &guess : w.guesses) guess = UINT32_MAX;
+         nullptr, nullptr, 0, 0, -1, true, false, false, request.counts, {}, 0, {}};
+  for (guess &g : w.guesses) g.tag = 0;
   for (int32_t &program : w.loaded) program = -1;
   if (!take_memory(&w, memory)) w.out_of_memory = true;
   for (int32_t i = 0; i < request.package_count && !w.out_of_memory && !w.stopped; ++i)
