@@ -486,8 +486,7 @@ bool private_values(const facts &x) {
 // one value alone at either end is an outlier while they are few.
 bool lengths(const facts &x, facet_decision *d) {
   if (x.v.count < threshold(T_LENGTH_DISTINCT) || x.o.trees < threshold(T_VOCABULARY_TREES)) return false;
-  int64_t *by_length = static_cast<int64_t *>(calloc(2 * 257, sizeof(int64_t)));  // values, distinct
-  if (by_length == nullptr) return false;
+  int64_t by_length[2 * 257] = {};  // values, distinct
   bool fine = true;
   for (int32_t i = 0; i < x.v.count && fine; ++i) {
     const seen_text &t = text_at(x.in, x.v, i);
@@ -515,7 +514,6 @@ bool lengths(const facts &x, facet_decision *d) {
     if (by_length[257 + most] >= 2 || high_out + by_length[most] > x.allowed || next > most - 2) break;
     high_out += by_length[most];
   }
-  free(by_length);
   if (!fine || least > most) return false;
   if (most <= least + 2 && private_values(x)) {
     *d = decision(DECIDED_LENGTH, low_out + high_out, "length distinct");

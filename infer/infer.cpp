@@ -51,6 +51,7 @@ int compare_names(const void *a, const void *b) {
 // cannot be listed (reported).
 char **package_names(const infer_request &request, const char *dir, int32_t *count, bool *skipped) {
   DIR *listing = opendir(dir);
+  if (listing == nullptr && errno == ENOMEM) return nullptr;
   if (listing == nullptr) {
     fputs("dtcheck: ", request.errors);
     put_shown(request.errors, dir);
@@ -87,10 +88,11 @@ char **package_names(const infer_request &request, const char *dir, int32_t *cou
 
 // Whether the store may open DIR/NAME: not a link (it could lead out of
 // the directory), not a directory; false silently when it is not there.
-bool may_read(const infer_request &request, const char *dir, const char *name, bool *skipped) {
+// *failed when out of memory.
+bool may_read(const infer_request &request, const char *dir, const char *name, bool *skipped, bool *failed) {
   const size_t length = strlen(dir) + 1 + strlen(name) + 1;
   char *path = static_cast<char *>(malloc(length));
-  if (path == nullptr) return false;
+  if (path == nullptr) return *failed = true, false;
   snprintf(path, length, "%s/%s", dir, name);
   struct stat status;
   const int got = lstat(path, &status);
@@ -136,13 +138,18 @@ bool read_tree(inference *in, const infer_request &request, const char *dir, boo
     // A file the listing calls regular is read at once; what it is, is
     // asked only when the read fails, as before any read.
     const bool regular = names[i][strlen(names[i]) + 1] == 1;
-    if (!regular && !may_read(request, dir, names[i], skipped)) continue;
+    bool failed = false;
+    if (!regular && !may_read(request, dir, names[i], skipped, &failed)) {
+      fine = !failed;
+      continue;
+    }
     uci_package *package = nullptr;
     uci_failure failure{};
     const int status = uci_read_package(in->trees[index].store, names[i], &package, &failure);
     if (status == UCI_ERR_MEM) {
       fine = false;
-    } else if (status != UCI_OK && regular && !may_read(request, dir, names[i], skipped)) {
+    } else if (status != UCI_OK && regular && !may_read(request, dir, names[i], skipped, &failed)) {
+      fine = !failed;
       continue;
     } else if (status != UCI_OK) {
       // Gone since it was listed: as if it had never been there.
@@ -307,11 +314,13 @@ bool write_and_audit(inference *in, const infer_request &request) {
     fine = fine && write_schema(*in, request, memory, nullptr, &lines, &book);
     fine = memory != nullptr && fclose(memory) == 0 && fine;
     dts_schema *rules = nullptr;
-    if (fine && dts_load_buffer("inferred", first, first_length, &rules, nullptr, nullptr) == DTS_OK) {
-      for (int32_t t = 0; t < request.directory_count && !a.failed; ++t) {
-        a.tree = t;
-        dts_check(rules, request.directories[t], nullptr, 0, 0, on_outlier, &a, nullptr, nullptr);
-      }
+    // A schema of comments only loads as no rules, and checks nothing.
+    const int loaded = fine ? dts_load_buffer("inferred", first, first_length, &rules, nullptr, nullptr) : DTS_OK;
+    if (loaded == DTS_ERR_MEMORY) fine = false;
+    for (int32_t t = 0; fine && loaded == DTS_OK && t < request.directory_count && !a.failed; ++t) {
+      a.tree = t;
+      if (dts_check(rules, request.directories[t], nullptr, 0, 0, on_outlier, &a, nullptr, nullptr) == DTS_ERR_MEMORY)
+        fine = false;
     }
     dts_free(rules);
     free(first);
@@ -345,6 +354,7 @@ infer_status infer_schema(const infer_request &request) {
     fine = read_tree(&in, request, request.directories[d], &skipped);
   fine = fine && observe_pieces(&in) && sort_facet_texts(&in) && find_references(&in) && prepare_vocabularies(&in) &&
          write_and_audit(&in, request);
+  fine = fine && !in.short_of_memory;
   if (request.probe != nullptr) request.probe->widen_steps = in.widen_steps, request.probe->row_runs = in.row_runs;
   inference_release(&in);
   if (!fine) {

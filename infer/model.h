@@ -168,6 +168,7 @@ struct inference {
   bool plain_ways;
   signed char *policy;           // by option: 1 a policy vocabulary, 0 not, -1 not asked
   bool out_of_memory;
+  mutable bool short_of_memory;  // a question asked while deciding found no memory
 };
 
 // A target of a reference: below type_count the names of the sections of

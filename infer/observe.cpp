@@ -234,7 +234,7 @@ bool facet_has_text(const inference &in, int32_t facet_number, std::string_view 
   char stack[64];
   const size_t length = text.size() + 4;
   char *key = length <= sizeof stack ? stack : static_cast<char *>(malloc(length));
-  if (key == nullptr) return false;
+  if (key == nullptr) return in.short_of_memory = true, false;
   const uint32_t n = static_cast<uint32_t>(facet_number);
   key[0] = static_cast<char>(n >> 24);
   key[1] = static_cast<char>(n >> 16);

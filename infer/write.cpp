@@ -2,6 +2,7 @@
 // reader takes back as the very rule is written as one.
 #include "infer/write.h"
 
+#include <errno.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -114,18 +115,25 @@ bool format_rule(text_buffer parts[4], text_buffer *line, std::string_view packa
   r.option = option.data() == nullptr ? nullptr : zero_terminated(&parts[2], option);
   r.required = required ? 1 : 0;
   r.expression = expression.data() == nullptr ? nullptr : zero_terminated(&parts[3], expression);
+  // The writer answers 0 for a rule that would not read back and when its
+  // own allocation failed; the allocator's errno tells the two apart.
+  errno = 0;
   const size_t length = dts_format_rule(&r, nullptr, 0);
+  if (length == 0 && errno == ENOMEM) *failed = true;
   line->used = 0;
   text_reserve(line, length + 1);
   for (int i = 0; i < 4; ++i)
     if (parts[i].failed) *failed = true;
   if (line->failed || *failed) return *failed = true, false;
-  dts_format_rule(&r, line->data, length + 1);
+  errno = 0;
+  if (dts_format_rule(&r, line->data, length + 1) != length) return *failed = errno == ENOMEM || *failed, false;
   line->used = length;
   dts_schema *back = nullptr;
   dts_rule got{};
-  const bool reads_back = dts_load_buffer("rule", line->data, length, &back, nullptr, nullptr) == DTS_OK &&
-                          dts_rule_count(back) == 1 && dts_rule_at(back, 0, &got) == DTS_OK &&
+  const int loaded = dts_load_buffer("rule", line->data, length, &back, nullptr, nullptr);
+  // Short of memory, the line is not known to read back or not.
+  if (loaded == DTS_ERR_MEMORY) return dts_free(back), *failed = true, false;
+  const bool reads_back = loaded == DTS_OK && dts_rule_count(back) == 1 && dts_rule_at(back, 0, &got) == DTS_OK &&
                           same_text(got.package, r.package) && same_text(got.section, r.section) &&
                           same_text(got.type, r.type) && same_text(got.option, r.option) &&
                           (got.required != 0) == required && same_text(got.expression, r.expression);

@@ -22,6 +22,7 @@
 
 #include <dtcheck-schema.h>
 
+#include "infer/infer.h"
 #include "tests/fixture_tree.h"
 #include "tests/splitmix.h"
 #include "tests/support.h"
@@ -84,18 +85,19 @@ void *__libc_realloc(void *old, size_t size);
 void *__libc_memalign(size_t alignment, size_t size);
 void __libc_free(void *block);
 
+// A refused allocation sets errno as the C library's does.
 void *malloc(size_t size) {
-  if (counting && (++seen.allocations, refused())) return nullptr;
+  if (counting && (++seen.allocations, refused())) return errno = ENOMEM, nullptr;
   return __libc_malloc(size);
 }
 void *calloc(size_t count, size_t size) {
-  if (counting && (++seen.allocations, refused())) return nullptr;
+  if (counting && (++seen.allocations, refused())) return errno = ENOMEM, nullptr;
   return __libc_calloc(count, size);
 }
 void *realloc(void *old, size_t size) {
   if (counting) {
     ++seen.allocations;
-    if (refused()) return nullptr;
+    if (refused()) return errno = ENOMEM, nullptr;
     if (old != nullptr) ++seen.releases;
   }
   return __libc_realloc(old, size);
@@ -761,6 +763,94 @@ TEST(Heap, SchemaChecksHoldUnderEveryAllocationFailure) {
       ASSERT_LT(granted, 2000);
     }
     EXPECT_GE(needed, 10);
+  }
+}
+
+// What --infer writes on its two streams, read back from files whose
+// buffers are the caller's: the streams allocate nothing while counted.
+struct inference_output {
+  int status;
+  std::string schema, errors;
+  long allocations;
+};
+
+inference_output infer_counted(const std::vector<std::string> &dirs, bool plain_ways) {
+  static char buffers[2][1 << 16];
+  FILE *out = tmpfile(), *errors = tmpfile();
+  if (out == nullptr || errors == nullptr) abort();
+  setvbuf(out, buffers[0], _IOFBF, sizeof buffers[0]);
+  setvbuf(errors, buffers[1], _IOFBF, sizeof buffers[1]);
+  std::vector<const char *> d;
+  for (const std::string &dir : dirs) d.push_back(dir.c_str());
+  infer_probe probe{};
+  probe.plain_ways = plain_ways;
+  infer_request request{d.data(), static_cast<int32_t>(d.size()), nullptr, 0, infer_default_min_sections, out, errors};
+  request.probe = &probe;
+  inference_output got{};
+  got.allocations = measure([&] { got.status = infer_schema(request); }).allocations;
+  const auto text_of = [](FILE *file) {
+    std::string text;
+    fflush(file);
+    rewind(file);
+    char chunk[4096];
+    for (size_t n; (n = fread(chunk, 1, sizeof chunk, file)) > 0;) text.append(chunk, n);
+    fclose(file);
+    return text;
+  };
+  got.schema = text_of(out);
+  got.errors = text_of(errors);
+  return got;
+}
+
+// Whichever allocation of the inference fails, alone or with all after it,
+// it says it ran out of memory, or it writes what it writes with all its
+// memory: never a schema or report of less.
+TEST(Heap, InferenceFailsWholeWithoutMemory) {
+  SKIP_WITHOUT_COUNTERS();
+  fixture_tree tree;
+  std::vector<std::string> dirs;
+  for (int t = 0; t < 4; ++t) {
+    const std::string name = "t" + std::to_string(t);
+    tree.dir(name);
+    std::string network, firewall;
+    for (const char *i : {"lan", "wan", "guest"})
+      network += std::string("config interface '") + i + "'\n\toption proto 'static'\n\tlist dns '10.0.0." +
+                 std::to_string(t) + " 10.0.1.1'\n";
+    for (int z = 0; z < 3; ++z)
+      firewall += "config zone\n\toption name 'z" + std::to_string(z) + "'\n\tlist network '" +
+                  (z == 0 ? "lan" : z == 1 ? "wan" : "guest") + "'\n\toption input '" + (z == 1 ? "REJECT" : "ACCEPT") + "'\n";
+    for (int r = 0; r < 8; ++r)
+      firewall += "config rule\n\toption src 'z" + std::to_string((r + t) % 3) + "'\n\toption dest_port '" +
+                  (t == 2 && r == 5 ? std::string("6100-6000") : std::to_string(20 + r * 7 + t)) + "'\n\toption target '" +
+                  (r % 2 == 0 ? "ACCEPT" : "DROP") + "'\n\toption tag 'tag" + std::to_string(t) + std::to_string(r) + "'\n";
+    tree.write(name + "/network", network);
+    tree.write(name + "/firewall", firewall);
+    dirs.push_back(tree.path(name));
+  }
+  {
+    const bool plain_ways = false;
+    const inference_output expected = infer_counted(dirs, plain_ways);
+    ASSERT_EQ(expected.status, INFER_DONE) << expected.errors;
+    ASSERT_NE(expected.errors.find("outlier"), std::string::npos) << expected.errors;
+    int out_of_memory = 0;
+    for (const bool alone : {false, true}) {
+      for (long granted = 0; granted <= expected.allocations; ++granted) {
+        (alone ? allocation_refused : allocations_granted) = alone ? granted + 1 : granted;
+        const inference_output got = infer_counted(dirs, plain_ways);
+        allocations_granted = allocation_refused = -1;
+        const std::string at = (alone ? "allocation refused alone: " : "allocations granted: ") + std::to_string(granted);
+        if (got.status == INFER_FAILED) {
+          ++out_of_memory;
+          EXPECT_NE(got.errors.find("dtcheck: out of memory\n"), std::string::npos) << at;
+          continue;
+        }
+        EXPECT_EQ(got.status, expected.status) << at;
+        EXPECT_EQ(got.schema, expected.schema) << at;
+        EXPECT_EQ(got.errors, expected.errors) << at;
+        if (got.schema != expected.schema || got.errors != expected.errors || !alone) break;
+      }
+    }
+    EXPECT_GT(out_of_memory, 0);
   }
 }
 

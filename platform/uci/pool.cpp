@@ -30,11 +30,7 @@ size_t class_of(size_t size) {
 
 }  // namespace
 
-void *pool_take(store_pool *pool, size_t size, size_t *room) {
-  if (pool == nullptr) {
-    if (room != nullptr) *room = size;
-    return malloc(size);
-  }
+void *pool_take_kept(store_pool *pool, size_t size, size_t *room) {
   size_t at = class_of(size);
   if (at == 0 || at >= sizeof pool->kept / sizeof pool->kept[0]) return nullptr;
   // A block of its own class, else the smallest larger one kept: a check
@@ -55,19 +51,14 @@ void *pool_take(store_pool *pool, size_t size, size_t *room) {
   return block + 1;
 }
 
-void *pool_take_zeroed(store_pool *pool, size_t count, size_t size) {
-  if (pool == nullptr) return calloc(count, size);
+void *pool_take_kept_zeroed(store_pool *pool, size_t count, size_t size) {
   if (size != 0 && count > SIZE_MAX / size) return nullptr;
   void *block = pool_take(pool, count * size);
   if (block != nullptr) memset(block, 0, count * size);
   return block;
 }
 
-void pool_give(store_pool *pool, void *block) {
-  if (pool == nullptr || block == nullptr) {
-    free(block);
-    return;
-  }
+void pool_give_kept(store_pool *pool, void *block) {
   pool_block *header = header_of(block);
   header->next = pool->kept[header->size_class];
   pool->kept[header->size_class] = header;

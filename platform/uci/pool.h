@@ -4,6 +4,7 @@
 #pragma once
 
 #include <stddef.h>
+#include <stdlib.h>
 
 struct pool_block;
 
@@ -15,17 +16,36 @@ struct store_pool {
   pool_block *kept[64];
 };
 
+// The kept-block halves of the calls below.
+void *pool_take_kept(store_pool *pool, size_t size, size_t *room);
+void *pool_take_kept_zeroed(store_pool *pool, size_t count, size_t size);
+void pool_give_kept(store_pool *pool, void *block);
+
+// Inline, so that a context that keeps nothing (every context of dt_parse)
+// pays no call for a pool it does not have.
+
 // `size` bytes, or null when out of memory: malloc's with a null pool.
 // *room, when given, learns how many bytes the block really holds (at
 // least `size`), which a caller may use whole.
-void *pool_take(store_pool *pool, size_t size, size_t *room = nullptr);
+inline void *pool_take(store_pool *pool, size_t size, size_t *room = nullptr) {
+  if (pool != nullptr) return pool_take_kept(pool, size, room);
+  if (room != nullptr) *room = size;
+  return malloc(size);
+}
 
 // pool_take with every byte zero: calloc's with a null pool.
-void *pool_take_zeroed(store_pool *pool, size_t count, size_t size);
+inline void *pool_take_zeroed(store_pool *pool, size_t count, size_t size) {
+  return pool != nullptr ? pool_take_kept_zeroed(pool, count, size) : calloc(count, size);
+}
 
 // Takes back a block pool_take gave from the same pool (free's with a null
 // pool); null is allowed.
-void pool_give(store_pool *pool, void *block);
+inline void pool_give(store_pool *pool, void *block) {
+  if (pool != nullptr && block != nullptr)
+    pool_give_kept(pool, block);
+  else
+    free(block);
+}
 
 // Frees every kept block.
 void pool_release(store_pool *pool);
