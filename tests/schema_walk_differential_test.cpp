@@ -1,9 +1,12 @@
-// The schema walk's shortcuts (rules remembered by group and place, programs
-// kept loaded in runner slots, the last section type's count and group)
-// against a plain walk that looks every rule up by comparing names and asks
-// dt_parse of every value, over generated stores and schemas made to hit
-// those shortcuts: sections of a type apart and together, the same option
-// at the same place under another name, more programs than slots.
+// The schema walk's shortcuts (rules remembered per package by section type
+// and option name, guessed first by place; a named section's few rules
+// compared by name; programs kept loaded in runner slots; the last section
+// type's count and group) against a plain walk that looks every rule up by
+// comparing names and asks dt_parse of every value, over generated stores
+// and schemas made to hit those shortcuts: sections of a type apart and
+// together, the same option at the same place under another name, options
+// in shuffled orders, more (type, option) pairs than guesses, more programs
+// than slots.
 #include <gtest/gtest.h>
 
 #include <algorithm>
