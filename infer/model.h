@@ -167,6 +167,9 @@ struct inference {
   // the shortcuts to them).
   bool plain_ways;
   signed char *policy;           // by option: 1 a policy vocabulary, 0 not, -1 not asked
+  // Options weighed to tell whether a target is a policy vocabulary: a
+  // count for tests that bound it.
+  mutable int64_t policy_steps;
   bool out_of_memory;
   mutable bool short_of_memory;  // a question asked while deciding found no memory
 };

@@ -94,6 +94,60 @@ TEST(InferShortcuts, WideningWeighsAFewVocabulariesAnOption) {
   }
 }
 
+// Trees of one package "kind": `options` key options of zones, each named
+// by an option of rules. Every key holds the same `common` of its four
+// values: two make each key's values a policy vocabulary (half shared
+// with another option of its type) and no target; one does not.
+std::vector<std::string> keyed_options(const scratch_dir &root, int options, int common, const std::string &prefix = "") {
+  std::vector<std::string> dirs;
+  const auto value = [&](int n, int s) {
+    return s < common ? "c" + std::to_string(s) : "v" + std::to_string(n) + "x" + std::to_string(s);
+  };
+  for (int t = 0; t < 3; ++t) {
+    std::string text;
+    for (int s = 0; s < 4; ++s) {
+      text += "config zone\n";
+      for (int n = 0; n < options; ++n) text += "\toption k" + std::to_string(n) + " '" + value(n, s) + "'\n";
+    }
+    for (int s = 0; s < 8; ++s) {
+      text += "config rule\n";
+      for (int n = 0; n < options; ++n) text += "\toption r" + std::to_string(n) + " '" + value(n, (s + t) % 4) + "'\n";
+    }
+    const std::string name = prefix + "t" + std::to_string(t);
+    root.mkdir(name);
+    root.write(name + "/kind", text);
+    dirs.push_back(root.at(name));
+  }
+  return dirs;
+}
+
+// Whether a target's values are a policy vocabulary weighs only the
+// options of its type that hold one of its rarest values: a few options a
+// target, not every option of its type.
+TEST(InferShortcuts, PolicyWeighsAFewOptionsATarget) {
+  struct policy_case {
+    int options, common;
+  };
+  for (const policy_case c : {policy_case{1000, 0}, policy_case{1000, 1}, policy_case{300, 2}, policy_case{40, 2}}) {
+    scratch_dir root;
+    const std::vector<std::string> dirs = keyed_options(root, c.options, c.common);
+    const probed got = infer_probed(dirs, false);
+    ASSERT_EQ(got.status, INFER_DONE) << got.errors;
+    const std::string reference = "kind.@rule.r7 required uci('kind', '@zone', 'k7')\n";
+    EXPECT_EQ(got.schema.find(reference) != std::string::npos, c.common < 2) << c.options << " " << c.common;
+    EXPECT_NE(got.schema.find("kind.@rule.r7 required"), std::string::npos) << c.options;
+    EXPECT_LE(got.probe.policy_steps, static_cast<int64_t>(c.options)) << c.options;
+    const probed plain = infer_probed(dirs, true);
+    EXPECT_EQ(plain.schema, got.schema);
+    EXPECT_EQ(plain.errors, got.errors);
+    // The full scan weighs every other option of the type for each key
+    // while none shares half its values.
+    if (c.common < 2) {
+      EXPECT_GE(plain.probe.policy_steps, static_cast<int64_t>(c.options) * (c.options - 1));
+    }
+  }
+}
+
 // Varied fleets: generated devices (clean and faulty, in the cost's large
 // form too), the package of many options, and hostile values beside
 // references. The shortcuts give the bytes of the full computations.
@@ -122,6 +176,8 @@ TEST(InferShortcuts, TheSameBytesAsTheFullComputations) {
     fleets.push_back(dirs);
   }
   fleets.push_back(many_options(root, 400, 2));
+  fleets.push_back(keyed_options(root, 60, 1, "keyed-"));
+  fleets.push_back(keyed_options(root, 60, 2, "common-"));
   {
     // Names that sections of another type hold, values that name them,
     // some naming nothing; hostile bytes, empty values and lists of pieces.
