@@ -177,6 +177,15 @@ struct timing {
 
 volatile long sink;
 
+// The floor: dt_parse of each pair. Out of line, so that callgrind's
+// --toggle-collect=*bare_parse_loop* counts these calls alone, not the ones
+// that made the tree.
+__attribute__((noinline)) long bare_parse_loop(const tree &t) {
+  long rejected = 0;
+  for (size_t i = 0; i < t.values.size(); ++i) rejected += dt_parse(t.expressions[i], t.values[i].c_str()) == DTR_NONE;
+  return rejected;
+}
+
 timing time_once(const schema &rules, const tree &t, const char *dir, bool schema_first, dts_workspace *space) {
   timing out{};
   const size_t n = t.values.size();
@@ -220,9 +229,8 @@ timing time_once(const schema &rules, const tree &t, const char *dir, bool schem
       out.walk_ns = (now_ns() - walk_start) / static_cast<double>(n);
       uci_free_context(store);
     } else {
-      long rejected = 0;
       const double start = now_ns();
-      for (size_t i = 0; i < n; ++i) rejected += dt_parse(t.expressions[i], t.values[i].c_str()) == DTR_NONE;
+      const long rejected = bare_parse_loop(t);
       out.parse_ns = (now_ns() - start) / static_cast<double>(n);
       out.rejected = rejected;
       sink = rejected;
