@@ -203,6 +203,10 @@ struct fleet {
   size_t next = 0;     // the next directory a worker takes
   pthread_mutex_t lock;
   pthread_cond_t finished;
+  // Reports' buffers written out and given back, which the workers take
+  // again (under `lock`), so that a fleet's reports reuse a few.
+  byte_buffer *spares = nullptr;
+  size_t spare_count = 0, spare_room = 0;
 };
 
 // Quiet, the first violation that counts settles the answer.
@@ -253,6 +257,7 @@ void *worker(void *data) {
   for (;;) {
     pthread_mutex_lock(&f.lock);
     const size_t at = f.next < f.count ? f.next++ : f.count;
+    if (at < f.count && f.spare_count > 0) f.runs[at].report = f.spares[--f.spare_count];
     pthread_mutex_unlock(&f.lock);
     if (at == f.count) {
       dts_workspace_free(space);
@@ -265,6 +270,17 @@ void *worker(void *data) {
     pthread_cond_broadcast(&f.finished);
     pthread_mutex_unlock(&f.lock);
   }
+}
+
+// A written report's buffer, kept for a worker to take again while there
+// is room for it, else freed.
+void give_back(fleet &f, byte_buffer *report) {
+  pthread_mutex_lock(&f.lock);
+  const bool kept = !report->failed && f.spare_count < f.spare_room;
+  if (kept) f.spares[f.spare_count++] = *report;
+  pthread_mutex_unlock(&f.lock);
+  if (!kept) byte_buffer_free(*report);
+  *report = byte_buffer{};
 }
 
 long job_count(const schema_options &o, size_t directories) {
@@ -336,6 +352,9 @@ int check_each(fleet &f, long jobs) {
     return status;
   }
 #ifndef DTCHECK_DEVICE_PROFILE
+  // A spare for each worker and as many again for the reports held ahead.
+  f.spares = static_cast<byte_buffer *>(calloc(2 * static_cast<size_t>(jobs), sizeof(byte_buffer)));
+  f.spare_room = f.spares != nullptr ? 2 * static_cast<size_t>(jobs) : 0;
   auto *threads = static_cast<pthread_t *>(calloc(static_cast<size_t>(jobs), sizeof(pthread_t)));
   long started = 0;
   if (threads != nullptr)
@@ -349,10 +368,12 @@ int check_each(fleet &f, long jobs) {
     while (!runs[i].done) pthread_cond_wait(&f.finished, &f.lock);
     pthread_mutex_unlock(&f.lock);
     status = worst(status, write_held(f, &runs[i]));
-    byte_buffer_free(runs[i].report);
+    give_back(f, &runs[i].report);
   }
   for (long t = 0; t < started; ++t) pthread_join(threads[t], nullptr);
   free(threads);
+  for (size_t i = 0; i < f.spare_count; ++i) byte_buffer_free(f.spares[i]);
+  free(f.spares);
 #endif
   return status;
 }
