@@ -25,6 +25,7 @@ namespace {
 constexpr int EXIT_CLEAN = 0;
 constexpr int EXIT_VIOLATED = 1;
 constexpr int EXIT_USAGE = 2;
+constexpr size_t OUTPUT_ROOM = 1 << 16;
 
 // A growing list of texts borrowed from argv or owned (from a file).
 struct text_list {
@@ -207,6 +208,7 @@ struct fleet {
   // again (under `lock`), so that a fleet's reports reuse a few.
   byte_buffer *spares = nullptr;
   size_t spare_count = 0, spare_room = 0;
+  bool flush_each = true;  // each directory's report flushed when written: to a terminal
 };
 
 // Quiet, the first violation that counts settles the answer.
@@ -301,6 +303,8 @@ int settle(directory_run &run) {
     run.failure = memory_failure(run.confdir);
   }
   if (run.status == DTS_OK) return s.errors > 0 || (s.fail_on_warning && s.warnings > 0) ? EXIT_VIOLATED : EXIT_CLEAN;
+  // The reports before it come before it in a log of both streams.
+  fflush(stdout);
   put_message(nullptr, &run.failure);
   return EXIT_USAGE;
 }
@@ -316,7 +320,7 @@ int write_held(fleet &f, directory_run *run) {
     printer_of(f.report->format).end_directory(*f.report, run->style);
     f.report->printed += run->style.printed;
   }
-  fflush(stdout);
+  if (f.flush_each) fflush(stdout);
   return settle(*run);
 }
 
@@ -335,6 +339,7 @@ int check_each(fleet &f, long jobs) {
     return settle(runs[0]);
   }
   int status = EXIT_CLEAN;
+  f.flush_each = isatty(fileno(stdout)) != 0;
   if (jobs <= 1) {
     dts_workspace *space = nullptr;
     if (dts_workspace_start(&space) != DTS_OK) space = nullptr;
@@ -456,12 +461,27 @@ int run(const schema_options &options) {
 
 int schema_main(const tool_options &tool) {
   schema_options options;
-  int status = settle_options(tool, &options) ? run(options) : EXIT_USAGE;
+  const bool settled = settle_options(tool, &options);
+  // A fleet's reports leave in large writes where no one watches them come;
+  // nothing is written yet.
+  char *room = nullptr;
+  if (settled && options.confdirs.used > 1 && isatty(fileno(stdout)) == 0) {
+    room = static_cast<char *>(malloc(OUTPUT_ROOM));
+    if (room != nullptr && setvbuf(stdout, room, _IOFBF, OUTPUT_ROOM) != 0) {
+      free(room);
+      room = nullptr;
+    }
+  }
+  int status = settled ? run(options) : EXIT_USAGE;
   free(options.confdirs.items);
   directory_list_free(&options.read_dirs);
   if (fflush(stdout) != 0 || ferror(stdout)) {
     fputs("dtcheck: output error\n", stderr);
     status = EXIT_USAGE;
+  }
+  if (room != nullptr) {
+    setvbuf(stdout, nullptr, _IONBF, 0);  // no longer its buffer
+    free(room);
   }
   return status;
 }
