@@ -308,7 +308,10 @@ bool accepts_program(walk *w, int32_t index, const char *value) {
     memcpy(runner->ctx.nodes, program.nodes, static_cast<size_t>(program.used + 1) * sizeof(dt_node));
     w->loaded[slot] = index;
   }
-  return dt_run_in(runner, value, w->request.store) != DTR_NONE;
+  const bool accepted = dt_run_in(runner, value, w->request.store) != DTR_NONE;
+  // A lookup without memory answered nothing: the check ends for want of it.
+  if (runner->ctx.short_of_memory) w->out_of_memory = true;
+  return accepted;
 }
 
 bool accepts(walk *w, const schema_rule &rule, const char *value) { return accepts_program(w, rule.program, value); }
