@@ -62,7 +62,8 @@ struct dt_context {
   // observer in the context at all.
   const dt_observer *observer;
   // A store lookup of this run found no memory: its answer is no answer.
-  // Cleared as a run starts; the checkers set it through a const context.
+  // Cleared as a run starts, an empty value's too; the checkers set it
+  // through a const context.
   mutable bool short_of_memory;
 };
 
