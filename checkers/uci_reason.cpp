@@ -44,14 +44,12 @@ dt_reason typed_reason(uci_package *package, const char *type, const char *optio
   return reason_of(option == nullptr ? DT_REASON_NO_SECTION_OF_TYPE : DT_REASON_NO_OPTION_HOLDS);
 }
 
-dt_reason named_reason(const dt_context *ctx, const char *package, const char *section, const char *option,
+dt_reason named_reason(uci_context *config, const char *package, const char *section, const char *option,
                        const char *value) {
   uci_ptr path{};
   path.package = package;
   path.section = section;
-  const int status = uci_lookup_ptr(ctx->config, &path, nullptr, false);
-  if (status == UCI_ERR_MEM) ctx->short_of_memory = true;
-  if (status != UCI_OK) return reason_of(DT_REASON_NO_SECTION);
+  if (uci_lookup_ptr(config, &path, nullptr, false) != UCI_OK) return reason_of(DT_REASON_NO_SECTION);
   if ((path.flags & UCI_LOOKUP_COMPLETE) == 0 || path.s == nullptr) return reason_of(DT_REASON_NO_SECTION);
   const uci_option *held = find_option(path.s, option);
   if (held == nullptr) return reason_of(DT_REASON_NO_OPTION);
@@ -62,11 +60,10 @@ dt_reason reason_for(dt_context *ctx, const char *const names[3]) {
   uci_package *package = nullptr;
   uci_failure failure{};
   const int status = uci_read_package(ctx->config, names[0], &package, &failure);
-  if (status == UCI_ERR_MEM) ctx->short_of_memory = true;
   if (status != UCI_OK || package == nullptr) return package_reason(failure);
   if (names[1][0] == '@') return typed_reason(package, names[1] + 1, names[2], ctx->value);
   if (names[2] == nullptr) return reason_of(DT_REASON_NONE);  // told by the caller
-  return named_reason(ctx, names[0], names[1], names[2], ctx->value);
+  return named_reason(ctx->config, names[0], names[1], names[2], ctx->value);
 }
 
 }  // namespace

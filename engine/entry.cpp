@@ -42,7 +42,6 @@ bool calls_store(const dt_context *ctx) {
 template <bool OBSERVED = false>
 dt_result evaluate_in(dt_context *ctx, const char *value, uci_context *config) {
   ctx->result = DTR_NONE;
-  ctx->short_of_memory = false;
   ctx->config = config;
   ctx->value = value;
   // The root "or" records nothing, so with one element its answer is that

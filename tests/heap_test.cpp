@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -642,6 +643,7 @@ struct schema_store {
     for (int i = 0; i < 40; ++i) target += "config t 'n" + std::to_string(i) + "'\n\toption name 'v" + std::to_string(i) + "'\n";
     tree.write("c/pk1", target);
     tree.write("c/pk2", "config t\n\toption a 'open\n");
+    tree.write("c/pk4", "config t 'z1'\n");
     const std::string rules =
         "pk0.@t.a integer\npk0.@t.b required or(port, portrange)\npk0.@t.c list(ip4addr)\n"
         "pk0.@t.d uci('pk1', '@t', 'name')\npk0.s0.a range(0, 50)\npk0.@t.e regex('^[a-z]+$')\n"
@@ -802,7 +804,7 @@ struct every_path_store {
     dir = tree.path("c");
     tree.write("c/pk0",
                "config t 's0'\n\toption a '70'\n\toption b '8000-8080'\n\tlist c '10.0.0.1'\n\tlist c '10.0.0.x'\n"
-               "\toption d 'v3'\n\toption e 'abc'\n\toption h 'w7'\n"
+               "\toption d 'v3'\n\toption e 'abc'\n\toption h 'w7'\n\toption k 'z1'\n"
                "config t\n\toption a 'x1'\n\toption d 'nothere'\n\toption e 'ABC'\n\toption nam 'q'\n"
                "config t\n\toption a '1'\n\toption b '70000'\n\toption g 'maybe'\n\toption h 'W7'\n"
                "config zz 'odd'\n\toption q '1'\n"
@@ -824,28 +826,34 @@ struct every_path_store {
         "pk0.@t.g warning bool when !e\n"
         "pk0.@t.name uciname\n"
         "pk0.s9 required\n"
+        "pk0.@t.k not(uci('pk4', '@t'))\n"
         "pk0.@t.h regex('" + long_pattern() + "')\n"
         "pk0.@u.x string\n"
         "pk1.@t.name string\n"
         "pk1.@t.name string\n"
         "pk2.@t.a bool\n"
-        "pk3.@t.a bool\n";
+        "pk3.@t.a bool\n"
+        "pk4.@t.a bool\n";
     if (dts_load_buffer("s", rules.data(), rules.size(), &schema, nullptr, nullptr) != DTS_OK) ADD_FAILURE();
   }
   ~every_path_store() { dts_free(schema); }
 };
 
-// What a sequence of calls told: each call's status and records, up to the
-// first that ran out of memory.
+// What a sequence of calls told: each call's status and records.
 struct calls_told {
   std::vector<int> statuses;
   std::vector<std::vector<std::string>> records;
-  bool out_of_memory() const { return !statuses.empty() && statuses.back() == DTS_ERR_MEMORY; }
+  bool out_of_memory() const {
+    for (const int status : statuses)
+      if (status == DTS_ERR_MEMORY) return true;
+    return false;
+  }
 };
 
-// Each allocation of a sequence of calls refused alone, in turn: every call
-// up to one that says DTS_ERR_MEMORY tells exactly what it tells with all
-// its memory, and the sequence gives back all it took.
+// Each allocation of a sequence of calls refused alone, in turn: the call
+// that meets the refusal may say DTS_ERR_MEMORY, and every other call tells
+// exactly what it tells with all its memory (a run's later calls are not
+// made once one ran short); the sequence gives back all it took.
 void refuse_each_alone(const char *what, const std::function<void(calls_told &)> &calls) {
   calls_told expected;
   const usage all = measure([&] { calls(expected); });
@@ -864,19 +872,21 @@ void refuse_each_alone(const char *what, const std::function<void(calls_told &)>
     out_of_memory += got.out_of_memory();
     ASSERT_LE(got.statuses.size(), expected.statuses.size()) << at;
     for (size_t i = 0; i < got.statuses.size(); ++i) {
-      if (got.statuses[i] == DTS_ERR_MEMORY) break;
+      if (got.statuses[i] == DTS_ERR_MEMORY) continue;
       EXPECT_EQ(got.statuses[i], expected.statuses[i]) << at << ", call " << i;
       EXPECT_EQ(got.records[i], expected.records[i]) << at << ", call " << i;
     }
     if (!got.out_of_memory()) {
       EXPECT_EQ(got.statuses.size(), expected.statuses.size()) << at;
     }
+    // At most the call that met the refusal ran short.
+    EXPECT_LE(std::count(got.statuses.begin(), got.statuses.end(), DTS_ERR_MEMORY), 1) << at;
   }
   EXPECT_GT(out_of_memory, 0) << what;
 }
 
 // Runs a call, keeping its status and records; false when it ran out of
-// memory and the sequence ends there.
+// memory.
 template <typename Call>
 bool told_by(calls_told &told, Call call) {
   const bool was = counting;
@@ -902,22 +912,21 @@ TEST(Heap, SchemaChecksHoldWhenOneAllocationFails) {
     SCOPED_TRACE(flags);
     refuse_each_alone("dts_check", [&](calls_told &told) {
       for (int named = 0; named < 2; ++named)
-        if (!told_by(told, [&](std::vector<std::string> *kept) {
-              return dts_check(schema, dir, named ? some : nullptr, named ? 2 : 0, flags, keep_uncounted, kept,
-                               nullptr, nullptr);
-            }))
-          return;
+        told_by(told, [&](std::vector<std::string> *kept) {
+          return dts_check(schema, dir, named ? some : nullptr, named ? 2 : 0, flags, keep_uncounted, kept, nullptr,
+                           nullptr);
+        });
     });
     refuse_each_alone("dts_check_in", [&](calls_told &told) {
       dts_workspace *space = nullptr;
       if (!told_by(told, [&](std::vector<std::string> *) { return dts_workspace_start(&space); })) return;
-      // Again in a workspace that may have seen the failure.
+      // Again, with all its memory, in a workspace that may have seen the
+      // failure.
       for (int round = 0; round < 3; ++round)
-        if (!told_by(told, [&](std::vector<std::string> *kept) {
-              return dts_check_in(space, schema, dir, round == 1 ? some : nullptr, round == 1 ? 2 : 0, flags,
-                                  keep_uncounted, kept, nullptr, nullptr);
-            }))
-          break;
+        told_by(told, [&](std::vector<std::string> *kept) {
+          return dts_check_in(space, schema, dir, round == 1 ? some : nullptr, round == 1 ? 2 : 0, flags,
+                              keep_uncounted, kept, nullptr, nullptr);
+        });
       dts_workspace_free(space);
     });
     for (const bool in_workspace : {false, true})
@@ -950,6 +959,8 @@ TEST(Heap, SchemaChecksHoldWhenOneAllocationFails) {
   };
   const std::string long_list = every_path_store::long_list_value();
   const std::string long_regex = "regex('" + every_path_store::long_pattern() + "')";
+  // Names longer than the room a reference copies them into.
+  const std::string long_reference = "or(uci('pk1', 'n3', 'name'), uci('pk1', '" + std::string(300, 'n') + "', 'name'))";
   const value_case values[] = {
       {"list(ip4addr)", "10.0.0.1 10.0.0.x"},
       {"or(port, portrange)", "70000"},
@@ -963,6 +974,9 @@ TEST(Heap, SchemaChecksHoldWhenOneAllocationFails) {
       {"list(ip4addr)", long_list.c_str()},
       {long_regex.c_str(), "w7"},
       {long_regex.c_str(), "W7"},
+      {"not(uci('pk4', '@t'))", "z1"},
+      {long_reference.c_str(), "v3"},
+      {long_reference.c_str(), "v3x"},
   };
   for (const value_case &v : values) {
     SCOPED_TRACE(std::string(v.expression) + " on " + v.value);
