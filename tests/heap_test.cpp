@@ -643,7 +643,7 @@ struct schema_store {
     for (int i = 0; i < 40; ++i) target += "config t 'n" + std::to_string(i) + "'\n\toption name 'v" + std::to_string(i) + "'\n";
     tree.write("c/pk1", target);
     tree.write("c/pk2", "config t\n\toption a 'open\n");
-    tree.write("c/pk4", "config t 'z1'\n");
+    tree.write("c/pk4", "config t 'z1'\nconfig t '" + std::string(260, 's') + "'\n\toption o 'v'\n");
     const std::string rules =
         "pk0.@t.a integer\npk0.@t.b required or(port, portrange)\npk0.@t.c list(ip4addr)\n"
         "pk0.@t.d uci('pk1', '@t', 'name')\npk0.s0.a range(0, 50)\npk0.@t.e regex('^[a-z]+$')\n"
@@ -961,6 +961,7 @@ TEST(Heap, SchemaChecksHoldWhenOneAllocationFails) {
   const std::string long_regex = "regex('" + every_path_store::long_pattern() + "')";
   // Names longer than the room a reference copies them into.
   const std::string long_reference = "or(uci('pk1', 'n3', 'name'), uci('pk1', '" + std::string(300, 'n') + "', 'name'))";
+  const std::string long_held = "uci('pk4', '" + std::string(260, 's') + "', 'o')";
   const value_case values[] = {
       {"list(ip4addr)", "10.0.0.1 10.0.0.x"},
       {"or(port, portrange)", "70000"},
@@ -977,6 +978,7 @@ TEST(Heap, SchemaChecksHoldWhenOneAllocationFails) {
       {"not(uci('pk4', '@t'))", "z1"},
       {long_reference.c_str(), "v3"},
       {long_reference.c_str(), "v3x"},
+      {long_held.c_str(), "v"},
   };
   for (const value_case &v : values) {
     SCOPED_TRACE(std::string(v.expression) + " on " + v.value);
