@@ -804,7 +804,7 @@ struct every_path_store {
     dir = tree.path("c");
     tree.write("c/pk0",
                "config t 's0'\n\toption a '70'\n\toption b '8000-8080'\n\tlist c '10.0.0.1'\n\tlist c '10.0.0.x'\n"
-               "\toption d 'v3'\n\toption e 'abc'\n\toption h 'w7'\n\toption k 'z1'\n"
+               "\toption d 'v3'\n\toption e 'abc'\n\toption h 'w7'\n\toption k 'z1'\n\toption l 'v'\n"
                "config t\n\toption a 'x1'\n\toption d 'nothere'\n\toption e 'ABC'\n\toption nam 'q'\n"
                "config t\n\toption a '1'\n\toption b '70000'\n\toption g 'maybe'\n\toption h 'W7'\n"
                "config zz 'odd'\n\toption q '1'\n"
@@ -827,6 +827,7 @@ struct every_path_store {
         "pk0.@t.name uciname\n"
         "pk0.s9 required\n"
         "pk0.@t.k not(uci('pk4', '@t'))\n"
+        "pk0.@t.l uci('pk4', '" + std::string(260, 's') + "', 'o')\n"
         "pk0.@t.h regex('" + long_pattern() + "')\n"
         "pk0.@u.x string\n"
         "pk1.@t.name string\n"
