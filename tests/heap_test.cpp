@@ -643,7 +643,6 @@ struct schema_store {
     for (int i = 0; i < 40; ++i) target += "config t 'n" + std::to_string(i) + "'\n\toption name 'v" + std::to_string(i) + "'\n";
     tree.write("c/pk1", target);
     tree.write("c/pk2", "config t\n\toption a 'open\n");
-    tree.write("c/pk4", "config t 'z1'\nconfig t '" + std::string(260, 's') + "'\n\toption o 'v'\n");
     const std::string rules =
         "pk0.@t.a integer\npk0.@t.b required or(port, portrange)\npk0.@t.c list(ip4addr)\n"
         "pk0.@t.d uci('pk1', '@t', 'name')\npk0.s0.a range(0, 50)\npk0.@t.e regex('^[a-z]+$')\n"
@@ -814,6 +813,7 @@ struct every_path_store {
     for (int i = 0; i < 40; ++i) target += "config t 'n" + std::to_string(i) + "'\n\toption name 'v" + std::to_string(i) + "'\n";
     tree.write("c/pk1", target);
     tree.write("c/pk2", "config t\n\toption a 'open\n");
+    tree.write("c/pk4", "config t 'z1'\nconfig t '" + std::string(260, 's') + "'\n\toption o 'v'\n");
     tree.write("c/extra", "config x\n");
     const std::string rules =
         "pk0.@t.a integer message 'a whole number'\n"
