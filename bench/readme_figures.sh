@@ -8,6 +8,7 @@
 #   bench         the benchmark table and its bullets           bench/run.sh
 #   instructions  "Instructions per call" table                 bench/instructions.sh
 #   schema        "Schema check through the library"            build-bench/schema_bench --rounds 41 --bad N
+#   schema_instructions  its instructions per value               callgrind over build-bench/schema_bench
 #   fleet         "Fleet"                                       bench/fleet.sh build-bench 1000 500 7
 #   uci           "uci into a large package"                    build-bench/uci_bench ...
 #   infer         "How good it is" (inference)                  build-bench/infer_bench
@@ -28,7 +29,7 @@ root=$(dirname "$here")
 out=$(mkdir -p "$1" && cd "$1" && pwd)
 shift
 steps=("$@")
-[ ${#steps[@]} -gt 0 ] || steps=(bench instructions schema fleet uci infer python footprint)
+[ ${#steps[@]} -gt 0 ] || steps=(bench instructions schema schema_instructions fleet uci infer python footprint)
 build=$root/build-bench
 status=0
 
@@ -60,6 +61,29 @@ step_schema() {
     "$build/schema_bench" --rounds 41 --bad "$bad" || return 1
   done
 }
+# Instructions per value under callgrind, which no load moves: the check,
+# the check in a workspace and the bare dt_parse loop, each counted alone.
+step_schema_instructions() {
+  bench_build || return 1
+  local bad n f total
+  echo "| bad | values | dts_check | dts_check_in | dt_parse | ratio | ratio in a workspace |"
+  echo "|---|---|---|---|---|---|---|"
+  for bad in 1 30; do
+    for n in 1000 100000; do
+      local counts=()
+      for f in dts_check dts_check_in '*bare_parse_loop*'; do
+        total=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null --toggle-collect="$f" \
+          "$build/schema_bench" --rounds 1 --bad "$bad" --small "$n" --large "$n" 2>&1 >/dev/null |
+          sed -n 's/.*Collected : \([0-9]*\).*/\1/p')
+        [ -n "$total" ] || return 1
+        counts+=("$total")
+      done
+      # Two rounds (the first warms) of two trees of n values each.
+      awk -v bad="$bad" -v n="$n" -v c="${counts[0]}" -v w="${counts[1]}" -v p="${counts[2]}" 'BEGIN {
+        v = 4 * n; printf "| %d %% | %d | %.0f | %.0f | %.0f | %.2fx | %.2fx |\n", bad, n, c / v, w / v, p / v, c / p, w / p }'
+    done
+  done
+}
 step_fleet() { bench_build && "$here/fleet.sh" "$build" 1000 500 7; }
 step_uci() { bench_build && "$build/uci_bench" --rounds 7 --large 40000 --small 50 --values 100000; }
 step_infer() { bench_build && "$build/infer_bench"; }
@@ -75,7 +99,7 @@ step_footprint() {
 
 for step in "${steps[@]}"; do
   if ! declare -F "step_$step" >/dev/null; then
-    echo "unknown step '$step' (bench instructions schema fleet uci infer python footprint)" >&2
+    echo "unknown step '$step' (bench instructions schema schema_instructions fleet uci infer python footprint)" >&2
     status=1
     continue
   fi

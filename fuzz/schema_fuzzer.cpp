@@ -151,9 +151,13 @@ void check_annotations(const std::string &annotations, size_t told) {
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   store = new scratch_dir;  // removed with the process's temporary files
+  // Two types that share option names, and a section of a type whose
+  // options come in another order: what the walk remembers by type and name.
   store->write("network",
                "config interface 'lan'\n\toption proto 'static'\n\tlist dns '1.1.1.1'\n\tlist dns 'x'\n"
-               "config route\n\toption target '10.0.0.0/8'\n");
+               "config route\n\toption target '10.0.0.0/8'\n"
+               "config alias\n\toption target 'lan'\n\toption proto 'dhcp'\n"
+               "config interface 'wan'\n\tlist dns '8.8.8.8'\n\toption proto 'pppoe'\n\toption target 'x'\n");
   store->write("firewall", "config zone\n\toption name 'lan'\n\tlist network 'lan'\n\tlist network 'wan'\n");
   store->write("broken", "config t 'n'\n\toption a 'open\n");
   setenv("UCI_CONFDIR", store->path().c_str(), 1);  // where the plain walk's dt_parse reads

@@ -393,12 +393,10 @@ void widen_by_scan(const facts &x, facet_decision *w) {
   *w = best;
 }
 
-// The package's vocabularies come most words first, then by type and
-// option name: the first other one with more words than `w` that holds
-// them all is the one the scan would take, and the walk ends at the first
-// with no more words than `w`.
-void widen_to_shared(const facts &x, facet_decision *w) {
-  if (x.in.vocabulary_order == nullptr) return widen_by_scan(x, w);
+// The package's vocabularies in order, most words first, up to the first
+// with no more words than `w`: for a set of no words, which every
+// vocabulary holds.
+void widen_in_order(const facts &x, facet_decision *w) {
   const package_key &package = x.in.packages[key_find(&x.in.by_package, x.o.package)];
   const int32_t *order = x.in.vocabulary_order + package.first_vocabulary;
   for (int32_t i = 0; i < package.vocabulary_count; ++i) {
@@ -412,6 +410,77 @@ void widen_to_shared(const facts &x, facet_decision *w) {
     w->decided = "vocabulary shared";
     return;
   }
+}
+
+// The first holder of a word of package `package`, or where it would be.
+int32_t first_holder(const word_holders &h, int32_t package, int32_t text) {
+  int32_t low = 0, high = h.count;
+  while (low < high) {
+    const int32_t mid = low + (high - low) / 2;
+    const word_holder &e = h.entries[mid];
+    if (e.package < package || (e.package == package && e.text < text)) low = mid + 1;
+    else high = mid;
+  }
+  return low;
+}
+
+// The package's vocabularies come most words first, then by type and
+// option name: the first other one with more words than `w` that holds
+// them all is the one the scan would take. Each holds every word of `w`,
+// so only the vocabularies holding its rarest word are weighed, in that
+// order, up to the first with no more words than `w`. `skip` is an option
+// left out; the answer is a position in vocabulary_order, or -1.
+int32_t first_widening(const facts &x, const facet_decision &w, int32_t package, const option_key *skip) {
+  const word_holders &h = *x.in.holders;
+  int32_t from = 0, to = 0;
+  for (int32_t i = 0; i < w.word_count; ++i) {
+    const int32_t text = x.in.texts[w.words[i]].fits_at;
+    const int32_t start = first_holder(h, package, text);
+    int32_t end = start;
+    while (end < h.count && h.entries[end].package == package && h.entries[end].text == text && (i == 0 || end - start < to - from)) ++end;
+    if (i == 0 || end - start < to - from) from = start, to = end;
+  }
+  for (int32_t e = from; e < to; ++e) {
+    const int32_t k = x.in.vocabulary_order[h.entries[e].position];
+    const own_vocabulary &v = x.in.vocabularies[k];
+    if (v.word_count <= w.word_count) break;
+    ++x.in.widen_steps;
+    if (&x.in.options[k] == skip || !holds_all(x.in, w, v.words, v.word_count)) continue;
+    return h.entries[e].position;
+  }
+  return -1;
+}
+
+// The same word set widens the same way for every option but the one it
+// would take: the answer is kept by the package and the word set's texts.
+void widen_to_shared(const facts &x, facet_decision *w) {
+  if (x.in.vocabulary_order == nullptr) return widen_by_scan(x, w);
+  if (w->word_count == 0) return widen_in_order(x, w);
+  const int32_t package = key_find(&x.in.by_package, x.o.package);
+  char key[4 * (decision_words_most + 1)];
+  const auto put = [&key](int32_t at, int32_t n) {
+    const uint32_t u = static_cast<uint32_t>(n);
+    for (int b = 0; b < 4; ++b) key[4 * at + b] = static_cast<char>(u >> (24 - 8 * b));
+  };
+  put(0, package);
+  for (int32_t i = 0; i < w->word_count; ++i) put(i + 1, x.in.texts[w->words[i]].fits_at);
+  const std::string_view set(key, 4 * static_cast<size_t>(w->word_count + 1));
+  word_holders &h = *x.in.holders;
+  const int32_t known = key_find(&h.widened, set);
+  int32_t taken = known > 0 ? known - 1 : -1;
+  if (known < 0) {
+    taken = first_widening(x, *w, package, nullptr);
+    const char *kept = text_keep(&h.keys, set);
+    int32_t *slot = kept == nullptr ? nullptr : key_place(&h.widened, std::string_view(kept, set.size()));
+    if (slot == nullptr) x.in.short_of_memory = true;
+    else *slot = taken + 1;
+  }
+  if (taken >= 0 && &x.in.options[x.in.vocabulary_order[taken]] == &x.o) taken = first_widening(x, *w, package, &x.o);
+  if (taken < 0) return;
+  const own_vocabulary &v = x.in.vocabularies[x.in.vocabulary_order[taken]];
+  memcpy(w->words, v.words, sizeof v.words);
+  w->word_count = v.word_count;
+  w->decided = "vocabulary shared";
 }
 
 bool vocabulary(const facts &x, facet_decision *d, bool shared) {
@@ -618,6 +687,13 @@ int compare_vocabularies(const void *a, const void *b) {
   return before(*x.option, *y.option) ? -1 : before(*y.option, *x.option) ? 1 : 0;
 }
 
+int compare_holders(const void *a, const void *b) {
+  const word_holder &x = *static_cast<const word_holder *>(a), &y = *static_cast<const word_holder *>(b);
+  if (x.package != y.package) return x.package < y.package ? -1 : 1;
+  if (x.text != y.text) return x.text < y.text ? -1 : 1;
+  return x.position < y.position ? -1 : x.position > y.position ? 1 : 0;
+}
+
 }  // namespace
 
 bool prepare_vocabularies(inference *in) {
@@ -652,6 +728,20 @@ bool prepare_vocabularies(inference *in) {
   }
   free(ranked);
   in->vocabulary_order = order;
+  in->holders = static_cast<word_holders *>(calloc(1, sizeof(word_holders)));
+  if (in->holders == nullptr) return false;
+  word_holders &h = *in->holders;
+  h.widened = key_table_start();
+  int64_t words = 0;
+  for (int32_t i = 0; i < used; ++i) words += in->vocabularies[order[i]].word_count;
+  h.entries = static_cast<word_holder *>(malloc((static_cast<size_t>(words) + 1) * sizeof(word_holder)));
+  if (h.entries == nullptr) return false;
+  for (int32_t i = 0; i < used; ++i) {
+    const own_vocabulary &v = in->vocabularies[order[i]];
+    const int32_t package = key_find(&in->by_package, in->options[order[i]].package);
+    for (int32_t j = 0; j < v.word_count; ++j) h.entries[h.count++] = word_holder{package, in->texts[v.words[j]].fits_at, i};
+  }
+  if (h.count > 1) qsort(h.entries, static_cast<size_t>(h.count), sizeof(word_holder), compare_holders);
   return true;
 }
 

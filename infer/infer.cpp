@@ -355,7 +355,8 @@ infer_status infer_schema(const infer_request &request) {
   fine = fine && observe_pieces(&in) && sort_facet_texts(&in) && find_references(&in) && prepare_vocabularies(&in) &&
          write_and_audit(&in, request);
   fine = fine && !in.short_of_memory;
-  if (request.probe != nullptr) request.probe->widen_steps = in.widen_steps, request.probe->row_runs = in.row_runs;
+  if (request.probe != nullptr) request.probe->widen_steps = in.widen_steps, request.probe->row_runs = in.row_runs,
+                                 request.probe->policy_steps = in.policy_steps;
   inference_release(&in);
   if (!fine) {
     fputs("dtcheck: out of memory\n", request.errors);

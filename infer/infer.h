@@ -15,6 +15,7 @@ struct infer_probe {
   bool plain_ways;      // the full computations in place of the shortcuts that stand for them
   int64_t widen_steps;  // vocabularies of other options weighed to widen one
   int64_t row_runs;     // type rows run on texts
+  int64_t policy_steps;  // options weighed to tell a target's values from a policy vocabulary
 };
 
 struct infer_request {

@@ -121,6 +121,18 @@ struct own_vocabulary {
   int32_t words[32];
 };
 
+// Each word of the prepared vocabularies with the vocabularies holding it,
+// and each word set already widened (see widen_to_shared).
+struct word_holder {
+  int32_t package, text, position;  // text: its number in inference::fits; position: in vocabulary_order
+};
+struct word_holders {
+  word_holder *entries;  // by package, text and position
+  int32_t count;
+  key_table widened;  // a package and the texts of a word set -> 1 + the position it takes, or 0
+  text_store keys;
+};
+
 struct inference {
   tree *trees;
   int32_t tree_count, tree_room;
@@ -155,6 +167,7 @@ struct inference {
   text_store names;
   own_vocabulary *vocabularies;  // by option, after prepare_vocabularies
   int32_t *vocabulary_order;     // see package_key::first_vocabulary
+  word_holders *holders;         // after prepare_vocabularies, but for the full way
   // Vocabularies of other options looked at to widen one: a count for
   // tests that bound it.
   mutable int64_t widen_steps;
@@ -167,6 +180,9 @@ struct inference {
   // the shortcuts to them).
   bool plain_ways;
   signed char *policy;           // by option: 1 a policy vocabulary, 0 not, -1 not asked
+  // Options weighed to tell whether a target is a policy vocabulary: a
+  // count for tests that bound it.
+  mutable int64_t policy_steps;
   bool out_of_memory;
   mutable bool short_of_memory;  // a question asked while deciding found no memory
 };

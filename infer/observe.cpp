@@ -286,6 +286,12 @@ void inference_release(inference *in) {
   free(in->facet_start);
   free(in->vocabularies);
   free(in->vocabulary_order);
+  if (in->holders != nullptr) {
+    free(in->holders->entries);
+    key_table_release(&in->holders->widened);
+    text_store_release(&in->holders->keys);
+    free(in->holders);
+  }
   free(in->policy);
   free(in->checks);
   free(in->fits);

@@ -165,7 +165,77 @@ int compare_targets(const inference &in, std::string_view package, int32_t a, in
 }  // namespace
 
 namespace {
+
+// The options of a section type whose whole values hold a text: every
+// option's distinct whole texts, sorted by type, text and option, so that
+// a target's values lead to the few options that could share them.
+struct holder {
+  int32_t type, text, option;  // text: the text's number in inference::fits
+  int32_t seen;                // its index into inference::texts
+};
+
+struct text_holders {
+  holder *entries;
+  int32_t count;
+  int32_t *group_start, *group_end;  // by index into inference::texts: its holders
+  int32_t *weighed;                  // by option: the target it was last weighed for
+  int64_t *lengths;                  // a target's groups, by length then start
+};
+
+int compare_holders(const void *a, const void *b) {
+  const holder &x = *static_cast<const holder *>(a), &y = *static_cast<const holder *>(b);
+  if (x.type != y.type) return x.type < y.type ? -1 : 1;
+  if (x.text != y.text) return x.text < y.text ? -1 : 1;
+  return x.option < y.option ? -1 : x.option > y.option ? 1 : 0;
+}
+
+int compare_lengths(const void *a, const void *b) {
+  const int64_t x = *static_cast<const int64_t *>(a), y = *static_cast<const int64_t *>(b);
+  return x < y ? -1 : x > y ? 1 : 0;
+}
+
+void holders_release(text_holders *h) {
+  free(h->entries);
+  free(h->group_start);
+  free(h->group_end);
+  free(h->weighed);
+  free(h->lengths);
+}
+
+bool holders_start(const inference &in, text_holders *h) {
+  int64_t whole = 0, most = 0;
+  for (int32_t k = 0; k < in.option_count; ++k) {
+    whole += in.options[k].whole.distinct;
+    if (in.options[k].whole.distinct > most) most = in.options[k].whole.distinct;
+  }
+  const size_t texts = static_cast<size_t>(in.text_count) + 1;
+  h->entries = static_cast<holder *>(malloc((static_cast<size_t>(whole) + 1) * sizeof(holder)));
+  h->group_start = static_cast<int32_t *>(malloc(texts * sizeof(int32_t)));
+  h->group_end = static_cast<int32_t *>(malloc(texts * sizeof(int32_t)));
+  h->weighed = static_cast<int32_t *>(malloc((static_cast<size_t>(in.option_count) + 1) * sizeof(int32_t)));
+  h->lengths = static_cast<int64_t *>(malloc((static_cast<size_t>(most) + 1) * sizeof(int64_t)));
+  if (h->entries == nullptr || h->group_start == nullptr || h->group_end == nullptr || h->weighed == nullptr ||
+      h->lengths == nullptr)
+    return false;
+  h->count = 0;
+  for (int32_t k = 0; k < in.option_count; ++k) {
+    h->weighed[k] = -1;
+    const facet_view v = texts_of(in, in.options[k].whole);
+    for (int32_t i = 0; i < v.count; ++i)
+      h->entries[h->count++] = holder{in.options[k].type_key, in.texts[v.at[i]].fits_at, k, v.at[i]};
+  }
+  if (h->count > 1) qsort(h->entries, static_cast<size_t>(h->count), sizeof(holder), compare_holders);
+  for (int32_t start = 0, end = 0; start < h->count; start = end) {
+    while (end < h->count && h->entries[end].type == h->entries[start].type && h->entries[end].text == h->entries[start].text)
+      ++end;
+    for (int32_t i = start; i < end; ++i) h->group_start[h->entries[i].seen] = start, h->group_end[h->entries[i].seen] = end;
+  }
+  return true;
+}
+
 bool is_policy(const inference &in, int32_t target);
+bool is_policy_by_holders(const inference &in, int32_t target, text_holders *h);
+
 }  // namespace
 
 bool find_references(inference *in) {
@@ -201,6 +271,8 @@ bool find_references(inference *in) {
   in->policy = static_cast<signed char *>(malloc(static_cast<size_t>(in->option_count) + 1));
   if (in->policy == nullptr) return false;
   memset(in->policy, -1, static_cast<size_t>(in->option_count) + 1);
+  text_holders holders{};
+  bool indexed = false;
   for (int32_t k = 0; k < in->option_count && fine; ++k)
     for (const facet *f : {&in->options[k].whole, &in->options[k].pieces}) {
       const int64_t allowed = outliers_allowed(f->reference_texts);
@@ -208,9 +280,19 @@ bool find_references(inference *in) {
         const int32_t target = f->targets[i].target;
         if (!target_is_option(*in, target) || f->targets[i].hits + allowed < f->reference_texts) continue;
         signed char &known = in->policy[target - in->type_count];
-        if (known < 0) known = is_policy(*in, target) ? 1 : 0;
+        if (known >= 0) continue;
+        if (in->plain_ways) {
+          known = is_policy(*in, target) ? 1 : 0;
+          continue;
+        }
+        if (!indexed) {
+          indexed = true;
+          if (!holders_start(*in, &holders)) return holders_release(&holders), false;
+        }
+        known = is_policy_by_holders(*in, target, &holders) ? 1 : 0;
       }
     }
+  holders_release(&holders);
   return fine;
 }
 
@@ -233,11 +315,46 @@ bool is_policy(const inference &in, int32_t target) {
   const facet_view values = texts_of(in, key.whole);
   for (int32_t k = in.types[key.type_key].first_option; k >= 0; k = in.options[k].next_in_type) {
     const option_key &other = in.options[k];
-    if (&other == &key || names_sections(other.whole) || names_sections(other.pieces)) continue;
+    if (&other == &key) continue;
+    ++in.policy_steps;
+    if (names_sections(other.whole) || names_sections(other.pieces)) continue;
     int32_t shared = 0;
     for (int32_t i = 0; i < values.count; ++i)
       if (facet_has_text(in, other.whole.number, text_at(in, values, i).text)) ++shared;
     if (shared * 2 >= values.count) return true;
+  }
+  return false;
+}
+
+// The same answer from the holders of the target's texts. An option that
+// shares half of the target's m values holds one of any m / 2 + 1 of them,
+// so only the holders of its m / 2 + 1 rarest texts are weighed.
+bool is_policy_by_holders(const inference &in, int32_t target, text_holders *h) {
+  if (!target_is_option(in, target)) return false;
+  const int32_t own = target - in.type_count;
+  const facet_view values = texts_of(in, in.options[own].whole);
+  if (values.count == 0) return is_policy(in, target);
+  for (int32_t i = 0; i < values.count; ++i) {
+    const int32_t seen = values.at[i];
+    h->lengths[i] = (static_cast<int64_t>(h->group_end[seen] - h->group_start[seen]) << 32) | h->group_start[seen];
+  }
+  qsort(h->lengths, static_cast<size_t>(values.count), sizeof(int64_t), compare_lengths);
+  const int32_t rarest = values.count / 2 + 1;
+  for (int32_t g = 0; g < rarest; ++g) {
+    const int32_t start = static_cast<int32_t>(h->lengths[g] & 0xffffffff);
+    const int32_t end = start + static_cast<int32_t>(h->lengths[g] >> 32);
+    for (int32_t e = start; e < end; ++e) {
+      const int32_t k = h->entries[e].option;
+      if (k == own || h->weighed[k] == target) continue;
+      h->weighed[k] = target;
+      ++in.policy_steps;
+      const option_key &other = in.options[k];
+      if (names_sections(other.whole) || names_sections(other.pieces)) continue;
+      int32_t shared = 0;
+      for (int32_t i = 0; i < values.count; ++i)
+        if (facet_has_text(in, other.whole.number, text_at(in, values, i).text)) ++shared;
+      if (shared * 2 >= values.count) return true;
+    }
   }
   return false;
 }

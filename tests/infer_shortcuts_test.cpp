@@ -94,6 +94,129 @@ TEST(InferShortcuts, WideningWeighsAFewVocabulariesAnOption) {
   }
 }
 
+// Trees of one package "kind": `options` narrow options of three words
+// and `wide` options of six, none holding all three of a narrow one's.
+enum unheld_words {
+  OWN_WORDS,   // each narrow option has words of its own
+  SAME_WORDS,  // every narrow one has na, nb and nc, each wide one two of them
+  ONE_COMMON,  // each narrow one has ab, which every wide one holds, and two of its own
+};
+std::vector<std::string> unheld_options(const scratch_dir &root, int options, int wide, unheld_words words,
+                                        const std::string &prefix = "") {
+  const auto letters = [](int n) {
+    std::string word;
+    for (n += 26 * 26; n > 0; n /= 26) word.insert(word.begin(), static_cast<char>('a' + n % 26));
+    return word;
+  };
+  std::vector<std::string> dirs;
+  for (int t = 0; t < 3; ++t) {
+    std::string text;
+    for (int s = 0; s < 12; ++s) {
+      text += "config kind\n";
+      for (int n = 0; n < options; ++n) {
+        const char last = "xyz"[(n + s) % 3];
+        const std::string mine = words == SAME_WORDS               ? std::string("n") + "abc"[last - 'x']
+                                 : words == ONE_COMMON && last == 'x' ? std::string("ab")
+                                                                      : letters(n) + last;
+        text += "\toption o" + std::to_string(n) + " '" + mine + "'\n";
+      }
+      for (int n = 0; n < wide; ++n) {
+        const int word = (s + t + n) % 6;
+        // Two of na, nb and nc by n % 3, then four words of the wide ones.
+        const std::string pair[3] = {"na nb", "nb nc", "na nc"};
+        const std::string mine = words == ONE_COMMON ? (word == 0 ? std::string("ab") : std::string("wd") + "abcde"[word - 1])
+                                 : word < 2          ? std::string("n") + pair[n % 3][word * 3 + 1]
+                                                     : std::string("wd") + "abcd"[word - 2];
+        text += "\toption wide" + std::to_string(n) + " '" + mine + "'\n";
+      }
+    }
+    const std::string name = prefix + "t" + std::to_string(t);
+    root.mkdir(name);
+    root.write(name + "/kind", text);
+    dirs.push_back(root.at(name));
+  }
+  return dirs;
+}
+
+// Widening weighs only the vocabularies that hold a word set's rarest
+// word, and a word set once: however many wider vocabularies there are,
+// a few steps an option when none of them holds the narrow words.
+TEST(InferShortcuts, WideningWeighsFewWhenNoneHoldsTheWords) {
+  struct unheld_case {
+    int options, wide;
+    unheld_words words;
+  };
+  for (const unheld_case c : {unheld_case{1000, 1000, OWN_WORDS}, unheld_case{1000, 1000, SAME_WORDS},
+                              unheld_case{1000, 1000, ONE_COMMON}, unheld_case{200, 30, SAME_WORDS}}) {
+    scratch_dir root;
+    const std::vector<std::string> dirs = unheld_options(root, c.options, c.wide, c.words);
+    const probed got = infer_probed(dirs, false);
+    ASSERT_EQ(got.status, INFER_DONE) << got.errors;
+    const char *own[] = {"kind.@kind.o7 required or('bahx', 'bahy', 'bahz')\n", "kind.@kind.o7 required or('na', 'nb', 'nc')\n",
+                         "kind.@kind.o7 required or('ab', 'bahy', 'bahz')\n"};
+    EXPECT_NE(got.schema.find(own[c.words]), std::string::npos) << c.options << " " << c.words;
+    EXPECT_LE(got.probe.widen_steps, static_cast<int64_t>(c.options + c.wide)) << c.options << " " << c.words;
+    const probed plain = infer_probed(dirs, true);
+    EXPECT_EQ(plain.schema, got.schema);
+    EXPECT_EQ(plain.errors, got.errors);
+    EXPECT_GE(plain.probe.widen_steps, static_cast<int64_t>(c.options) * c.wide);
+  }
+}
+
+// Trees of one package "kind": `options` key options of zones, each named
+// by an option of rules. Every key holds the same `common` of its four
+// values: two make each key's values a policy vocabulary (half shared
+// with another option of its type) and no target; one does not.
+std::vector<std::string> keyed_options(const scratch_dir &root, int options, int common, const std::string &prefix = "") {
+  std::vector<std::string> dirs;
+  const auto value = [&](int n, int s) {
+    return s < common ? "c" + std::to_string(s) : "v" + std::to_string(n) + "x" + std::to_string(s);
+  };
+  for (int t = 0; t < 3; ++t) {
+    std::string text;
+    for (int s = 0; s < 4; ++s) {
+      text += "config zone\n";
+      for (int n = 0; n < options; ++n) text += "\toption k" + std::to_string(n) + " '" + value(n, s) + "'\n";
+    }
+    for (int s = 0; s < 8; ++s) {
+      text += "config rule\n";
+      for (int n = 0; n < options; ++n) text += "\toption r" + std::to_string(n) + " '" + value(n, (s + t) % 4) + "'\n";
+    }
+    const std::string name = prefix + "t" + std::to_string(t);
+    root.mkdir(name);
+    root.write(name + "/kind", text);
+    dirs.push_back(root.at(name));
+  }
+  return dirs;
+}
+
+// Whether a target's values are a policy vocabulary weighs only the
+// options of its type that hold one of its rarest values: a few options a
+// target, not every option of its type.
+TEST(InferShortcuts, PolicyWeighsAFewOptionsATarget) {
+  struct policy_case {
+    int options, common;
+  };
+  for (const policy_case c : {policy_case{1000, 0}, policy_case{1000, 1}, policy_case{300, 2}, policy_case{40, 2}}) {
+    scratch_dir root;
+    const std::vector<std::string> dirs = keyed_options(root, c.options, c.common);
+    const probed got = infer_probed(dirs, false);
+    ASSERT_EQ(got.status, INFER_DONE) << got.errors;
+    const std::string reference = "kind.@rule.r7 required uci('kind', '@zone', 'k7')\n";
+    EXPECT_EQ(got.schema.find(reference) != std::string::npos, c.common < 2) << c.options << " " << c.common;
+    EXPECT_NE(got.schema.find("kind.@rule.r7 required"), std::string::npos) << c.options;
+    EXPECT_LE(got.probe.policy_steps, static_cast<int64_t>(c.options)) << c.options;
+    const probed plain = infer_probed(dirs, true);
+    EXPECT_EQ(plain.schema, got.schema);
+    EXPECT_EQ(plain.errors, got.errors);
+    // The full scan weighs every other option of the type for each key
+    // while none shares half its values.
+    if (c.common < 2) {
+      EXPECT_GE(plain.probe.policy_steps, static_cast<int64_t>(c.options) * (c.options - 1));
+    }
+  }
+}
+
 // Varied fleets: generated devices (clean and faulty, in the cost's large
 // form too), the package of many options, and hostile values beside
 // references. The shortcuts give the bytes of the full computations.
@@ -122,6 +245,10 @@ TEST(InferShortcuts, TheSameBytesAsTheFullComputations) {
     fleets.push_back(dirs);
   }
   fleets.push_back(many_options(root, 400, 2));
+  fleets.push_back(keyed_options(root, 60, 1, "keyed-"));
+  fleets.push_back(unheld_options(root, 40, 30, SAME_WORDS, "unheld-"));
+  fleets.push_back(unheld_options(root, 40, 30, ONE_COMMON, "common-words-"));
+  fleets.push_back(keyed_options(root, 60, 2, "common-"));
   {
     // Names that sections of another type hold, values that name them,
     // some naming nothing; hostile bytes, empty values and lists of pieces.

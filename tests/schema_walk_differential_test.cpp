@@ -1,12 +1,16 @@
-// The schema walk's shortcuts (rules remembered by group and place, programs
-// kept loaded in runner slots, the last section type's count and group)
-// against a plain walk that looks every rule up by comparing names and asks
-// dt_parse of every value, over generated stores and schemas made to hit
-// those shortcuts: sections of a type apart and together, the same option
-// at the same place under another name, more programs than slots.
+// The schema walk's shortcuts (rules remembered per package by section type
+// and option name, guessed first by place; a named section's few rules
+// compared by name; programs kept loaded in runner slots; the last section
+// type's count and group) against a plain walk that looks every rule up by
+// comparing names and asks dt_parse of every value, over generated stores
+// and schemas made to hit those shortcuts: sections of a type apart and
+// together, the same option at the same place under another name, options
+// in shuffled orders, more (type, option) pairs than guesses, more programs
+// than slots.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -132,12 +136,15 @@ const char *const wide_options[] = {"proto", "ipaddr", "netmask", "gateway", "me
 // Not ruled: near a ruled name, or near none.
 const char *const wide_strays[] = {"prto", "ipadr", "netmsk", "gatewy", "enable", "zones", "unrelated", "qq"};
 
-std::string make_wide_package(splitmix &rng) {
+// `*pairs` is set to the package's distinct (type, option) pairs.
+std::string make_wide_package(splitmix &rng, size_t *pairs) {
   std::string text;
+  std::set<std::string> seen;
   const int sections = 20 + static_cast<int>(rng.below(60));
   bool named[WIDE_NAMES] = {};
   for (int s = 0; s < sections; ++s) {
-    text += "config t" + std::to_string(rng.below(WIDE_TYPES));
+    const std::string type = "t" + std::to_string(rng.below(WIDE_TYPES));
+    text += "config " + type;
     const int name = static_cast<int>(rng.below(WIDE_NAMES - 1));
     if (rng.chance(30) && !named[name]) {
       named[name] = true;
@@ -151,6 +158,7 @@ std::string make_wide_package(splitmix &rng) {
       if (rng.chance(12)) options.push_back(o);
     for (size_t o = options.size(); o > 1; --o) std::swap(options[o - 1], options[rng.below(static_cast<uint32_t>(o))]);
     for (const std::string &option : options) {
+      seen.insert(type + "." + option);
       if (rng.chance(20)) {
         const int items = 1 + static_cast<int>(rng.below(3));
         for (int i = 0; i < items; ++i) text += "\tlist " + option + " '" + pick(rng, values) + "'\n";
@@ -159,6 +167,7 @@ std::string make_wide_package(splitmix &rng) {
       }
     }
   }
+  *pairs = seen.size();
   return text;
 }
 
@@ -185,12 +194,16 @@ std::string make_wide_schema(splitmix &rng) {
 
 TEST(SchemaWalkDifferential, ShuffledWideTreesAgreeWithAPlainWalk) {
   const int cases = case_count() / 6;
-  int compared = 0, violations = 0, hints = 0;
+  int compared = 0, violations = 0, hints = 0, wide = 0;
   for (int seed = 1; seed <= cases; ++seed) {
     splitmix rng{static_cast<uint64_t>(seed) * 0x2545f4914f6cdd1dull};
     fixture_tree tree;
     tree.dir("c");
-    for (int p = 0; p < PACKAGES; ++p) tree.write("c/pk" + std::to_string(p), make_wide_package(rng));
+    for (int p = 0; p < PACKAGES; ++p) {
+      size_t pairs = 0;
+      tree.write("c/pk" + std::to_string(p), make_wide_package(rng, &pairs));
+      wide += pairs > 256;
+    }
     const std::string text = make_wide_schema(rng);
     dts_schema *schema = nullptr;
     ASSERT_EQ(dts_load_buffer("s", text.data(), text.size(), &schema, nullptr, nullptr), DTS_OK) << text;
@@ -209,9 +222,11 @@ TEST(SchemaWalkDifferential, ShuffledWideTreesAgreeWithAPlainWalk) {
     }
     dts_free(schema);
   }
-  // The cases must find something to compare, hints among it.
+  // The cases must find something to compare, hints among it, and some
+  // packages more (type, option) pairs than the walk guesses by place.
   EXPECT_GT(violations, 10 * compared);
   EXPECT_GT(hints, compared);
+  EXPECT_GT(wide, cases / 2);
 }
 
 }  // namespace
