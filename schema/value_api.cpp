@@ -56,16 +56,18 @@ DTS_EXPORT int dts_check_value(const char *expression, const char *value, const 
     return DTS_ERR_RULES;
   }
   uci_context *store = nullptr;
-  if (program.calls_store && confdir != nullptr) {
+  if (program.calls_store) {
+    // Opened here, not by the run, so that none for want of memory is told
+    // as such, not as a store that rejects. A directory given is taken as
+    // dts_check takes it: no link out followed.
     store = uci_alloc_context();
-    // A directory given is taken as dts_check takes it: no link out followed.
-    if (store == nullptr || uci_set_confdir(store, confdir) != UCI_OK ||
-        uci_set_links(store, UCI_LINKS_BENEATH) != UCI_OK) {
+    if (store == nullptr || (confdir != nullptr && (uci_set_confdir(store, confdir) != UCI_OK ||
+                                                    uci_set_links(store, UCI_LINKS_BENEATH) != UCI_OK))) {
       uci_free_context(store);
       if (failure != nullptr) {
         *failure = dts_message{};
         failure->status = DTS_ERR_MEMORY;
-        failure->source = confdir;
+        failure->source = confdir != nullptr ? confdir : "";
         failure->column = -1;
         failure->text = "out of memory";
       }

@@ -953,7 +953,8 @@ TEST(Heap, SchemaChecksHoldWhenOneAllocationFails) {
       });
   }
   // One value against one expression: the answer and every field of its
-  // reason, the phrase included.
+  // reason, the phrase included; the store given, or found as dt_parse
+  // finds it.
   struct value_case {
     const char *expression;
     const char *value;
@@ -981,23 +982,29 @@ TEST(Heap, SchemaChecksHoldWhenOneAllocationFails) {
       {long_reference.c_str(), "v3x"},
       {long_held.c_str(), "v"},
   };
+  const char *kept_confdir = getenv("UCI_CONFDIR");
+  const std::string old_confdir = kept_confdir != nullptr ? kept_confdir : "";
+  setenv("UCI_CONFDIR", dir, 1);
   for (const value_case &v : values) {
     SCOPED_TRACE(std::string(v.expression) + " on " + v.value);
-    refuse_each_alone("dts_check_value", [&](calls_told &told) {
-      told_by(told, [&](std::vector<std::string> *kept) {
-        dts_violation record{};
-        int result = -1;
-        char phrase[256];
-        const int status = dts_check_value(v.expression, v.value, dir, &result, &record.reason, phrase,
-                                           sizeof phrase, nullptr);
-        const bool was = counting;
-        counting = false;
-        kept->push_back(std::to_string(result) + " " + violation_text(record));
-        counting = was;
-        return status;
+    for (const bool given : {true, false})
+      refuse_each_alone(given ? "dts_check_value" : "dts_check_value, no directory", [&](calls_told &told) {
+        told_by(told, [&](std::vector<std::string> *kept) {
+          dts_violation record{};
+          int result = -1;
+          char phrase[256];
+          const int status = dts_check_value(v.expression, v.value, given ? dir : nullptr, &result, &record.reason,
+                                             phrase, sizeof phrase, nullptr);
+          const bool was = counting;
+          counting = false;
+          kept->push_back(std::to_string(result) + " " + violation_text(record));
+          counting = was;
+          return status;
+        });
       });
-    });
   }
+  if (kept_confdir != nullptr) setenv("UCI_CONFDIR", old_confdir.c_str(), 1);
+  else unsetenv("UCI_CONFDIR");
 }
 
 // What --infer writes on its two streams, read back from files whose
