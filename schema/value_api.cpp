@@ -87,7 +87,22 @@ DTS_EXPORT int dts_check_value(const char *expression, const char *value, const 
   } else {
     reason->name = reason_name(DT_REASON_NONE);
   }
+  // Steps cut for want of memory, or a lookup (answering or explaining)
+  // without it: neither the answer nor its reason holds.
+  const bool short_of_memory = steps.out_of_memory || program.ctx.short_of_memory;
   trace_free(&steps);
   uci_free_context(store);
+  if (short_of_memory) {
+    *reason = dts_reason{};
+    *result = DTR_NONE;
+    if (failure != nullptr) {
+      *failure = dts_message{};
+      failure->status = DTS_ERR_MEMORY;
+      failure->source = confdir != nullptr ? confdir : "";
+      failure->column = -1;
+      failure->text = "out of memory";
+    }
+    return DTS_ERR_MEMORY;
+  }
   return DTS_OK;
 }
