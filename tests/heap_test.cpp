@@ -773,7 +773,8 @@ TEST(Heap, SchemaChecksHoldUnderEveryAllocationFailure) {
 // rule's message, conditions that hold and that do not, a required option
 // missing, a required section missing, an unknown option near a rule's
 // name, an unknown section and file (strict), a rule matching nothing and
-// one given twice, a malformed package and a missing one.
+// one given twice, a malformed package and a missing one, links out of the
+// directory followed or not.
 struct every_path_store {
   // References enough that the store indexes the package they ask about,
   // one of them to no section.
@@ -815,6 +816,10 @@ struct every_path_store {
     tree.write("c/pk2", "config t\n\toption a 'open\n");
     tree.write("c/pk4", "config t 'z1'\nconfig t '" + std::string(260, 's') + "'\n\toption o 'v'\n");
     tree.write("c/extra", "config x\n");
+    // Links out of the directory: a package's and an unknown file's.
+    tree.write("outside", "config t\n\toption a 'maybe'\n");
+    tree.link("../outside", "c/pk5");
+    tree.link("../outside", "c/away");
     const std::string rules =
         "pk0.@t.a integer message 'a whole number'\n"
         "pk0.@t.b required or(port, portrange)\n"
@@ -834,7 +839,8 @@ struct every_path_store {
         "pk1.@t.name string\n"
         "pk2.@t.a bool\n"
         "pk3.@t.a bool\n"
-        "pk4.@t.a bool\n";
+        "pk4.@t.a bool\n"
+        "pk5.@t.a bool\n";
     if (dts_load_buffer("s", rules.data(), rules.size(), &schema, nullptr, nullptr) != DTS_OK) ADD_FAILURE();
   }
   ~every_path_store() { dts_free(schema); }
@@ -909,7 +915,7 @@ TEST(Heap, SchemaChecksHoldWhenOneAllocationFails) {
   const char *dir = store.dir.c_str();
   const dts_schema *schema = store.schema;
   const char *const some[] = {"pk1", "pk0"};
-  for (const unsigned flags : {0u, DTS_STRICT, DTS_TRACE, DTS_STRICT | DTS_TRACE}) {
+  for (const unsigned flags : {0u, DTS_STRICT, DTS_TRACE, DTS_STRICT | DTS_TRACE, DTS_STRICT | DTS_FOLLOW_LINKS}) {
     SCOPED_TRACE(flags);
     refuse_each_alone("dts_check", [&](calls_told &told) {
       for (int named = 0; named < 2; ++named)
