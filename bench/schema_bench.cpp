@@ -6,6 +6,7 @@
 //
 //   schema_bench [--rounds N] [--small N] [--large N] [--bad PERCENT] [--shuffled]
 //   schema_bench --write-fleet DIR COUNT VALUES [PERCENT]
+//   schema_bench --check-fleet DIR [ROUNDS]
 //
 // --bad makes exactly that share of the values ones their rule rejects
 // (dt_parse tells which); without it the corpus's own mix holds about 30 %.
@@ -14,7 +15,11 @@
 // with options of its own rules.
 //
 // The second form writes COUNT trees of VALUES values each, the schema and
-// the list of the trees' directories into DIR, for bench/fleet.sh.
+// the list of the trees' directories into DIR, for bench/fleet.sh. The
+// third checks such a fleet with the library alone, dts_check_in in one
+// workspace over every tree, each violation only counted: the floor the
+// tool's --jobs 1 is held to. It prints the median seconds of ROUNDS rounds
+// (5), after one round that warms the workspace, and the violations.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -288,7 +293,42 @@ int write_fleet(const char *dir, size_t count, size_t values, int bad) {
   return 0;
 }
 
+int check_fleet(const char *dir, int rounds) {
+  const std::string schema_path = std::string(dir) + "/bench.schema";
+  const char *paths[] = {schema_path.c_str()};
+  dts_schema *rules = nullptr;
+  if (dts_load_paths(paths, 1, &rules, nullptr, nullptr) != DTS_OK) return fputs("cannot load the schema\n", stderr), 1;
+  FILE *list = fopen((std::string(dir) + "/trees").c_str(), "r");
+  if (list == nullptr) return perror(dir), 1;
+  std::vector<std::string> trees;
+  char line[4096];
+  while (fgets(line, sizeof line, list) != nullptr) {
+    line[strcspn(line, "\n")] = '\0';
+    if (line[0] != '\0') trees.emplace_back(line);
+  }
+  fclose(list);
+  dts_workspace *space = nullptr;
+  if (dts_workspace_start(&space) != DTS_OK) abort();
+  std::vector<double> seconds;
+  long violations = 0;
+  for (int round = 0; round <= rounds; ++round) {
+    violations = 0;
+    const double start = now_ns();
+    for (const std::string &tree : trees)
+      if (dts_check_in(space, rules, tree.c_str(), nullptr, 0, 0, count_violation, &violations, nullptr, nullptr) !=
+          DTS_OK)
+        abort();
+    if (round > 0) seconds.push_back((now_ns() - start) / 1e9);
+  }
+  printf("%.6f %ld\n", median(seconds), violations);
+  dts_workspace_free(space);
+  dts_free(rules);
+  return 0;
+}
+
 int main(int argc, char **argv) {
+  if ((argc == 3 || argc == 4) && strcmp(argv[1], "--check-fleet") == 0)
+    return check_fleet(argv[2], argc == 4 ? atoi(argv[3]) : 5);
   if ((argc == 5 || argc == 6) && strcmp(argv[1], "--write-fleet") == 0)
     return write_fleet(argv[2], strtoul(argv[3], nullptr, 10), strtoul(argv[4], nullptr, 10),
                        argc == 6 ? atoi(argv[5]) : -1);

@@ -13,31 +13,43 @@
 
 namespace {
 
-void put_escaped(FILE *out, std::string_view text, bool property) {
-  for (const char c : text) {
-    switch (c) {
-      case '%': fputs("%25", out); break;
-      case '\r': fputs("%0D", out); break;
-      case '\n': fputs("%0A", out); break;
-      case ':': property ? fputs("%3A", out) : fputc(c, out); break;
-      case ',': property ? fputs("%2C", out) : fputc(c, out); break;
-      default: fputc(c, out); break;
+// The command's escapes over text already shown; the rest as it stands.
+void put_escaped(byte_buffer &out, std::string_view text, bool property) {
+  const char *at = text.data(), *const end = at + text.size();
+  while (at < end) {
+    const char *run = at;
+    while (at < end && *at != '%' && *at != '\r' && *at != '\n' && (!property || (*at != ':' && *at != ','))) ++at;
+    put_bytes(out, run, static_cast<size_t>(at - run));
+    if (at == end) break;
+    switch (*at++) {
+      case '%': put_text(out, "%25"); break;
+      case '\r': put_text(out, "%0D"); break;
+      case '\n': put_text(out, "%0A"); break;
+      case ':': put_text(out, "%3A"); break;
+      default: put_text(out, "%2C"); break;
     }
   }
 }
 
+void put_escaped(FILE *out, std::string_view text, bool property) {
+  char room[512];
+  byte_buffer escaped{room, 0, sizeof room, false};
+  put_escaped(escaped, text, property);
+  fwrite(escaped.data, 1, escaped.used, out);
+  if (escaped.failed) fputs("?", out);
+  byte_buffer_free(escaped);
+}
+
 // put_shown's text, escaped; false when no memory was left for it.
-bool put_shown_escaped(FILE *out, std::string_view text, bool property) {
-  char *shown = nullptr;
-  size_t length = 0;
-  FILE *words = open_memstream(&shown, &length);
-  if (words == nullptr) return false;
-  put_shown(words, text);
-  fclose(words);
-  if (shown == nullptr) return false;
-  put_escaped(out, std::string_view(shown, length), property);
-  free(shown);
-  return true;
+template <typename Out>
+bool put_shown_escaped(Out &out, std::string_view text, bool property) {
+  char room[512];
+  byte_buffer shown{room, 0, sizeof room, false};
+  put_shown(shown, text);
+  const bool whole = !shown.failed;
+  if (whole) put_escaped(out, std::string_view(shown.data, shown.used), property);
+  byte_buffer_free(shown);
+  return whole;
 }
 
 // The working directory, under which a file is named relative to it (a
@@ -48,26 +60,28 @@ void end_run(report_run &run) {
   run.printer_data = nullptr;
 }
 
-void print_violation(report_style &style, const dts_violation &v) {
-  FILE *out = style.out;
-  fprintf(out, "::%s file=", violation_level(v));
+void print_violation(byte_buffer &out, report_style &style, const dts_violation &v) {
+  put_text(out, "::");
+  put_text(out, violation_level(v));
+  put_text(out, " file=");
   const char *base = style.run != nullptr ? static_cast<const char *>(style.run->printer_data) : nullptr;
-  if (!put_shown_escaped(out, path_under(v.file != nullptr ? v.file : "", base), true)) fputs("?", out);
-  if (v.line > 0) fprintf(out, ",line=%d", v.line);
-  fprintf(out, ",title=dtcheck %s::", dts_kind_name(v.kind));
-  char *text = nullptr;
-  size_t length = 0;
-  FILE *words = open_memstream(&text, &length);
-  if (words != nullptr) {
-    put_violation_text(words, style, v, put_shown);
-    fclose(words);
+  if (!put_shown_escaped(out, path_under(v.file != nullptr ? v.file : "", base), true)) put_byte(out, '?');
+  if (v.line > 0) {
+    put_text(out, ",line=");
+    put_decimal(out, v.line);
   }
-  if (text != nullptr)
-    put_escaped(out, std::string_view(text, length), false);
+  put_text(out, ",title=dtcheck ");
+  put_text(out, dts_kind_name(v.kind));
+  put_text(out, "::");
+  char room[1024];
+  byte_buffer text{room, 0, sizeof room, false};
+  put_violation_text(text, v, put_shown);
+  if (!text.failed)
+    put_escaped(out, std::string_view(text.data, text.used), false);
   else
-    fputs("no memory left to word it", out);
-  free(text);
-  fputc('\n', out);
+    put_text(out, "no memory left to word it");
+  byte_buffer_free(text);
+  put_byte(out, '\n');
 }
 
 }  // namespace

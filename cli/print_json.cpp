@@ -16,32 +16,41 @@ std::string_view text_of(const char *text) {
   return text != nullptr ? std::string_view(text) : std::string_view();
 }
 
-void put_json_text(FILE *out, const char *key, std::string_view text) {
-  fprintf(out, ",\"%s\":", key);
+// ,"KEY": with the key a name of the format's own, never escaped.
+void put_key(byte_buffer &out, const char *key) {
+  put_bytes(out, ",\"", 2);
+  put_text(out, key);
+  put_bytes(out, "\":", 2);
+}
+
+void put_json_text(byte_buffer &out, const char *key, std::string_view text) {
+  put_key(out, key);
   if (text.data() == nullptr)
-    fputs("null", out);
+    put_text(out, "null");
   else
     json_put_string(out, text);
 }
 
-void put_json_number(FILE *out, const char *key, int64_t number, bool present) {
+void put_json_number(byte_buffer &out, const char *key, int64_t number, bool present) {
+  put_key(out, key);
   if (present)
-    fprintf(out, ",\"%s\":%" PRId64, key, number);
+    put_decimal(out, number);
   else
-    fprintf(out, ",\"%s\":null", key);
+    put_text(out, "null");
 }
 
 // The reason as the text report words it.
-void put_json_reason(FILE *out, const dts_violation &v) {
+void put_json_reason(byte_buffer &out, const dts_violation &v) {
   if (v.reason.text == nullptr || v.quote_line <= 0) return put_json_text(out, "reason", text_of(v.reason.text));
   char said[160];
   snprintf(said, sizeof said, "%s; the quote opened at line %d runs past its line", v.reason.text, v.quote_line);
   put_json_text(out, "reason", said);
 }
 
-void print_violation(report_style &style, const dts_violation &v) {
-  FILE *out = style.out;
-  fprintf(out, "{\"kind\":\"%s\",\"file\":", dts_kind_name(v.kind));
+void print_violation(byte_buffer &out, report_style &style, const dts_violation &v) {
+  put_text(out, "{\"kind\":\"");
+  put_text(out, dts_kind_name(v.kind));
+  put_text(out, "\",\"file\":");
   json_put_string(out, v.file);
   put_json_number(out, "line", v.line, v.line > 0);
   put_json_text(out, "package", text_of(v.package));
@@ -54,7 +63,9 @@ void print_violation(report_style &style, const dts_violation &v) {
   put_json_text(out, "expression", text_of(v.expression));
   put_json_number(out, "rule_line", v.rule_line, v.rule_line > 0);
   put_json_text(out, "rule_file", text_of(v.rule_file));
-  fprintf(out, ",\"severity\":\"%s\"", violation_level(v));
+  put_text(out, ",\"severity\":\"");
+  put_text(out, violation_level(v));
+  put_byte(out, '"');
   put_json_text(out, "condition", text_of(v.condition));
   put_json_text(out, "message", text_of(v.message));
   put_json_text(out, "suggestion", text_of(v.suggestion));
@@ -62,25 +73,32 @@ void print_violation(report_style &style, const dts_violation &v) {
     // The record's words, code, figures, alternative and piece.
     put_json_text(out, "reason", reason_words(v));
     put_json_text(out, "reason_code", v.reason.name);
-    fputs(",\"figures\":[", out);
-    for (int i = 0; i < v.reason.figure_count && i < 2; ++i) fprintf(out, "%s%lld", i == 0 ? "" : ",", v.reason.figures[i]);
-    fputc(']', out);
+    put_text(out, ",\"figures\":[");
+    for (int i = 0; i < v.reason.figure_count && i < 2; ++i) {
+      if (i > 0) put_byte(out, ',');
+      put_decimal(out, v.reason.figures[i]);
+    }
+    put_byte(out, ']');
     put_json_text(out, "alternative", v.reason.alternative != nullptr
                                           ? std::string_view(v.reason.alternative, v.reason.alternative_length)
                                           : std::string_view());
     put_json_number(out, "piece", v.reason.piece, v.reason.piece > 0);
   } else {
     put_json_reason(out, v);
-    fputs(",\"reason_code\":null,\"figures\":null,\"alternative\":null,\"piece\":null", out);
+    put_text(out, ",\"reason_code\":null,\"figures\":null,\"alternative\":null,\"piece\":null");
   }
   if (style.explain) {
-    fputs(",\"trace\":", out);
-    if (v.trace == nullptr)
-      fputs("null", out);
-    else
-      explain_json_trace(out, v.trace->source(), v.trace->steps, std::string_view(v.value, v.value_length));
+    put_text(out, ",\"trace\":");
+    if (v.trace == nullptr) {
+      put_text(out, "null");
+    } else {
+      stream_into steps;
+      if (FILE *file = open_into(steps, out))
+        explain_json_trace(file, v.trace->source(), v.trace->steps, std::string_view(v.value, v.value_length));
+      close_into(steps, out);
+    }
   }
-  fputs("}\n", out);
+  put_bytes(out, "}\n", 2);
 }
 
 }  // namespace

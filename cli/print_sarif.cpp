@@ -192,39 +192,45 @@ void begin_run(report_run &run) {
 
 // A URI reference of `path`: every byte but the unreserved ones and "/"
 // percent-encoded.
-void put_uri_path(FILE *out, std::string_view path) {
+void put_uri_path(byte_buffer &out, std::string_view path) {
   static const char hex[] = "0123456789ABCDEF";
-  for (const char c : path) {
-    const auto byte = static_cast<unsigned char>(c);
-    const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
-                       byte == '-' || byte == '.' || byte == '_' || byte == '~' || byte == '/';
-    if (plain) {
-      fputc(c, out);
-    } else {
-      fputc('%', out);
-      fputc(hex[byte >> 4], out);
-      fputc(hex[byte & 15], out);
-    }
+  const char *at = path.data(), *const end = at + path.size();
+  const auto plain = [](unsigned char byte) {
+    return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
+           byte == '-' || byte == '.' || byte == '_' || byte == '~' || byte == '/';
+  };
+  while (at < end) {
+    const char *run = at;
+    while (at < end && plain(static_cast<unsigned char>(*at))) ++at;
+    put_bytes(out, run, static_cast<size_t>(at - run));
+    if (at == end) break;
+    const auto byte = static_cast<unsigned char>(*at++);
+    const char code[] = {'%', hex[byte >> 4], hex[byte & 15]};
+    put_bytes(out, code, sizeof code);
   }
 }
 
 // The file relative to the working directory where it lies under it (a
 // fleet's trees in a checkout), else an absolute file URI.
-void put_location(FILE *out, const sarif_rules *rules, const dts_violation &v) {
+void put_location(byte_buffer &out, const sarif_rules *rules, const dts_violation &v) {
   const std::string_view path =
       path_under(v.file != nullptr ? v.file : "", rules != nullptr ? rules->working_directory : nullptr);
-  fputs("\"locations\":[{\"physicalLocation\":{\"artifactLocation\":{\"uri\":\"", out);
+  put_text(out, "\"locations\":[{\"physicalLocation\":{\"artifactLocation\":{\"uri\":\"");
   if (!path.empty() && path[0] == '/') {
-    fputs("file://", out);
+    put_text(out, "file://");
     put_uri_path(out, path);
-    fputc('"', out);
+    put_byte(out, '"');
   } else {
     put_uri_path(out, path);
-    fputs("\",\"uriBaseId\":\"SRCROOT\"", out);
+    put_text(out, "\",\"uriBaseId\":\"SRCROOT\"");
   }
-  fputc('}', out);
-  if (v.line > 0) fprintf(out, ",\"region\":{\"startLine\":%d}", v.line);
-  fputs("}}]", out);
+  put_byte(out, '}');
+  if (v.line > 0) {
+    put_text(out, ",\"region\":{\"startLine\":");
+    put_decimal(out, v.line);
+    put_byte(out, '}');
+  }
+  put_text(out, "}}]");
 }
 
 void begin_directory(report_run &run, const report_style &directory) {
@@ -232,29 +238,32 @@ void begin_directory(report_run &run, const report_style &directory) {
   if (run.printed > 0 && directory.printed > 0) fputc(',', run.out);
 }
 
-void print_violation(report_style &style, const dts_violation &v) {
-  FILE *out = style.out;
+void print_violation(byte_buffer &out, report_style &style, const dts_violation &v) {
   const auto *rules = style.run != nullptr ? static_cast<const sarif_rules *>(style.run->printer_data) : nullptr;
   const long index = rules != nullptr ? rule_index(*rules, v) : -1;
-  fputs(style.printed > 0 ? ",\n{\"ruleId\":" : "\n{\"ruleId\":", out);
-  if (index >= 0 && static_cast<size_t>(index) < rules->count)
+  put_text(out, style.printed > 0 ? ",\n{\"ruleId\":" : "\n{\"ruleId\":");
+  if (index >= 0 && static_cast<size_t>(index) < rules->count) {
     json_put_string(out, rules->ids[index]);
-  else
-    fprintf(out, "\"%s\"", dts_kind_name(v.kind));
-  if (index >= 0) fprintf(out, ",\"ruleIndex\":%ld", index);
-  fprintf(out, ",\"level\":\"%s\",\"message\":{\"text\":", violation_level(v));
-  char *text = nullptr;
-  size_t length = 0;
-  FILE *words = open_memstream(&text, &length);
-  if (words != nullptr) {
-    put_violation_text(words, style, v, put_raw);
-    fclose(words);
+  } else {
+    put_byte(out, '"');
+    put_text(out, dts_kind_name(v.kind));
+    put_byte(out, '"');
   }
-  json_put_string(out, text != nullptr ? std::string_view(text, length) : std::string_view("no memory left to word it"));
-  free(text);
-  fputs("},", out);
+  if (index >= 0) {
+    put_text(out, ",\"ruleIndex\":");
+    put_decimal(out, index);
+  }
+  put_text(out, ",\"level\":\"");
+  put_text(out, violation_level(v));
+  put_text(out, "\",\"message\":{\"text\":");
+  char room[1024];
+  byte_buffer text{room, 0, sizeof room, false};
+  put_violation_text(text, v, put_raw);
+  json_put_string(out, !text.failed ? std::string_view(text.data, text.used) : std::string_view("no memory left to word it"));
+  byte_buffer_free(text);
+  put_text(out, "},");
   put_location(out, rules, v);
-  fputc('}', out);
+  put_byte(out, '}');
 }
 
 void end_run(report_run &run) {

@@ -9,15 +9,21 @@
 
 namespace {
 
-void print_violation(report_style &style, const dts_violation &v) {
-  FILE *out = style.out;
+void print_violation(byte_buffer &out, report_style &style, const dts_violation &v) {
   put_shown(out, v.file);
-  if (v.line > 0) fprintf(out, ":%d", v.line);
-  fputs(v.severity == DTS_WARNING ? ": warning: " : ": ", out);
-  put_violation_text(out, style, v, put_shown);
-  fputc('\n', out);
-  if (style.explain && v.trace != nullptr)
-    explain_text(out, v.trace->source(), v.trace->steps, std::string_view(v.value, v.value_length));
+  if (v.line > 0) {
+    put_byte(out, ':');
+    put_decimal(out, v.line);
+  }
+  put_text(out, v.severity == DTS_WARNING ? ": warning: " : ": ");
+  put_violation_text(out, v, put_shown);
+  put_byte(out, '\n');
+  if (style.explain && v.trace != nullptr) {
+    stream_into steps;
+    if (FILE *file = open_into(steps, out))
+      explain_text(file, v.trace->source(), v.trace->steps, std::string_view(v.value, v.value_length));
+    close_into(steps, out);
+  }
 }
 
 }  // namespace

@@ -21,18 +21,18 @@ struct report_run {
   void *printer_data = nullptr;  // the printer's own, from begin_run to end_run
 };
 
-// violation writes to the directory's `out`, the others to the run's.
+// violation writes for the directory, the others to the run's `out`.
 // begin_directory and end_directory come in the run's order on the thread
 // that writes the output, before and after the directory's violations reach
 // it; begin_directory is told the
 // directory's count (`printed`) when its violations were held back (a fleet),
 // 0 when they stream after it (a lone directory). violation may run on a
 // worker of its own for each directory, with its own `out`, and only reads
-// the run.
+// the run. violation writes into `out`, which its caller writes out whole.
 struct printer {
   void (*begin_run)(report_run &run);
   void (*begin_directory)(report_run &run, const report_style &directory);
-  void (*violation)(report_style &directory, const dts_violation &found);
+  void (*violation)(byte_buffer &out, report_style &directory, const dts_violation &found);
   void (*end_directory)(report_run &run, const report_style &directory);
   void (*end_run)(report_run &run);
 };

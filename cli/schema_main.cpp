@@ -185,8 +185,7 @@ dts_message memory_failure(const char *confdir) {
 // One directory's check and what it wrote.
 struct directory_run {
   const char *confdir;
-  char *report = nullptr;  // held back until its turn comes, in a fleet
-  size_t report_length = 0;
+  byte_buffer report;  // held back until its turn comes, in a fleet
   report_style style{nullptr};
   int status = DTS_OK;
   size_t found = 0;
@@ -213,12 +212,14 @@ int stop_at_first(void *data, const dts_violation *v) {
   return v->severity != DTS_WARNING || style.fail_on_warning;
 }
 
-// Checks one directory, its violations going to `out`, in the worker's
-// workspace (null: none, for a lone directory or when none could be had).
-void check_directory(const fleet &f, directory_run *run, FILE *out, dts_workspace *space) {
+// Checks one directory, its violations going to `out` as they come or held
+// in `held`, in the worker's workspace (null: none, for a lone directory or
+// when none could be had).
+void check_directory(const fleet &f, directory_run *run, FILE *out, byte_buffer *held, dts_workspace *space) {
   const tool_options &o = *f.options->tool;
   run->style = report_style{out, o.format};
   report_style &style = run->style;
+  style.held = held;
   style.run = f.report;
   style.fail_on_warning = f.options->fail_on_warning;
   style.explain = f.report != nullptr && o.explain;
@@ -232,19 +233,11 @@ void check_directory(const fleet &f, directory_run *run, FILE *out, dts_workspac
   if (f.report == nullptr && run->status == DTS_STOPPED) run->status = DTS_OK;
 }
 
-// Checks one directory of a fleet, its report held in memory.
+// Checks one directory of a fleet, its report held in memory: in the room
+// its buffer already has, when it was handed one.
 void check_held(const fleet &f, directory_run *run, dts_workspace *space) {
-  FILE *out = open_memstream(&run->report, &run->report_length);
-  if (out == nullptr) {
-    run->status = DTS_ERR_MEMORY;
-    run->failure = memory_failure(run->confdir);
-    return;
-  }
-  // Held once: every write then skips taking the stream's lock.
-  flockfile(out);
-  check_directory(f, run, out, space);
-  funlockfile(out);
-  fclose(out);
+  run->report.used = 0;
+  check_directory(f, run, nullptr, &run->report, space);
 }
 
 #ifdef DTCHECK_DEVICE_PROFILE
@@ -285,8 +278,12 @@ long job_count(const schema_options &o, size_t directories) {
 
 // Tells how the directory's check ended; the exit status it asks for.
 // Warnings fail the run only when asked to.
-int settle(const directory_run &run) {
+int settle(directory_run &run) {
   const report_style &s = run.style;
+  if (run.status == DTS_OK && (s.lost || run.report.failed)) {
+    run.status = DTS_ERR_MEMORY;
+    run.failure = memory_failure(run.confdir);
+  }
   if (run.status == DTS_OK) return s.errors > 0 || (s.fail_on_warning && s.warnings > 0) ? EXIT_VIOLATED : EXIT_CLEAN;
   put_message(nullptr, &run.failure);
   return EXIT_USAGE;
@@ -294,12 +291,11 @@ int settle(const directory_run &run) {
 
 int worst(int a, int b) { return a > b ? a : b; }
 
-// A checked directory's held report, between its printer's begin and end.
+// A checked directory's held report, between its printer's begin and end;
+// its buffer stays with it.
 int write_held(fleet &f, directory_run *run) {
   if (f.report != nullptr) printer_of(f.report->format).begin_directory(*f.report, run->style);
-  if (run->report_length > 0) fwrite(run->report, 1, run->report_length, stdout);
-  free(run->report);
-  run->report = nullptr;
+  if (run->report.used > 0) fwrite(run->report.data, 1, run->report.used, stdout);
   if (f.report != nullptr) {
     printer_of(f.report->format).end_directory(*f.report, run->style);
     f.report->printed += run->style.printed;
@@ -315,7 +311,7 @@ int check_each(fleet &f, long jobs) {
   directory_run *runs = f.runs;
   if (f.count == 1) {
     if (f.report != nullptr) printer_of(f.report->format).begin_directory(*f.report, runs[0].style);
-    check_directory(f, &runs[0], stdout, nullptr);
+    check_directory(f, &runs[0], stdout, nullptr, nullptr);
     if (f.report != nullptr) {
       printer_of(f.report->format).end_directory(*f.report, runs[0].style);
       f.report->printed += runs[0].style.printed;
@@ -326,10 +322,16 @@ int check_each(fleet &f, long jobs) {
   if (jobs <= 1) {
     dts_workspace *space = nullptr;
     if (dts_workspace_start(&space) != DTS_OK) space = nullptr;
+    byte_buffer kept;  // one report's room, for each in turn
     for (size_t i = 0; i < f.count; ++i) {
+      runs[i].report = kept;
       check_held(f, &runs[i], space);
       status = worst(status, write_held(f, &runs[i]));
+      kept = runs[i].report;
+      runs[i].report = byte_buffer{};
+      if (kept.failed) byte_buffer_free(kept);
     }
+    byte_buffer_free(kept);
     dts_workspace_free(space);
     return status;
   }
@@ -347,6 +349,7 @@ int check_each(fleet &f, long jobs) {
     while (!runs[i].done) pthread_cond_wait(&f.finished, &f.lock);
     pthread_mutex_unlock(&f.lock);
     status = worst(status, write_held(f, &runs[i]));
+    byte_buffer_free(runs[i].report);
   }
   for (long t = 0; t < started; ++t) pthread_join(threads[t], nullptr);
   free(threads);
@@ -360,16 +363,16 @@ int tell_rules(fleet &f) {
   const tool_options &o = *f.options->tool;
   directory_run rules;
   rules.confdir = "";
-  FILE *out = open_memstream(&rules.report, &rules.report_length);
-  if (out == nullptr) return out_of_memory(), EXIT_USAGE;
-  rules.style = report_style{out, o.format};
+  rules.style = report_style{nullptr, o.format};
   rules.style.run = f.report;
   rules.style.fail_on_warning = f.options->fail_on_warning;
+  rules.style.held = &rules.report;
   rules.status = dts_run_finish(f.tally, o.strict ? DTS_STRICT : 0u,
                                 f.report == nullptr ? stop_at_first : report_violation, &rules.style, nullptr);
   if (rules.status == DTS_STOPPED) rules.status = DTS_OK;
-  fclose(out);
-  return write_held(f, &rules);
+  const int status = write_held(f, &rules);
+  byte_buffer_free(rules.report);
+  return status;
 }
 
 // The run: its printer's begin and end around every directory.

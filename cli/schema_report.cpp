@@ -16,26 +16,36 @@
 
 namespace {
 
-void put_location(FILE *out, const dts_violation &v, text_writer put) {
-  put(out, v.package);
-  if (v.section != nullptr) {
-    fputc('.', out);
-    put(out, v.section);
-  } else if (v.type != nullptr) {
-    fputs(".@", out);
-    put(out, v.type);
-    if (v.index >= 0) fprintf(out, "[%d]", v.index);
-  }
-  if (v.option != nullptr) {
-    fputc('.', out);
-    put(out, v.option);
-  }
-  if (v.item >= 0) fprintf(out, "[%d]", v.item);
+void put_index(byte_buffer &out, int index) {
+  put_byte(out, '[');
+  put_decimal(out, index);
+  put_byte(out, ']');
 }
 
-void put_reason(FILE *out, const dts_violation &v, text_writer put) {
+void put_location(byte_buffer &out, const dts_violation &v, text_writer put) {
+  put(out, v.package);
+  if (v.section != nullptr) {
+    put_byte(out, '.');
+    put(out, v.section);
+  } else if (v.type != nullptr) {
+    put_text(out, ".@");
+    put(out, v.type);
+    if (v.index >= 0) put_index(out, v.index);
+  }
+  if (v.option != nullptr) {
+    put_byte(out, '.');
+    put(out, v.option);
+  }
+  if (v.item >= 0) put_index(out, v.item);
+}
+
+void put_reason(byte_buffer &out, const dts_violation &v, text_writer put) {
   put(out, v.reason.text != nullptr ? v.reason.text : "?");
-  if (v.quote_line > 0) fprintf(out, "; the quote opened at line %d runs past its line", v.quote_line);
+  if (v.quote_line > 0) {
+    put_text(out, "; the quote opened at line ");
+    put_decimal(out, v.quote_line);
+    put_text(out, " runs past its line");
+  }
 }
 
 // Quotes hostile text in a diagnostic, cut short: a line may be a megabyte.
@@ -46,11 +56,11 @@ void put_clipped(FILE *out, std::string_view text) {
   fputs(text.size() > most ? "'..." : "'", out);
 }
 
-void put_suggestion(FILE *out, const dts_violation &v, text_writer put) {
+void put_suggestion(byte_buffer &out, const dts_violation &v, text_writer put) {
   if (v.suggestion == nullptr) return;
-  fputs("; did you mean '", out);
+  put_text(out, "; did you mean '");
   put(out, v.suggestion);
-  fputs("'?", out);
+  put_text(out, "'?");
 }
 
 std::string_view text_of(const char *text) {
@@ -150,69 +160,94 @@ void report_message(FILE *out, const dts_message &m) {
 int report_violation(void *data, const dts_violation *found) {
   report_style &style = *static_cast<report_style *>(data);
   ++(found->severity == DTS_WARNING ? style.warnings : style.errors);
-  printer_of(style.format).violation(style, *found);
+  const printer &p = printer_of(style.format);
+  if (style.held != nullptr) {
+    p.violation(*style.held, style, *found);
+  } else {
+    // Worded whole, then written with one call.
+    char room[1024];
+    byte_buffer line{room, 0, sizeof room, false};
+    p.violation(line, style, *found);
+    if (line.failed) style.lost = true;
+    fwrite(line.data, 1, line.used, style.out);
+    byte_buffer_free(line);
+  }
   ++style.printed;
   return 0;
 }
 
-void put_raw(FILE *out, std::string_view text) { fwrite(text.data(), 1, text.size(), out); }
-
-void put_violation_text(FILE *out, report_style &, const dts_violation &v, text_writer put) {
+void put_violation_text(byte_buffer &out, const dts_violation &v, text_writer put) {
   put_location(out, v, put);
-  fputs(": ", out);
+  put_text(out, ": ");
   switch (v.kind) {
     case DTS_VALUE:
-      fputc('\'', out);
+      put_byte(out, '\'');
       put(out, std::string_view(v.value, v.value_length));
-      fputs("' is not ", out);
+      put_text(out, "' is not ");
       put(out, v.expression);
       if (v.reason.phrase != nullptr) {
-        fputs(": ", out);
+        put_text(out, ": ");
         put(out, reason_words(v));
       }
       break;
-    case DTS_MISSING_OPTION: fputs("required option missing", out); break;
-    case DTS_MISSING_PACKAGE: fputs("package file missing", out); break;
+    case DTS_MISSING_OPTION: put_text(out, "required option missing"); break;
+    case DTS_MISSING_PACKAGE: put_text(out, "package file missing"); break;
     case DTS_UNREADABLE_PACKAGE:
-      fputs("package file unreadable: ", out);
+      put_text(out, "package file unreadable: ");
       put_reason(out, v, put);
       break;
     case DTS_MALFORMED_PACKAGE:
-      fputs("malformed: ", out);
+      put_text(out, "malformed: ");
       put_reason(out, v, put);
       break;
     case DTS_UNKNOWN_OPTION:
     case DTS_LIKELY_TYPO:
-      fputs("option not in the schema", out);
+      put_text(out, "option not in the schema");
       put_suggestion(out, v, put);
       break;
     case DTS_UNUSED_RULE:
-      fputs("unused rule: ", out);
+      put_text(out, "unused rule: ");
       put_reason(out, v, put);
       break;
     case DTS_DUPLICATE_RULE:
-      fputs("rule given again: ", out);
+      put_text(out, "rule given again: ");
       put_reason(out, v, put);
       break;
     case DTS_UNKNOWN_SECTION:
-      fputs("section type '", out);
+      put_text(out, "section type '");
       put(out, v.type);
-      fputs("' not in the schema", out);
+      put_text(out, "' not in the schema");
       break;
-    case DTS_MISSING_SECTION: fputs("required section missing", out); break;
-    case DTS_UNKNOWN_FILE: fputs("file not in the schema", out); break;
+    case DTS_MISSING_SECTION: put_text(out, "required section missing"); break;
+    case DTS_UNKNOWN_FILE: put_text(out, "file not in the schema"); break;
     case DTS_OUTSIDE_LINK: put_reason(out, v, put); break;
-    default: fputs("?", out); break;
+    default: put_text(out, "?"); break;
   }
   if (v.condition != nullptr && (v.kind == DTS_VALUE || v.kind == DTS_MISSING_OPTION)) {
-    fputs(" (when ", out);
+    put_text(out, " (when ");
     put(out, v.condition);
-    fputc(')', out);
+    put_byte(out, ')');
   }
   if (v.message != nullptr) {
-    fputs(": ", out);
+    put_text(out, ": ");
     put(out, v.message);
   }
+}
+
+FILE *open_into(stream_into &s, byte_buffer &out) {
+  s.file = open_memstream(&s.text, &s.length);
+  if (s.file == nullptr) out.failed = true;
+  return s.file;
+}
+
+void close_into(stream_into &s, byte_buffer &out) {
+  if (s.file == nullptr) return;
+  if (fclose(s.file) != 0 || s.text == nullptr)
+    out.failed = true;
+  else
+    put_bytes(out, s.text, s.length);
+  free(s.text);
+  s = stream_into{};
 }
 
 const char *violation_level(const dts_violation &v) { return v.severity == DTS_WARNING ? "warning" : "error"; }

@@ -10,6 +10,7 @@
 #include <dtcheck-schema.h>
 
 #include "cli/options.h"
+#include "text/buffer.h"
 
 struct report_run;
 
@@ -25,6 +26,10 @@ struct report_style {
   // What was told, by severity, and whether a warning fails the run.
   size_t errors = 0, warnings = 0;
   bool fail_on_warning = false;
+  // Where the violations are held, in a fleet; null: each is written to
+  // `out` whole as it comes.
+  byte_buffer *held = nullptr;
+  bool lost = false;  // no memory was left to write a violation to `out`
 };
 
 // A bad rule as "SOURCE:LINE: what 'subject'", a failure as "dtcheck: ...",
@@ -47,12 +52,23 @@ int report_violation(void *data, const dts_violation *found);
 
 // How a piece of hostile text is written: put_shown for a terminal,
 // put_raw where the format escapes it afterwards.
-using text_writer = void (*)(FILE *out, std::string_view text);
-void put_raw(FILE *out, std::string_view text);
+using text_writer = void (*)(byte_buffer &out, std::string_view text);
+inline void put_raw(byte_buffer &out, std::string_view text) { put_text(out, text); }
 
 // The violation after its "FILE:LINE: ", as the text report words it:
 // "network.lan.proto: 'x' is not or('static', 'dhcp'): none of 2 matched".
-void put_violation_text(FILE *out, report_style &style, const dts_violation &v, text_writer put);
+void put_violation_text(byte_buffer &out, const dts_violation &v, text_writer put);
+
+// A stream whose bytes join a buffer when it closes, for the writers that
+// take a FILE (the trace under --explain).
+struct stream_into {
+  FILE *file = nullptr;
+  char *text = nullptr;
+  size_t length = 0;
+};
+// Null when no stream could be had; `out` is then failed.
+FILE *open_into(stream_into &s, byte_buffer &out);
+void close_into(stream_into &s, byte_buffer &out);
 
 // Why a value was rejected, in the record's words (raw); empty when it has none.
 std::string_view reason_words(const dts_violation &v);

@@ -27,8 +27,25 @@ std::string written(Writer write, std::string_view text) {
   return result;
 }
 
-std::string json(std::string_view text) { return written(json_put_string, text); }
-std::string shown(std::string_view text) { return written(put_shown, text); }
+using stream_writer = void (*)(FILE *, std::string_view);
+using buffer_writer = void (*)(byte_buffer &, std::string_view);
+
+std::string json(std::string_view text) { return written(static_cast<stream_writer>(json_put_string), text); }
+std::string shown(std::string_view text) { return written(static_cast<stream_writer>(put_shown), text); }
+
+// The same into a buffer that starts in `start` bytes of the caller's own
+// storage, so that most texts make it move to the heap midway.
+std::string buffered(buffer_writer write, std::string_view text, size_t start = 3) {
+  char room[16];
+  byte_buffer b{room, 0, start, false};
+  write(b, text);
+  EXPECT_FALSE(b.failed);
+  std::string result(b.data, b.used);
+  byte_buffer_free(b);
+  return result;
+}
+std::string json_buffered(std::string_view text) { return buffered(json_put_string, text); }
+std::string shown_buffered(std::string_view text) { return buffered(put_shown, text); }
 
 struct text_case {
   std::string_view text;
@@ -59,6 +76,79 @@ TEST(ToolText, JsonAndShownForms) {
   for (const text_case &row : CASES) {
     EXPECT_EQ(json(row.text), row.json) << shown(row.text);
     EXPECT_EQ(shown(row.text), row.shown) << shown(row.text);
+    EXPECT_EQ(json_buffered(row.text), row.json) << shown(row.text);
+    EXPECT_EQ(shown_buffered(row.text), row.shown) << shown(row.text);
+  }
+}
+
+// The buffered writers against the stream ones on random texts, short and
+// past the pieces the stream form works in, of every kind of byte and of
+// mostly plain text with a few others in it.
+TEST(ToolText, BufferedFormsAreTheStreamForms) {
+  uint32_t seed = 7;
+  const auto next = [&] { return seed = seed * 1103515245u + 12345u, seed >> 16; };
+  for (int round = 0; round < 3000; ++round) {
+    const size_t length = round % 10 == 0 ? 200 + next() % 900 : next() % 24;
+    const bool mostly_plain = round % 2 == 0;
+    std::string text;
+    for (size_t i = 0; i < length; ++i)
+      text += static_cast<char>(mostly_plain && next() % 8 != 0 ? 'a' + next() % 26 : next() % 256);
+    ASSERT_EQ(json_buffered(text), json(text)) << shown(text);
+    ASSERT_EQ(shown_buffered(text), shown(text)) << shown(text);
+  }
+}
+
+// Pieces written one after another land in order, across growths, and an
+// empty one writes nothing.
+TEST(ToolText, BufferKeepsEveryPieceInOrder) {
+  char room[4];
+  byte_buffer b{room, 0, sizeof room, false};
+  std::string expected;
+  for (int i = 0; i < 2000; ++i) {
+    const std::string piece(static_cast<size_t>(i % 7), static_cast<char>('a' + i % 26));
+    put_text(b, piece);
+    put_byte(b, '|');
+    put_bytes(b, "", 0);
+    expected += piece + "|";
+  }
+  EXPECT_EQ(std::string(b.data, b.used), expected);
+  EXPECT_TRUE(b.heap);
+  byte_buffer_free(b);
+  EXPECT_EQ(b.data, nullptr);
+  EXPECT_EQ(b.used, 0u);
+}
+
+// Once a growth has failed nothing more lands, not even what would fit.
+TEST(ToolText, BufferDropsEverythingAfterALostPiece) {
+  char room[64];
+  byte_buffer b{room, 0, sizeof room, false};
+  put_text(b, "kept");
+  EXPECT_FALSE(byte_buffer_grow(b, SIZE_MAX - 8));
+  EXPECT_TRUE(b.failed);
+  put_byte(b, 'x');
+  put_text(b, "more");
+  EXPECT_EQ(std::string(b.data, b.used), "kept");
+  byte_buffer_free(b);
+}
+
+TEST(ToolText, DecimalsWithTheirSign) {
+  const struct {
+    int64_t number;
+    const char *text;
+  } rows[] = {{0, "0"},
+              {7, "7"},
+              {-7, "-7"},
+              {10, "10"},
+              {-100, "-100"},
+              {65535, "65535"},
+              {INT64_MAX, "9223372036854775807"},
+              {INT64_MIN, "-9223372036854775808"}};
+  for (const auto &row : rows) {
+    char room[2];
+    byte_buffer b{room, 0, sizeof room, false};
+    put_decimal(b, row.number);
+    EXPECT_EQ(std::string(b.data, b.used), row.text);
+    byte_buffer_free(b);
   }
 }
 
@@ -93,6 +183,8 @@ TEST(ToolText, WritersReadNothingPastTheText) {
     const std::string alone(slice);
     EXPECT_EQ(json(slice), json(alone)) << cut;
     EXPECT_EQ(shown(slice), shown(alone)) << cut;
+    EXPECT_EQ(json_buffered(slice), json(alone)) << cut;
+    EXPECT_EQ(shown_buffered(slice), shown(alone)) << cut;
   }
 }
 

@@ -6,27 +6,40 @@ namespace {
 
 constexpr char HEX[] = "0123456789abcdef";
 
+bool plain(uint8_t byte) { return byte >= 0x20 && byte <= 0x7e && byte != '\\'; }
+
 }  // namespace
 
-void put_shown(FILE *out, std::string_view text) {
-  size_t plain = 0;  // start of the run of bytes written as they stand
-  for (size_t at = 0; at <= text.size(); ++at) {
-    const auto byte = at < text.size() ? static_cast<uint8_t>(text[at]) : uint8_t{0};
-    const bool as_is = at < text.size() && byte >= 0x20 && byte <= 0x7e && byte != '\\';
-    if (as_is) continue;
-    fwrite(text.data() + plain, 1, at - plain, out);
-    plain = at + 1;
-    if (at == text.size()) break;
+void put_shown(byte_buffer &out, std::string_view text) {
+  const char *at = text.data(), *const end = at + text.size();
+  while (at < end) {
+    const char *run = at;
+    while (at < end && plain(static_cast<uint8_t>(*at))) ++at;
+    put_bytes(out, run, static_cast<size_t>(at - run));
+    if (at == end) break;
+    const auto byte = static_cast<uint8_t>(*at++);
     switch (byte) {
-      case '\\': fputs("\\\\", out); break;
-      case '\t': fputs("\\t", out); break;
-      case '\n': fputs("\\n", out); break;
-      case '\r': fputs("\\r", out); break;
+      case '\\': put_bytes(out, "\\\\", 2); break;
+      case '\t': put_bytes(out, "\\t", 2); break;
+      case '\n': put_bytes(out, "\\n", 2); break;
+      case '\r': put_bytes(out, "\\r", 2); break;
       default: {
         const char escape[] = {'\\', 'x', HEX[byte >> 4], HEX[byte & 0xf]};
-        fwrite(escape, 1, sizeof escape, out);
+        put_bytes(out, escape, sizeof escape);
       }
     }
+  }
+}
+
+// In pieces through storage of its own, which never grows: a byte is at
+// most four shown.
+void put_shown(FILE *out, std::string_view text) {
+  constexpr size_t piece = 256;
+  char room[4 * piece];
+  for (size_t at = 0; at < text.size(); at += piece) {
+    byte_buffer shown{room, 0, sizeof room, false};
+    put_shown(shown, std::string_view(text.data() + at, text.size() - at < piece ? text.size() - at : piece));
+    fwrite(shown.data, 1, shown.used, out);
   }
 }
 
