@@ -45,7 +45,7 @@ regex_status regex_anchored_match(std::string_view raw, std::string_view value, 
   for (;;) {
     const size_t room_bytes = regex_room_bytes(capacity);
     unsigned char *block = static_cast<unsigned char *>(malloc(room_bytes + raw.size() + 2));
-    if (block == nullptr) return REGEX_TOO_BIG;
+    if (block == nullptr) return REGEX_NO_MEMORY;
     char *text = reinterpret_cast<char *>(block + room_bytes);
     const regex_status status = compile_and_search(text, raw, block, capacity, value, matched, copies_assertion);
     free(block);
@@ -66,6 +66,11 @@ bool judge_regex(dt_context *ctx, int32_t argc, const R &r) {
   bool matched = false;
   const regex_status status = regex_anchored_match(literal, ctx->value, &matched);
   if (status == REGEX_OK) return matched || r.no(DT_REASON_NO_MATCH);
+  // No answer, and no fault of the pattern or the value.
+  if (status == REGEX_NO_MEMORY) {
+    ctx->short_of_memory = true;
+    return false;
+  }
   if constexpr (R::telling) {
     if (status == REGEX_BACK_REFERENCE) return r.no(DT_REASON_PATTERN_BACK_REFERENCE);
     if (status == REGEX_TOO_BIG) return r.no(DT_REASON_PATTERN_TOO_BIG, REGEX_MAX_STATES);

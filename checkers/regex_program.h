@@ -16,6 +16,7 @@ enum regex_status {
   REGEX_TOO_BIG,         // more than REGEX_MAX_STATES states
   REGEX_BACK_REFERENCE,  // "\1" to "\9": no part of extended syntax
   REGEX_NO_ROOM,         // more states than the room holds, within the limit
+  REGEX_NO_MEMORY,       // no memory for the room a long pattern needs
 };
 
 // Once compiled, every state goes on to y (consuming) or x (the others);

@@ -15,7 +15,9 @@ uci_element *dt_uci_lookup(const dt_context *ctx, const char *package, const cha
   path.package = package;
   path.section = section;
   path.option = option;
-  if (uci_lookup_ptr(ctx->config, &path, nullptr, false) != UCI_OK) return nullptr;
+  const int status = uci_lookup_ptr(ctx->config, &path, nullptr, false);
+  if (status == UCI_ERR_MEM) ctx->short_of_memory = true;
+  if (status != UCI_OK) return nullptr;
   if ((path.flags & UCI_LOOKUP_COMPLETE) == 0) return nullptr;
   if (path.last == nullptr || path.last->type != expected_type) return nullptr;
   return path.last;
@@ -54,7 +56,10 @@ bool check_uci(dt_context *ctx, int32_t argc) {
   const char *names[3];
   char room[DT_UCI_NAMES_ROOM];
   char *scratch = dt_uci_copy_names(arguments, names, room);
-  if (scratch == nullptr) return false;
+  if (scratch == nullptr) {
+    ctx->short_of_memory = true;
+    return false;
+  }
 
   bool accepted;
   if (names[1][0] == '@')

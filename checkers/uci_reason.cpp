@@ -85,7 +85,10 @@ dt_reason explain_uci(dt_context *ctx, int32_t argc) {
   const char *names[3];
   char room[DT_UCI_NAMES_ROOM];
   char *scratch = dt_uci_copy_names(arguments, names, room);
-  if (scratch == nullptr) return reason_of(DT_REASON_REJECTED);
+  if (scratch == nullptr) {
+    ctx->short_of_memory = true;
+    return reason_of(DT_REASON_REJECTED);
+  }
   reason = reason_for(ctx, names);
   dt_uci_free_names(scratch, room);
   return reason;

@@ -101,7 +101,10 @@ bool check_list(dt_context *ctx, int32_t argc) {
   char *copy = stack_copy;
   if (length >= sizeof stack_copy) {
     copy = static_cast<char *>(malloc(length + 1));
-    if (copy == nullptr) return false;
+    if (copy == nullptr) {
+      ctx->short_of_memory = true;
+      return false;
+    }
   }
   memcpy(copy, kept, length + 1);
 

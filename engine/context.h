@@ -61,6 +61,10 @@ struct dt_context {
   // name, whose one call has no arguments: that call runs as it would with no
   // observer in the context at all.
   const dt_observer *observer;
+  // A store lookup of this run found no memory: its answer is no answer.
+  // Cleared as a run starts, an empty value's too; the checkers set it
+  // through a const context.
+  mutable bool short_of_memory;
 };
 
 // The registry: the rows of engine/datatypes.h, in its order, closed by an

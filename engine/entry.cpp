@@ -115,11 +115,13 @@ bool dt_prepare(dt_program *program, const char *code, dt_compile_notes *notes) 
 }
 
 dt_result dt_run(dt_program *program, const char *value) {
+  program->ctx.short_of_memory = false;
   if (value == nullptr || *value == '\0') return DTR_NONE;
   return evaluate(&program->ctx, value, program->calls_store);
 }
 
 dt_result dt_run_observed(dt_program *program, const char *value, const dt_observer *observer) {
+  program->ctx.short_of_memory = false;
   if (value == nullptr || *value == '\0') return DTR_NONE;
   program->ctx.observer = observer;
   const dt_result answer = evaluate<true>(&program->ctx, value, program->calls_store);
@@ -129,6 +131,7 @@ dt_result dt_run_observed(dt_program *program, const char *value, const dt_obser
 
 dt_result dt_run_in(dt_program *program, const char *value, uci_context *config,
                     const dt_observer *observer) {
+  program->ctx.short_of_memory = false;
   if (value == nullptr || *value == '\0') return DTR_NONE;
   if (observer == nullptr) return evaluate_in(&program->ctx, value, config);
   program->ctx.observer = observer;

@@ -356,7 +356,7 @@ infer_status infer_schema(const infer_request &request) {
          write_and_audit(&in, request);
   fine = fine && !in.short_of_memory;
   if (request.probe != nullptr) request.probe->widen_steps = in.widen_steps, request.probe->row_runs = in.row_runs,
-                                 request.probe->policy_steps = in.policy_steps;
+                                 request.probe->policy_steps = in.policy_steps, request.probe->reference_steps = in.reference_steps;
   inference_release(&in);
   if (!fine) {
     fputs("dtcheck: out of memory\n", request.errors);

@@ -16,6 +16,7 @@ struct infer_probe {
   int64_t widen_steps;  // vocabularies of other options weighed to widen one
   int64_t row_runs;     // type rows run on texts
   int64_t policy_steps;  // options weighed to tell a target's values from a policy vocabulary
+  int64_t reference_steps;  // texts' targets looked at to count the references
 };
 
 struct infer_request {

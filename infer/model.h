@@ -183,6 +183,9 @@ struct inference {
   // Options weighed to tell whether a target is a policy vocabulary: a
   // count for tests that bound it.
   mutable int64_t policy_steps;
+  // Pairs of a text and a target, and targets of a facet, looked at to
+  // count references: a count for tests that bound it.
+  int64_t reference_steps;
   bool out_of_memory;
   mutable bool short_of_memory;  // a question asked while deciding found no memory
 };

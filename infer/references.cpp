@@ -19,6 +19,7 @@ namespace {
 struct named_text {
   std::string_view text;
   int32_t target;
+  int32_t type;  // the section type the target belongs to
 };
 
 int compare_texts(std::string_view a, std::string_view b) {
@@ -36,38 +37,99 @@ bool is_key_option(const inference &in, const option_key &o) {
 
 bool wants(const facet &f) { return !f.blank && f.texts >= threshold(T_REFERENCE_TEXTS); }
 
+// Pairs of numbers, each with a value: the few first of a list are
+// scanned, those after them found in a table, so that a text many targets
+// hold, or a facet naming many targets, costs no scan of them all.
+constexpr int32_t scanned_few = 8;
+struct pair_index {
+  key_table table;
+  text_store keys;
+};
+
+void pair_key(char key[8], int32_t a, int32_t b) {
+  const uint32_t u = static_cast<uint32_t>(a), v = static_cast<uint32_t>(b);
+  for (int i = 0; i < 4; ++i) key[i] = static_cast<char>(u >> (24 - 8 * i)), key[4 + i] = static_cast<char>(v >> (24 - 8 * i));
+}
+
+int32_t pair_find(const pair_index &index, int32_t a, int32_t b) {
+  char key[8];
+  pair_key(key, a, b);
+  return key_find(&index.table, std::string_view(key, 8));
+}
+
+bool pair_add(pair_index *index, int32_t a, int32_t b, int32_t value) {
+  char key[8];
+  pair_key(key, a, b);
+  const char *kept = text_keep(&index->keys, std::string_view(key, 8));
+  int32_t *slot = kept == nullptr ? nullptr : key_place(&index->table, std::string_view(kept, 8));
+  if (slot == nullptr) return false;
+  *slot = value;
+  return true;
+}
+
+void pair_index_release(pair_index *index) {
+  key_table_release(&index->table);
+  text_store_release(&index->keys);
+}
+
 // A tree's names, each text's pairs chained from its first: one pair for
 // each target holding the text, however often it holds it.
 struct tree_names {
   named_text *pairs;
   int32_t *next;  // the next pair of the same text, or -1
-  int64_t count, room, next_room;
+  int32_t *last;  // by a text's first pair: its last one
+  int32_t *held;  // by a text's first pair: its pairs
+  // A text's pairs come in runs of one type: by a run's first pair, the
+  // first of the next run, or -1; by a text's first pair, its last run.
+  int32_t *next_run, *last_run;
+  int64_t count, room, next_room, last_room, held_room, next_run_room, last_run_room;
   key_table first;  // text -> its first pair
+  pair_index in_tree;  // (first pair, target) -> 0, past the few first of a text
+  pair_index targets;  // (facet number, target) -> its place in facet::targets, past the few first
+  bool failed;         // out of memory
+  int64_t steps;       // runs, pairs and targets looked at
 };
+
+void narrow_to(facet *f, tree_names &names, int32_t target);
 
 // One text of a facet of option `key`: one more hit for each target it
 // names in its tree, a section of another type or an option of one.
-bool narrow(inference *in, int32_t key, facet *f, const tree_names &names, std::string_view text) {
+bool narrow(inference *in, int32_t key, facet *f, tree_names &names, std::string_view text) {
   ++f->reference_texts;
   const int32_t first = key_find(&names.first, text);
   if (first < 0) return true;
   const int32_t own_type = in->options[key].type_key;
-  for (int32_t at = first; at >= 0; at = names.next[at]) {
-    const int32_t target = names.pairs[at].target;
-    const int32_t type = target_is_option(*in, target) ? in->options[target - in->type_count].type_key : target;
-    if (type == own_type) continue;
-    int32_t i = 0;
-    while (i < f->target_count && f->targets[i].target != target) ++i;
-    if (i == f->target_count) {
-      if (!reserve_one(&f->targets, f->target_count, &f->target_room)) return false;
-      f->targets[f->target_count++] = target_hits{target, 0};
-    }
-    ++f->targets[i].hits;
+  // A run of targets of its own type is passed over whole.
+  for (int32_t run = first; run >= 0; run = names.next_run[run]) {
+    ++names.steps;
+    if (names.pairs[run].type == own_type) continue;
+    for (int32_t at = run; at != names.next_run[run]; at = names.next[at], ++names.steps) narrow_to(f, names, names.pairs[at].target);
   }
-  return true;
+  return !names.failed;
 }
 
-bool narrow_option(inference *in, int32_t key, const uci_option *option, const tree_names &names) {
+// One more hit of `target` for `f`.
+void narrow_to(facet *f, tree_names &names, int32_t target) {
+  const int32_t few = f->target_count < scanned_few ? f->target_count : scanned_few;
+  int32_t i = 0;
+  while (i < few && f->targets[i].target != target) ++i;
+  names.steps += i + 1;
+  if (i == few && f->target_count > few) {
+    const int32_t found = pair_find(names.targets, f->number, target);
+    i = found >= 0 ? found : f->target_count;
+  }
+  if (i == f->target_count) {
+    if (!reserve_one(&f->targets, f->target_count, &f->target_room) ||
+        (i >= scanned_few && !pair_add(&names.targets, f->number, target, i))) {
+      names.failed = true;
+      return;
+    }
+    f->targets[f->target_count++] = target_hits{target, 0};
+  }
+  ++f->targets[i].hits;
+}
+
+bool narrow_option(inference *in, int32_t key, const uci_option *option, tree_names &names) {
   option_key &o = in->options[key];
   const bool whole = o.whole.wants_references, pieces = o.pieces.wants_references;
   if (!whole && !pieces) return true;
@@ -92,30 +154,53 @@ bool narrow_option(inference *in, int32_t key, const uci_option *option, const t
 bool narrow_tree(inference *in, const tree &t, const unsigned char *key_option, tree_names *names) {
   names->count = 0;
   key_table_clear(&names->first);
+  key_table_clear(&names->in_tree.table);
   for (int64_t i = 0; i < t.occurrence_count; ++i) {
     const occurrence &at = t.occurrences[i];
     named_text pair{};
     if (at.key < 0) {
       const uci_section *section = static_cast<const uci_section *>(at.element);
       if (section->anonymous) continue;
-      pair = named_text{section->e.name, at.type};
+      pair = named_text{section->e.name, at.type, at.type};
     } else {
       if ((key_option[at.key] & 1) == 0) continue;
-      pair = named_text{static_cast<const uci_option *>(at.element)->v.string, in->type_count + at.key};
+      pair = named_text{static_cast<const uci_option *>(at.element)->v.string, in->type_count + at.key, in->options[at.key].type_key};
     }
     int32_t *slot = key_place(&names->first, pair.text);
     if (slot == nullptr) return false;
     // A name held twice in one tree by the same target hits once.
-    int32_t last = -1;
+    const int32_t head = *slot;
     bool again = false;
-    for (int32_t p = *slot; p >= 0 && !again; p = names->next[p]) again = names->pairs[p].target == pair.target, last = p;
+    int32_t seen = 0;
+    for (int32_t p = head; p >= 0 && seen < scanned_few && !again; p = names->next[p], ++seen)
+      again = names->pairs[p].target == pair.target;
+    names->steps += seen;
+    if (!again && head >= 0 && names->held[head] > scanned_few) again = pair_find(names->in_tree, head, pair.target) >= 0;
     if (again) continue;
-    if (!reserve_one(&names->pairs, names->count, &names->room) || !reserve_one(&names->next, names->count, &names->next_room))
+    if (!reserve_one(&names->pairs, names->count, &names->room) || !reserve_one(&names->next, names->count, &names->next_room) ||
+        !reserve_one(&names->last, names->count, &names->last_room) || !reserve_one(&names->held, names->count, &names->held_room) ||
+        !reserve_one(&names->next_run, names->count, &names->next_run_room) ||
+        !reserve_one(&names->last_run, names->count, &names->last_run_room))
       return false;
-    names->pairs[names->count] = pair;
-    names->next[names->count] = -1;
-    if (last >= 0) names->next[last] = static_cast<int32_t>(names->count);
-    else *slot = static_cast<int32_t>(names->count);
+    const int32_t fresh = static_cast<int32_t>(names->count);
+    if (head >= 0 && names->held[head] >= scanned_few && !pair_add(&names->in_tree, head, pair.target, 0)) return false;
+    names->pairs[fresh] = pair;
+    names->next[fresh] = -1;
+    names->next_run[fresh] = -1;
+    if (head >= 0) {
+      if (names->pairs[names->last[head]].type != pair.type) {
+        names->next_run[names->last_run[head]] = fresh;
+        names->last_run[head] = fresh;
+      }
+      names->next[names->last[head]] = fresh;
+      names->last[head] = fresh;
+      ++names->held[head];
+    } else {
+      *slot = fresh;
+      names->last[fresh] = fresh;
+      names->last_run[fresh] = fresh;
+      names->held[fresh] = 1;
+    }
     ++names->count;
   }
   for (int64_t i = 0; i < t.occurrence_count; ++i) {
@@ -259,12 +344,22 @@ bool find_references(inference *in) {
     key_option[k] = static_cast<unsigned char>((is_key_option(*in, o) ? 1 : 0) |
                                                (o.whole.wants_references || o.pieces.wants_references ? 2 : 0));
   }
-  tree_names names{nullptr, nullptr, 0, 0, 0, key_table_start()};
+  tree_names names{};
+  names.first = key_table_start();
+  names.in_tree.table = key_table_start();
+  names.targets.table = key_table_start();
   bool fine = true;
   for (int32_t t = 0; t < in->tree_count && fine; ++t) fine = narrow_tree(in, in->trees[t], key_option, &names);
+  in->reference_steps = names.steps;
   free(names.pairs);
   free(names.next);
+  free(names.last);
+  free(names.held);
+  free(names.next_run);
+  free(names.last_run);
   key_table_release(&names.first);
+  pair_index_release(&names.in_tree);
+  pair_index_release(&names.targets);
   free(key_option);
   // Whether each option a facet nearly always names is a policy
   // vocabulary, asked once per target.

@@ -79,6 +79,7 @@ bool append(collector *c, const trace_step &step) {
     void *steps = realloc(t->steps, grown * sizeof *t->steps);
     if (steps == nullptr) {
       t->cut_short = true;
+      t->out_of_memory = true;
       return false;
     }
     t->steps = static_cast<trace_step *>(steps);
@@ -193,6 +194,7 @@ dt_result run_traced(dt_program *program, const char *value, uci_context *const 
   out->used = 0;
   out->left_out = 0;
   out->cut_short = false;
+  out->out_of_memory = false;
   // Only the first frame is set: a deeper one is copied from its parent
   // when entered, so zeroing every frame would cost more than the run.
   collector c;

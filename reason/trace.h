@@ -37,6 +37,7 @@ struct trace {
   size_t capacity = 0;
   size_t left_out = 0;     // steps not kept: in gaps, or past what memory allowed
   bool cut_short = false;  // memory ran out: the steps after the last are left out
+  bool out_of_memory = false;  // cut short for want of memory, not by the limit
 };
 
 // dt_run of `value`, with every step of the evaluation in `out` (emptied

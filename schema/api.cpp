@@ -164,7 +164,8 @@ int entry_kind(int dir, const char *confdir, const char *name, bool follow_links
 int tell_unknown_files(const dts_schema *s, const char *confdir, bool follow_links, dts_violation_fn sink,
                        void *data, size_t *found) {
   DIR *dir = opendir(confdir);
-  if (dir == nullptr) return DTS_OK;  // checked a moment ago: it went away
+  // Checked a moment ago: it went away, unless memory for the listing was short.
+  if (dir == nullptr) return errno == ENOMEM ? DTS_ERR_MEMORY : DTS_OK;
   unknown_file *names = nullptr;
   size_t used = 0, room = 0;
   int status = DTS_OK;

@@ -56,16 +56,18 @@ DTS_EXPORT int dts_check_value(const char *expression, const char *value, const 
     return DTS_ERR_RULES;
   }
   uci_context *store = nullptr;
-  if (program.calls_store && confdir != nullptr) {
+  if (program.calls_store) {
+    // Opened here, not by the run, so that none for want of memory is told
+    // as such, not as a store that rejects. A directory given is taken as
+    // dts_check takes it: no link out followed.
     store = uci_alloc_context();
-    // A directory given is taken as dts_check takes it: no link out followed.
-    if (store == nullptr || uci_set_confdir(store, confdir) != UCI_OK ||
-        uci_set_links(store, UCI_LINKS_BENEATH) != UCI_OK) {
+    if (store == nullptr || (confdir != nullptr && (uci_set_confdir(store, confdir) != UCI_OK ||
+                                                    uci_set_links(store, UCI_LINKS_BENEATH) != UCI_OK))) {
       uci_free_context(store);
       if (failure != nullptr) {
         *failure = dts_message{};
         failure->status = DTS_ERR_MEMORY;
-        failure->source = confdir;
+        failure->source = confdir != nullptr ? confdir : "";
         failure->column = -1;
         failure->text = "out of memory";
       }
@@ -87,7 +89,22 @@ DTS_EXPORT int dts_check_value(const char *expression, const char *value, const 
   } else {
     reason->name = reason_name(DT_REASON_NONE);
   }
+  // Steps cut for want of memory, or a lookup (answering or explaining)
+  // without it: neither the answer nor its reason holds.
+  const bool short_of_memory = steps.out_of_memory || program.ctx.short_of_memory;
   trace_free(&steps);
   uci_free_context(store);
+  if (short_of_memory) {
+    *reason = dts_reason{};
+    *result = DTR_NONE;
+    if (failure != nullptr) {
+      *failure = dts_message{};
+      failure->status = DTS_ERR_MEMORY;
+      failure->source = confdir != nullptr ? confdir : "";
+      failure->column = -1;
+      failure->text = "out of memory";
+    }
+    return DTS_ERR_MEMORY;
+  }
   return DTS_OK;
 }

@@ -141,7 +141,9 @@ dts_reason reason_record(const value_reason &d, const trace &t, const reason_sou
 bool schema_value_reason(value_reasons *reasons, dt_program *runner, const char *const *start,
                          const char *const *finish, const char *value, uci_context *store, dts_violation *v) {
   trace &t = reasons->steps;
+  // Steps cut for want of memory, or a lookup without it, give no reason.
   trace_run_in(runner, value, store, &t);
+  if (t.out_of_memory || runner->ctx.short_of_memory) return false;
   const std::string_view text(value, strlen(value));
   const reason_source source{&runner->ctx, start, finish};
   const value_reason decided = decide_reason(t, runner->ctx, text);

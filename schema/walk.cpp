@@ -308,7 +308,10 @@ bool accepts_program(walk *w, int32_t index, const char *value) {
     memcpy(runner->ctx.nodes, program.nodes, static_cast<size_t>(program.used + 1) * sizeof(dt_node));
     w->loaded[slot] = index;
   }
-  return dt_run_in(runner, value, w->request.store) != DTR_NONE;
+  const bool accepted = dt_run_in(runner, value, w->request.store) != DTR_NONE;
+  // A lookup without memory answered nothing: the check ends for want of it.
+  if (runner->ctx.short_of_memory) w->out_of_memory = true;
+  return accepted;
 }
 
 bool accepts(walk *w, const schema_rule &rule, const char *value) { return accepts_program(w, rule.program, value); }
@@ -597,11 +600,15 @@ void check_absent_sections(walk *w, const schema_package &wanted) {
   }
 }
 
-// A copy of `text` after `mark` ("@" or nothing), for the run to keep.
-char *kept_name(const char *mark, const char *text) {
+// A copy of `text` after `mark` ("@" or nothing), for the run to keep;
+// null, with *failed set, when no memory was left.
+char *kept_name(const char *mark, const char *text, bool *failed) {
   const size_t m = strlen(mark), n = strlen(text);
   char *copy = static_cast<char *>(malloc(m + n + 1));
-  if (copy == nullptr) return nullptr;
+  if (copy == nullptr) {
+    *failed = true;
+    return nullptr;
+  }
   memcpy(copy, mark, m);
   memcpy(copy + m, text, n + 1);
   return copy;
@@ -610,14 +617,14 @@ char *kept_name(const char *mark, const char *text) {
 // For a group no section matched: the nearest section there was, by type
 // ("@type") or by name. A name that is a type, or a type that is a name,
 // is the nearest of all: the "@" forgotten or given too many.
-char *nearest_section(const uci_package *package, const schema_group &g, const char *wanted) {
+char *nearest_section(const uci_package *package, const schema_group &g, const char *wanted, bool *failed) {
   nearest_search search = nearest_start(wanted, name_tolerance(strlen(wanted)));
   const char *found = nullptr;
   bool typed = false;
   for (const uci_element *e = package->sections.first; e != nullptr; e = e->next) {
     const uci_section *section = reinterpret_cast<const uci_section *>(e);
-    if (same_name(section->type, wanted) && !g.by_type) return kept_name("@", section->type);
-    if (!section->anonymous && same_name(section->e.name, wanted) && g.by_type) return kept_name("", section->e.name);
+    if (same_name(section->type, wanted) && !g.by_type) return kept_name("@", section->type, failed);
+    if (!section->anonymous && same_name(section->e.name, wanted) && g.by_type) return kept_name("", section->e.name, failed);
     const char *before = search.nearest;
     nearest_offer(&search, section->type, section->type);
     if (search.nearest != before) found = search.nearest, typed = true;
@@ -626,12 +633,12 @@ char *nearest_section(const uci_package *package, const schema_group &g, const c
     nearest_offer(&search, section->e.name, section->e.name);
     if (search.nearest != before) found = search.nearest, typed = false;
   }
-  return found == nullptr ? nullptr : kept_name(typed ? "@" : "", found);
+  return found == nullptr ? nullptr : kept_name(typed ? "@" : "", found, failed);
 }
 
 // For a rule whose option no section of its group had: the nearest option
 // name of those sections.
-char *nearest_present_option(const uci_package *package, const schema_rule &rule) {
+char *nearest_present_option(const uci_package *package, const schema_rule &rule, bool *failed) {
   nearest_search search = nearest_start(rule.option_name, name_tolerance(strlen(rule.option_name)));
   for (const uci_element *e = package->sections.first; e != nullptr; e = e->next) {
     const uci_section *section = reinterpret_cast<const uci_section *>(e);
@@ -641,7 +648,7 @@ char *nearest_present_option(const uci_package *package, const schema_rule &rule
     for (const uci_element *o = section->options.first; o != nullptr; o = o->next)
       nearest_offer(&search, o->name, o->name);
   }
-  return search.nearest == nullptr ? nullptr : kept_name("", search.nearest);
+  return search.nearest == nullptr ? nullptr : kept_name("", search.nearest, failed);
 }
 
 // After a package: what the check saw of its rules, and for each unused
@@ -658,10 +665,11 @@ void note_package(walk *w, int32_t index, const uci_package *package) {
       if ((seen & (RULE_APPLIED | RULE_TOLD)) != 0) continue;
       const schema_rule &rule = w->s.rules[at];
       if ((seen & RULE_GROUP_SEEN) == 0 && usage.near_sections[at] == nullptr)
-        usage.near_sections[at] = nearest_section(package, g, rule.by_type ? rule.section_name + 1 : rule.section_name);
+        usage.near_sections[at] =
+            nearest_section(package, g, rule.by_type ? rule.section_name + 1 : rule.section_name, &w->out_of_memory);
       else if ((seen & (RULE_GROUP_SEEN | RULE_FOUND)) == RULE_GROUP_SEEN && rule.option_name != nullptr &&
                usage.near_options[at] == nullptr)
-        usage.near_options[at] = nearest_present_option(package, rule);
+        usage.near_options[at] = nearest_present_option(package, rule, &w->out_of_memory);
     }
   }
 }

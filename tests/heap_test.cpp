@@ -17,6 +17,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -764,6 +766,256 @@ TEST(Heap, SchemaChecksHoldUnderEveryAllocationFailure) {
     }
     EXPECT_GE(needed, 10);
   }
+}
+
+// A small store that takes a check down each of its paths: values refused
+// with reasons (a list's item, a "uci" reference, a regex, a range), a
+// rule's message, conditions that hold and that do not, a required option
+// missing, a required section missing, an unknown option near a rule's
+// name, an unknown section and file (strict), a rule matching nothing and
+// one given twice, a malformed package and a missing one, links out of the
+// directory followed or not.
+struct every_path_store {
+  // References enough that the store indexes the package they ask about,
+  // one of them to no section.
+  static std::string many_references() {
+    std::string text = "config t\n\toption b '23'\n";
+    for (int i = 0; i < 30; ++i) text += "\tlist d 'v" + std::to_string(i * 7 % 45) + "'\n";
+    return text;
+  }
+  // A list in one value, longer than the room a list is split in.
+  static std::string long_list_value() {
+    std::string text;
+    for (int i = 0; i < 40; ++i) text += "10.0.0." + std::to_string(i * 9) + " ";
+    return text;
+  }
+  static std::string long_list() { return "config t\n\toption b '24'\n\toption c '" + long_list_value() + "'\n"; }
+  // A pattern too long to be compiled on the stack.
+  static std::string long_pattern() {
+    std::string text = "(";
+    for (int i = 0; i < 30; ++i) text += "w" + std::to_string(i) + "|";
+    return text + "[a-z]+)";
+  }
+  fixture_tree tree;
+  std::string dir;
+  dts_schema *schema = nullptr;
+  every_path_store() {
+    tree.dir("c");
+    dir = tree.path("c");
+    tree.write("c/pk0",
+               "config t 's0'\n\toption a '70'\n\toption b '8000-8080'\n\tlist c '10.0.0.1'\n\tlist c '10.0.0.x'\n"
+               "\toption d 'v3'\n\toption e 'abc'\n\toption h 'w7'\n\toption k 'z1'\n\toption l 'v'\n"
+               "config t\n\toption a 'x1'\n\toption d 'nothere'\n\toption e 'ABC'\n\toption nam 'q'\n"
+               "config t\n\toption a '1'\n\toption b '70000'\n\toption g 'maybe'\n\toption h 'W7'\n"
+               "config zz 'odd'\n\toption q '1'\n"
+               "config t\n\toption b '22'\n\tlist c '1.2.3.4'\n\tlist c '1.2.3'\n\toption f 'yes'\n" +
+                   many_references() + long_list());
+    std::string target;
+    for (int i = 0; i < 40; ++i) target += "config t 'n" + std::to_string(i) + "'\n\toption name 'v" + std::to_string(i) + "'\n";
+    tree.write("c/pk1", target);
+    tree.write("c/pk2", "config t\n\toption a 'open\n");
+    tree.write("c/pk4", "config t 'z1'\nconfig t '" + std::string(260, 's') + "'\n\toption o 'v'\n");
+    tree.write("c/extra", "config x\n");
+    // Links out of the directory: a package's and an unknown file's.
+    tree.write("outside", "config t\n\toption a 'maybe'\n");
+    tree.link("../outside", "c/pk5");
+    tree.link("../outside", "c/away");
+    const std::string rules =
+        "pk0.@t.a integer message 'a whole number'\n"
+        "pk0.@t.b required or(port, portrange)\n"
+        "pk0.@t.c list(ip4addr)\n"
+        "pk0.@t.d uci('pk1', '@t', 'name')\n"
+        "pk0.s0.a range(0, 50)\n"
+        "pk0.@t.e regex('^[a-z]+$')\n"
+        "pk0.@t.f required bool when a '1'\n"
+        "pk0.@t.g warning bool when !e\n"
+        "pk0.@t.name uciname\n"
+        "pk0.s9 required\n"
+        "pk0.@t.k not(uci('pk4', '@t'))\n"
+        "pk0.@t.l uci('pk4', '" + std::string(260, 's') + "', 'o')\n"
+        "pk0.@t.h regex('" + long_pattern() + "')\n"
+        "pk0.@u.x string\n"
+        "pk1.@t.name string\n"
+        "pk1.@t.name string\n"
+        "pk2.@t.a bool\n"
+        "pk3.@t.a bool\n"
+        "pk4.@t.a bool\n"
+        "pk5.@t.a bool\n";
+    if (dts_load_buffer("s", rules.data(), rules.size(), &schema, nullptr, nullptr) != DTS_OK) ADD_FAILURE();
+  }
+  ~every_path_store() { dts_free(schema); }
+};
+
+// What a sequence of calls told: each call's status and records.
+struct calls_told {
+  std::vector<int> statuses;
+  std::vector<std::vector<std::string>> records;
+  bool out_of_memory() const {
+    for (const int status : statuses)
+      if (status == DTS_ERR_MEMORY) return true;
+    return false;
+  }
+};
+
+// Each allocation of a sequence of calls refused alone, in turn (then each
+// with all after it): a call that meets a refusal may say DTS_ERR_MEMORY,
+// and every other call tells exactly what it tells with all its memory (a
+// run's later calls are not made once one ran short); alone, at most one
+// call runs short; the sequence gives back all it took.
+void refuse_each_alone(const char *what, const std::function<void(calls_told &)> &calls) {
+  calls_told expected;
+  const usage all = measure([&] { calls(expected); });
+  ASSERT_FALSE(expected.out_of_memory()) << what;
+  ASSERT_GT(all.allocations, 0) << what;
+  EXPECT_EQ(all.releases, all.allocations) << what;
+  for (const bool alone : {true, false}) {
+    long out_of_memory = 0;
+    for (long k = 1; k <= all.allocations; ++k) {
+      calls_told got;
+      (alone ? allocation_refused : allocations_granted) = alone ? k : k - 1;
+      const usage used = measure([&] { calls(got); });
+      allocation_refused = allocations_granted = -1;
+      const std::string at = std::string(what) + ", allocation " + std::to_string(k) + " of " +
+                             std::to_string(all.allocations) + (alone ? " refused" : " and all after refused");
+      const long refused = used.allocations < k ? 0 : alone ? 1 : used.allocations - (k - 1);
+      EXPECT_EQ(used.releases, used.allocations - refused) << at;
+      out_of_memory += got.out_of_memory();
+      ASSERT_LE(got.statuses.size(), expected.statuses.size()) << at;
+      for (size_t i = 0; i < got.statuses.size(); ++i) {
+        if (got.statuses[i] == DTS_ERR_MEMORY) continue;
+        EXPECT_EQ(got.statuses[i], expected.statuses[i]) << at << ", call " << i;
+        EXPECT_EQ(got.records[i], expected.records[i]) << at << ", call " << i;
+      }
+      if (!got.out_of_memory()) {
+        EXPECT_EQ(got.statuses.size(), expected.statuses.size()) << at;
+      }
+      if (alone) {
+        EXPECT_LE(std::count(got.statuses.begin(), got.statuses.end(), DTS_ERR_MEMORY), 1) << at;
+      }
+    }
+    EXPECT_GT(out_of_memory, 0) << what << (alone ? ", alone" : ", from each on");
+  }
+}
+
+// Runs a call, keeping its status and records; false when it ran out of
+// memory.
+template <typename Call>
+bool told_by(calls_told &told, Call call) {
+  const bool was = counting;
+  counting = false;
+  told.records.emplace_back();
+  told.records.back().reserve(64);
+  counting = was;
+  const int status = call(&told.records.back());
+  counting = false;
+  told.statuses.push_back(status);
+  counting = was;
+  return status != DTS_ERR_MEMORY;
+}
+
+TEST(Heap, SchemaChecksHoldWhenOneAllocationFails) {
+  SKIP_WITHOUT_COUNTERS();
+  every_path_store store;
+  ASSERT_NE(store.schema, nullptr);
+  const char *dir = store.dir.c_str();
+  const dts_schema *schema = store.schema;
+  const char *const some[] = {"pk1", "pk0"};
+  for (const unsigned flags : {0u, DTS_STRICT, DTS_TRACE, DTS_STRICT | DTS_TRACE, DTS_STRICT | DTS_FOLLOW_LINKS}) {
+    SCOPED_TRACE(flags);
+    refuse_each_alone("dts_check", [&](calls_told &told) {
+      for (int named = 0; named < 2; ++named)
+        told_by(told, [&](std::vector<std::string> *kept) {
+          return dts_check(schema, dir, named ? some : nullptr, named ? 2 : 0, flags, keep_uncounted, kept, nullptr,
+                           nullptr);
+        });
+    });
+    refuse_each_alone("dts_check_in", [&](calls_told &told) {
+      dts_workspace *space = nullptr;
+      if (!told_by(told, [&](std::vector<std::string> *) { return dts_workspace_start(&space); })) return;
+      // Again, with all its memory, in a workspace that may have seen the
+      // failure.
+      for (int round = 0; round < 3; ++round)
+        told_by(told, [&](std::vector<std::string> *kept) {
+          return dts_check_in(space, schema, dir, round == 1 ? some : nullptr, round == 1 ? 2 : 0, flags,
+                              keep_uncounted, kept, nullptr, nullptr);
+        });
+      dts_workspace_free(space);
+    });
+    for (const bool in_workspace : {false, true})
+      refuse_each_alone(in_workspace ? "dts_run_check_in" : "dts_run_check", [&](calls_told &told) {
+        dts_workspace *space = nullptr;
+        dts_run *run = nullptr;
+        if (in_workspace && !told_by(told, [&](std::vector<std::string> *) { return dts_workspace_start(&space); }))
+          return;
+        if (told_by(told, [&](std::vector<std::string> *) { return dts_run_start(schema, &run); })) {
+          bool whole = true;
+          for (int round = 0; round < 2 && whole; ++round)
+            whole = told_by(told, [&](std::vector<std::string> *kept) {
+              return dts_run_check_in(space, run, dir, round == 1 ? some : nullptr, round == 1 ? 2 : 0, flags,
+                                      keep_uncounted, kept, nullptr, nullptr);
+            });
+          if (whole)
+            told_by(told, [&](std::vector<std::string> *kept) {
+              return dts_run_finish(run, flags, keep_uncounted, kept, nullptr);
+            });
+        }
+        dts_run_free(run);
+        dts_workspace_free(space);
+      });
+  }
+  // One value against one expression: the answer and every field of its
+  // reason, the phrase included; the store given, or found as dt_parse
+  // finds it.
+  struct value_case {
+    const char *expression;
+    const char *value;
+  };
+  const std::string long_list = every_path_store::long_list_value();
+  const std::string long_regex = "regex('" + every_path_store::long_pattern() + "')";
+  // Names longer than the room a reference copies them into.
+  const std::string long_reference = "or(uci('pk1', 'n3', 'name'), uci('pk1', '" + std::string(300, 'n') + "', 'name'))";
+  const std::string long_held = "uci('pk4', '" + std::string(260, 's') + "', 'o')";
+  const value_case values[] = {
+      {"list(ip4addr)", "10.0.0.1 10.0.0.x"},
+      {"or(port, portrange)", "70000"},
+      {"uci('pk1', '@t', 'name')", "v41"},
+      {"uci('pk1', '@t', 'name')", "v4"},
+      {"uci('pk9', '@t')", "x"},
+      {"regex('^[a-z]+$')", "ABC"},
+      {"and(integer, range(0, 50))", "70"},
+      {"list(or(uci('pk1', '@t'), 'x'))", "n1 x y"},
+      {"not(list(port))", "1 2"},
+      {"list(ip4addr)", long_list.c_str()},
+      {long_regex.c_str(), "w7"},
+      {long_regex.c_str(), "W7"},
+      {"not(uci('pk4', '@t'))", "z1"},
+      {long_reference.c_str(), "v3"},
+      {long_reference.c_str(), "v3x"},
+      {long_held.c_str(), "v"},
+  };
+  const char *kept_confdir = getenv("UCI_CONFDIR");
+  const std::string old_confdir = kept_confdir != nullptr ? kept_confdir : "";
+  setenv("UCI_CONFDIR", dir, 1);
+  for (const value_case &v : values) {
+    SCOPED_TRACE(std::string(v.expression) + " on " + v.value);
+    for (const bool given : {true, false})
+      refuse_each_alone(given ? "dts_check_value" : "dts_check_value, no directory", [&](calls_told &told) {
+        told_by(told, [&](std::vector<std::string> *kept) {
+          dts_violation record{};
+          int result = -1;
+          char phrase[256];
+          const int status = dts_check_value(v.expression, v.value, given ? dir : nullptr, &result, &record.reason,
+                                             phrase, sizeof phrase, nullptr);
+          const bool was = counting;
+          counting = false;
+          kept->push_back(std::to_string(result) + " " + violation_text(record));
+          counting = was;
+          return status;
+        });
+      });
+  }
+  if (kept_confdir != nullptr) setenv("UCI_CONFDIR", old_confdir.c_str(), 1);
+  else unsetenv("UCI_CONFDIR");
 }
 
 // What --infer writes on its two streams, read back from files whose

@@ -217,6 +217,59 @@ TEST(InferShortcuts, PolicyWeighsAFewOptionsATarget) {
   }
 }
 
+// Trees of one package "kind": `options` key options of each of `types`
+// section types that all hold the same four values, and one option of
+// rules naming them. The types come last first by name (zone9 before
+// zone0), so that the first by name is the last target met.
+std::vector<std::string> alike_keys(const scratch_dir &root, int options, int types, const std::string &prefix = "") {
+  std::vector<std::string> dirs;
+  for (int t = 0; t < 3; ++t) {
+    std::string text;
+    for (int z = types - 1; z >= 0; --z)
+      for (int s = 0; s < 4; ++s) {
+        text += "config zone" + std::to_string(z) + "\n";
+        for (int n = 0; n < options; ++n) text += "\toption k" + std::to_string(n) + " 'v" + "pqrs"[s] + "'\n";
+      }
+    for (int s = 0; s < 8; ++s) text += std::string("config rule\n\toption r 'v") + "pqrs"[(s + t) % 4] + "'\n";
+    const std::string name = prefix + "t" + std::to_string(t);
+    root.mkdir(name);
+    root.write(name + "/kind", text);
+    dirs.push_back(root.at(name));
+  }
+  return dirs;
+}
+
+// A text that many keys of one type hold: the keys' own values pass over
+// the targets of their own type as one run, and the facet naming them all
+// finds each target without a scan of the others. The work grows with the
+// options, not with their square.
+TEST(InferShortcuts, ReferencesWeighAFewTargetsAText) {
+  int64_t steps[2] = {0, 0};
+  const int sizes[2] = {500, 2000};
+  for (int i = 0; i < 2; ++i) {
+    scratch_dir root;
+    const probed got = infer_probed(alike_keys(root, sizes[i], 1), false);
+    ASSERT_EQ(got.status, INFER_DONE) << got.errors;
+    // Every key holds the rule's values: a policy vocabulary, no reference.
+    EXPECT_NE(got.schema.find("kind.@rule.r required or('vp', 'vq', 'vr', 'vs')\n"), std::string::npos);
+    EXPECT_EQ(got.schema.find("uci("), std::string::npos);
+    steps[i] = got.probe.reference_steps;
+    // Per tree: 4 values of each key, 8 of the rule naming every key.
+    EXPECT_LE(steps[i], static_cast<int64_t>(sizes[i]) * 3 * (4 * 12 + 8 * 12)) << sizes[i];
+  }
+  EXPECT_GE(steps[0], 500 * 3 * 8);
+  EXPECT_LE(steps[1], steps[0] * 5) << steps[0] << " " << steps[1];
+  // Keys of many types, one each: no policy, and the rule's values name
+  // each of them; the reference takes the first by name, met last.
+  scratch_dir root;
+  const probed got = infer_probed(alike_keys(root, 1, 12), false);
+  ASSERT_EQ(got.status, INFER_DONE) << got.errors;
+  EXPECT_NE(got.schema.find("4 distinct: 'vp', 'vq', 'vr', 'vs'; each is a value of the option in its tree; decided: reference texts\n"
+                            "kind.@rule.r required uci('kind', '@zone0', 'k0')\n"),
+            std::string::npos)
+      << got.schema;
+}
+
 // Varied fleets: generated devices (clean and faulty, in the cost's large
 // form too), the package of many options, and hostile values beside
 // references. The shortcuts give the bytes of the full computations.
@@ -247,6 +300,8 @@ TEST(InferShortcuts, TheSameBytesAsTheFullComputations) {
   fleets.push_back(many_options(root, 400, 2));
   fleets.push_back(keyed_options(root, 60, 1, "keyed-"));
   fleets.push_back(unheld_options(root, 40, 30, SAME_WORDS, "unheld-"));
+  fleets.push_back(alike_keys(root, 40, 1, "alike-"));
+  fleets.push_back(alike_keys(root, 1, 12, "types-"));
   fleets.push_back(unheld_options(root, 40, 30, ONE_COMMON, "common-words-"));
   fleets.push_back(keyed_options(root, 60, 2, "common-"));
   {

@@ -101,4 +101,39 @@ TEST(StoreScan, UsualLinesReadAsTheGeneralWay) {
   EXPECT_LT(accepted, 16000);
 }
 
+// Sections of many options: past the ones a section walks into its index,
+// names given again (as options, as lists, after a list), names whose
+// fingerprint bits meet, and named sections reopened further down. The
+// usual line's records are made on their own way only for a name new to its
+// section; every other line must still find the earlier record.
+TEST(StoreScan, ManyOptionsPerSectionReadAsTheGeneralWay) {
+  splitmix rng{77};
+  int differ = 0, long_sections = 0, repeats = 0;
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    const uint32_t sections = 1 + rng.below(4);
+    for (uint32_t s = 0; s < sections; ++s) {
+      text += rng.chance(50) ? "config t\n" : "config t 'n" + std::to_string(rng.below(3)) + "'\n";
+      const uint32_t options = rng.below(48);
+      long_sections += options > 24;
+      std::string seen;
+      for (uint32_t i = 0; i < options; ++i) {
+        // 40 names: o0..o39 share first bytes and lengths, so bits meet.
+        const std::string name = "o" + std::to_string(rng.below(40));
+        repeats += seen.find(" " + name + " ") != std::string::npos;
+        seen += " " + name + " ";
+        const char *keyword = rng.chance(70) ? "\toption " : "\tlist ";
+        text += keyword + name + " 'v" + std::to_string(i) + "'\n";
+      }
+    }
+    const std::string general = read_way(text, false), short_way = read_way(text, true);
+    ASSERT_EQ(general.rfind("status ", 0), std::string::npos) << general;
+    if (general != short_way && ++differ <= 3)
+      ADD_FAILURE() << text << "\n  general: " << general << "\n  short:   " << short_way;
+  }
+  EXPECT_EQ(differ, 0);
+  EXPECT_GT(long_sections, 1000);
+  EXPECT_GT(repeats, 10000);
+}
+
 }  // namespace

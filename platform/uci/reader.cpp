@@ -24,6 +24,7 @@
 #include "platform/uci/reader.h"
 #include "platform/uci/store.h"
 #include "platform/uci/tokens.h"
+#include "platform/uci/usual_line.h"
 
 namespace {
 
@@ -151,6 +152,25 @@ int set_option(reader *r, int line, std::string_view name, const char *value, bo
   return UCI_OK;
 }
 
+// The usual line's option: when its section has no option of that name
+// yet and it sets a string, the record is made here, as set_option makes
+// it, without set_option's call and its checks for an earlier one.
+inline int set_usual_option(reader *r, const usual_option &usual) {
+  store_section *section = r->section;
+  const unsigned bit = name_bit(usual.name);
+  uint32_t &bits = section->option_bits[bit / 32];
+  const uint32_t mask = uint32_t{1} << (bit % 32);
+  if (usual.list || (bits & mask) != 0) return set_option(r, usual.line, usual.name, usual.value, usual.list);
+  uci_option *option = make<uci_option>(r, UCI_TYPE_OPTION, usual.line, usual.name.data());
+  if (option == nullptr) return UCI_ERR_MEM;
+  option->section = &section->section;
+  option->type = UCI_TYPE_STRING;
+  option->v.string = usual.value;
+  append(&section->section.options, &option->e);
+  bits |= mask;
+  return index_add_option(&r->package->index, option, section->option_count++) ? UCI_OK : UCI_ERR_MEM;
+}
+
 int read_option(reader *r, int line, token *args, int count, bool list) {
   if (count != 2)
     return malformed(r, line, list ? "list takes a name and a value" : "option takes a name and a value");
@@ -242,7 +262,7 @@ int read_all(reader *r) {
     // Most lines set an option: read in one go, once a section is open.
     usual_option usual;
     if (r->usual_lines && r->section != nullptr && scan_usual_option(&r->scan, &usual)) {
-      const int status = set_option(r, usual.line, usual.name, usual.value, usual.list);
+      const int status = set_usual_option(r, usual);
       if (status != UCI_OK) return status;
       continue;
     }

@@ -8,27 +8,11 @@
 #include <stdint.h>
 #include <string.h>
 
-#include "bytes/name_bytes.h"
+#include "platform/uci/byte_classes.h"
+
+using namespace store_bytes;
 
 namespace {
-
-enum : unsigned char {
-  BLANK = 1,        // between tokens; a carriage return too, so CRLF files read
-  ENDS_WORD = 2,    // ends a run of plain word bytes: blanks, newline, quotes, NUL
-  ENDS_DOUBLE = 4,  // ends a run inside double quotes: '"', '\\', newline, NUL
-};
-
-constexpr struct byte_classes {
-  unsigned char of[256];
-} CLASSES = [] {
-  byte_classes table{};
-  for (const char c : {' ', '\t', '\r', '\v', '\f'}) table.of[static_cast<unsigned char>(c)] |= BLANK | ENDS_WORD;
-  for (const char c : {'\n', '\'', '"', '\0'}) table.of[static_cast<unsigned char>(c)] |= ENDS_WORD;
-  for (const char c : {'"', '\\', '\n', '\0'}) table.of[static_cast<unsigned char>(c)] |= ENDS_DOUBLE;
-  return table;
-}();
-
-constexpr bool is(char c, unsigned char what) { return (CLASSES.of[static_cast<unsigned char>(c)] & what) != 0; }
 
 int newlines(const char *from, const char *to) {
   int count = 0;
@@ -136,63 +120,6 @@ line_scan scan_line(scanner *s, line_words *out) {
   if (p != s->end) ++p, ++s->line;
   s->at = p;
   return LINE_READ;
-}
-
-// The first four bytes at p, as one word: two words are equal when their
-// bytes are, whatever the byte order.
-uint32_t four_bytes(const char *p) {
-  uint32_t word;
-  memcpy(&word, p, sizeof word);
-  return word;
-}
-
-bool scan_usual_option(scanner *s, usual_option *out) {
-  char *p = s->at;
-  while (is(*p, BLANK)) ++p;
-  // Room for the longer keyword, its blank and a byte, so that reading
-  // them stays within the text.
-  if (s->end - p < 8) return false;
-  const uint32_t first = four_bytes(p);
-  if (first == four_bytes("opti") && p[4] == 'o' && p[5] == 'n' && is(p[6], BLANK)) {
-    out->list = false;
-    p += 7;
-  } else if (first == four_bytes("list") && is(p[4], BLANK)) {
-    out->list = true;
-    p += 5;
-  } else {
-    return false;
-  }
-  while (is(*p, BLANK)) ++p;
-  char *const name = p;
-  while (is_name_byte(*p)) ++p;
-  if (p == name || !is(*p, BLANK)) return false;
-  char *const name_end = p;
-  while (is(*p, BLANK)) ++p;
-  char *value = p, *value_end;
-  if (*p == '\'') {
-    ++value;
-    char *const line_end = static_cast<char *>(memchr(value, '\n', static_cast<size_t>(s->end - value) + 1));
-    if (s->first_nul < line_end) return false;
-    value_end = static_cast<char *>(memchr(value, '\'', static_cast<size_t>(line_end - value)));
-    if (value_end == nullptr) return false;
-    p = value_end + 1;
-  } else {
-    if (*p == '#') return false;  // a comment where the value should be
-    while (!is(*p, ENDS_WORD)) ++p;
-    // No value at all; a quote or a NUL after it fails the line's end.
-    if (p == value) return false;
-    value_end = p;
-  }
-  while (is(*p, BLANK)) ++p;
-  if (*p != '\n') return false;
-  *name_end = '\0';
-  *value_end = '\0';
-  out->line = s->line;
-  out->name = std::string_view(name, static_cast<size_t>(name_end - name));
-  out->value = value;
-  if (p != s->end) ++p, ++s->line;
-  s->at = p;
-  return true;
 }
 
 std::string_view decode_pieces(token *raw) {

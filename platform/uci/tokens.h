@@ -54,20 +54,6 @@ struct line_words {
 // belongs to the token. Every word is scanned before too many are reported.
 line_scan scan_line(scanner *s, line_words *out);
 
-// The commonest line, `option NAME VALUE` or `list NAME VALUE`, with a
-// valid NAME and a VALUE that is one bare word or one single-quoted piece
-// closed on its line, blanks around them and nothing after.
-struct usual_option {
-  bool list;
-  int line;
-  std::string_view name;  // zero-terminated in the text
-  const char *value;      // zero-terminated in the text
-};
-
-// Scans such a line from s->at into *out, its name and value terminated in
-// place, and moves past it. Any other line, a malformed one too, is left
-// untouched for scan_line, which reads it to the same records: false.
-bool scan_usual_option(scanner *s, usual_option *out);
 
 // decode_token for a token that has quoted pieces; out of line.
 std::string_view decode_pieces(token *raw);
