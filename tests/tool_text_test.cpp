@@ -183,7 +183,8 @@ TEST(ToolText, NoRawControlOrInvalidByteLeaves) {
 // piece of a list) is written as the same bytes alone would be: nothing past
 // its end is read, though the bytes there would complete a sequence.
 TEST(ToolText, WritersReadNothingPastTheText) {
-  const std::string whole = "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 \xc2\x9b";
+  // Plain text first, which the writers take eight bytes at a time.
+  const std::string whole = "plain text, 0123456789 caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 \xc2\x9b";
   for (size_t cut = 0; cut <= whole.size(); ++cut) {
     const std::string_view slice(whole.data(), cut);
     const std::string alone(slice);

@@ -1,7 +1,8 @@
 #include "text/shown.h"
 
 #include <stdint.h>
-#include <string.h>
+
+#include "text/words.h"
 
 namespace {
 
@@ -9,26 +10,12 @@ constexpr char HEX[] = "0123456789abcdef";
 
 bool plain(uint8_t byte) { return byte >= 0x20 && byte <= 0x7e && byte != '\\'; }
 
-constexpr uint64_t ONES = 0x0101010101010101u, HIGHS = 0x8080808080808080u;
-
-// Whether any of the eight bytes is 0: exact for the word as a whole.
-constexpr uint64_t any_zero(uint64_t word) { return (word - ONES) & ~word & HIGHS; }
-
-// Whether any of the eight bytes of `word` is not plain: below 0x20, 0x7f,
-// a backslash or above 0x7f. The order of the bytes in the word is no
-// matter, so neither is the machine's.
-constexpr bool any_not_plain(uint64_t word) {
-  return ((word | ((word - 0x20 * ONES) & ~word)) & HIGHS) != 0 || any_zero(word ^ (0x7f * ONES)) != 0 ||
-         any_zero(word ^ ('\\' * ONES)) != 0;
-}
-
 // Where the run of plain bytes from `at` ends: eight at a time while whole
 // words are plain.
 const char *plain_run_end(const char *at, const char *end) {
   while (end - at >= 8) {
-    uint64_t word;
-    memcpy(&word, at, sizeof word);
-    if (any_not_plain(word)) break;
+    const uint64_t word = word_at(at);
+    if (word_has_unprintable(word) || word_has(word, '\\')) break;
     at += 8;
   }
   while (at < end && plain(static_cast<uint8_t>(*at))) ++at;
