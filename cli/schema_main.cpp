@@ -25,6 +25,7 @@ namespace {
 constexpr int EXIT_CLEAN = 0;
 constexpr int EXIT_VIOLATED = 1;
 constexpr int EXIT_USAGE = 2;
+constexpr size_t OUTPUT_ROOM = 1 << 16;
 
 // A growing list of texts borrowed from argv or owned (from a file).
 struct text_list {
@@ -203,6 +204,11 @@ struct fleet {
   size_t next = 0;     // the next directory a worker takes
   pthread_mutex_t lock;
   pthread_cond_t finished;
+  // Reports' buffers written out and given back, which the workers take
+  // again (under `lock`), so that a fleet's reports reuse a few.
+  byte_buffer *spares = nullptr;
+  size_t spare_count = 0, spare_room = 0;
+  bool flush_each = true;  // each directory's report flushed when written: to a terminal
 };
 
 // Quiet, the first violation that counts settles the answer.
@@ -253,6 +259,7 @@ void *worker(void *data) {
   for (;;) {
     pthread_mutex_lock(&f.lock);
     const size_t at = f.next < f.count ? f.next++ : f.count;
+    if (at < f.count && f.spare_count > 0) f.runs[at].report = f.spares[--f.spare_count];
     pthread_mutex_unlock(&f.lock);
     if (at == f.count) {
       dts_workspace_free(space);
@@ -265,6 +272,17 @@ void *worker(void *data) {
     pthread_cond_broadcast(&f.finished);
     pthread_mutex_unlock(&f.lock);
   }
+}
+
+// A written report's buffer, kept for a worker to take again while there
+// is room for it, else freed.
+void give_back(fleet &f, byte_buffer *report) {
+  pthread_mutex_lock(&f.lock);
+  const bool kept = !report->failed && f.spare_count < f.spare_room;
+  if (kept) f.spares[f.spare_count++] = *report;
+  pthread_mutex_unlock(&f.lock);
+  if (!kept) byte_buffer_free(*report);
+  *report = byte_buffer{};
 }
 
 long job_count(const schema_options &o, size_t directories) {
@@ -285,6 +303,8 @@ int settle(directory_run &run) {
     run.failure = memory_failure(run.confdir);
   }
   if (run.status == DTS_OK) return s.errors > 0 || (s.fail_on_warning && s.warnings > 0) ? EXIT_VIOLATED : EXIT_CLEAN;
+  // The reports before it come before it in a log of both streams.
+  fflush(stdout);
   put_message(nullptr, &run.failure);
   return EXIT_USAGE;
 }
@@ -300,7 +320,7 @@ int write_held(fleet &f, directory_run *run) {
     printer_of(f.report->format).end_directory(*f.report, run->style);
     f.report->printed += run->style.printed;
   }
-  fflush(stdout);
+  if (f.flush_each) fflush(stdout);
   return settle(*run);
 }
 
@@ -319,6 +339,7 @@ int check_each(fleet &f, long jobs) {
     return settle(runs[0]);
   }
   int status = EXIT_CLEAN;
+  f.flush_each = isatty(fileno(stdout)) != 0;
   if (jobs <= 1) {
     dts_workspace *space = nullptr;
     if (dts_workspace_start(&space) != DTS_OK) space = nullptr;
@@ -336,6 +357,9 @@ int check_each(fleet &f, long jobs) {
     return status;
   }
 #ifndef DTCHECK_DEVICE_PROFILE
+  // A spare for each worker and as many again for the reports held ahead.
+  f.spares = static_cast<byte_buffer *>(calloc(2 * static_cast<size_t>(jobs), sizeof(byte_buffer)));
+  f.spare_room = f.spares != nullptr ? 2 * static_cast<size_t>(jobs) : 0;
   auto *threads = static_cast<pthread_t *>(calloc(static_cast<size_t>(jobs), sizeof(pthread_t)));
   long started = 0;
   if (threads != nullptr)
@@ -349,10 +373,12 @@ int check_each(fleet &f, long jobs) {
     while (!runs[i].done) pthread_cond_wait(&f.finished, &f.lock);
     pthread_mutex_unlock(&f.lock);
     status = worst(status, write_held(f, &runs[i]));
-    byte_buffer_free(runs[i].report);
+    give_back(f, &runs[i].report);
   }
   for (long t = 0; t < started; ++t) pthread_join(threads[t], nullptr);
   free(threads);
+  for (size_t i = 0; i < f.spare_count; ++i) byte_buffer_free(f.spares[i]);
+  free(f.spares);
 #endif
   return status;
 }
@@ -435,12 +461,27 @@ int run(const schema_options &options) {
 
 int schema_main(const tool_options &tool) {
   schema_options options;
-  int status = settle_options(tool, &options) ? run(options) : EXIT_USAGE;
+  const bool settled = settle_options(tool, &options);
+  // A fleet's reports leave in large writes where no one watches them come;
+  // nothing is written yet.
+  char *room = nullptr;
+  if (settled && options.confdirs.used > 1 && isatty(fileno(stdout)) == 0) {
+    room = static_cast<char *>(malloc(OUTPUT_ROOM));
+    if (room != nullptr && setvbuf(stdout, room, _IOFBF, OUTPUT_ROOM) != 0) {
+      free(room);
+      room = nullptr;
+    }
+  }
+  int status = settled ? run(options) : EXIT_USAGE;
   free(options.confdirs.items);
   directory_list_free(&options.read_dirs);
   if (fflush(stdout) != 0 || ferror(stdout)) {
     fputs("dtcheck: output error\n", stderr);
     status = EXIT_USAGE;
+  }
+  if (room != nullptr) {
+    setvbuf(stdout, nullptr, _IONBF, 0);  // no longer its buffer
+    free(room);
   }
   return status;
 }

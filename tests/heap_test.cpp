@@ -773,7 +773,8 @@ TEST(Heap, SchemaChecksHoldUnderEveryAllocationFailure) {
 // rule's message, conditions that hold and that do not, a required option
 // missing, a required section missing, an unknown option near a rule's
 // name, an unknown section and file (strict), a rule matching nothing and
-// one given twice, a malformed package and a missing one.
+// one given twice, a malformed package and a missing one, links out of the
+// directory followed or not.
 struct every_path_store {
   // References enough that the store indexes the package they ask about,
   // one of them to no section.
@@ -815,6 +816,10 @@ struct every_path_store {
     tree.write("c/pk2", "config t\n\toption a 'open\n");
     tree.write("c/pk4", "config t 'z1'\nconfig t '" + std::string(260, 's') + "'\n\toption o 'v'\n");
     tree.write("c/extra", "config x\n");
+    // Links out of the directory: a package's and an unknown file's.
+    tree.write("outside", "config t\n\toption a 'maybe'\n");
+    tree.link("../outside", "c/pk5");
+    tree.link("../outside", "c/away");
     const std::string rules =
         "pk0.@t.a integer message 'a whole number'\n"
         "pk0.@t.b required or(port, portrange)\n"
@@ -834,7 +839,8 @@ struct every_path_store {
         "pk1.@t.name string\n"
         "pk2.@t.a bool\n"
         "pk3.@t.a bool\n"
-        "pk4.@t.a bool\n";
+        "pk4.@t.a bool\n"
+        "pk5.@t.a bool\n";
     if (dts_load_buffer("s", rules.data(), rules.size(), &schema, nullptr, nullptr) != DTS_OK) ADD_FAILURE();
   }
   ~every_path_store() { dts_free(schema); }
@@ -851,39 +857,44 @@ struct calls_told {
   }
 };
 
-// Each allocation of a sequence of calls refused alone, in turn: the call
-// that meets the refusal may say DTS_ERR_MEMORY, and every other call tells
-// exactly what it tells with all its memory (a run's later calls are not
-// made once one ran short); the sequence gives back all it took.
+// Each allocation of a sequence of calls refused alone, in turn (then each
+// with all after it): a call that meets a refusal may say DTS_ERR_MEMORY,
+// and every other call tells exactly what it tells with all its memory (a
+// run's later calls are not made once one ran short); alone, at most one
+// call runs short; the sequence gives back all it took.
 void refuse_each_alone(const char *what, const std::function<void(calls_told &)> &calls) {
   calls_told expected;
   const usage all = measure([&] { calls(expected); });
   ASSERT_FALSE(expected.out_of_memory()) << what;
   ASSERT_GT(all.allocations, 0) << what;
   EXPECT_EQ(all.releases, all.allocations) << what;
-  long out_of_memory = 0;
-  for (long k = 1; k <= all.allocations; ++k) {
-    calls_told got;
-    allocation_refused = k;
-    const usage used = measure([&] { calls(got); });
-    allocation_refused = -1;
-    const std::string at = std::string(what) + ", allocation " + std::to_string(k) + " of " +
-                           std::to_string(all.allocations) + " refused";
-    EXPECT_EQ(used.releases, used.allocations - (used.allocations >= k ? 1 : 0)) << at;
-    out_of_memory += got.out_of_memory();
-    ASSERT_LE(got.statuses.size(), expected.statuses.size()) << at;
-    for (size_t i = 0; i < got.statuses.size(); ++i) {
-      if (got.statuses[i] == DTS_ERR_MEMORY) continue;
-      EXPECT_EQ(got.statuses[i], expected.statuses[i]) << at << ", call " << i;
-      EXPECT_EQ(got.records[i], expected.records[i]) << at << ", call " << i;
+  for (const bool alone : {true, false}) {
+    long out_of_memory = 0;
+    for (long k = 1; k <= all.allocations; ++k) {
+      calls_told got;
+      (alone ? allocation_refused : allocations_granted) = alone ? k : k - 1;
+      const usage used = measure([&] { calls(got); });
+      allocation_refused = allocations_granted = -1;
+      const std::string at = std::string(what) + ", allocation " + std::to_string(k) + " of " +
+                             std::to_string(all.allocations) + (alone ? " refused" : " and all after refused");
+      const long refused = used.allocations < k ? 0 : alone ? 1 : used.allocations - (k - 1);
+      EXPECT_EQ(used.releases, used.allocations - refused) << at;
+      out_of_memory += got.out_of_memory();
+      ASSERT_LE(got.statuses.size(), expected.statuses.size()) << at;
+      for (size_t i = 0; i < got.statuses.size(); ++i) {
+        if (got.statuses[i] == DTS_ERR_MEMORY) continue;
+        EXPECT_EQ(got.statuses[i], expected.statuses[i]) << at << ", call " << i;
+        EXPECT_EQ(got.records[i], expected.records[i]) << at << ", call " << i;
+      }
+      if (!got.out_of_memory()) {
+        EXPECT_EQ(got.statuses.size(), expected.statuses.size()) << at;
+      }
+      if (alone) {
+        EXPECT_LE(std::count(got.statuses.begin(), got.statuses.end(), DTS_ERR_MEMORY), 1) << at;
+      }
     }
-    if (!got.out_of_memory()) {
-      EXPECT_EQ(got.statuses.size(), expected.statuses.size()) << at;
-    }
-    // At most the call that met the refusal ran short.
-    EXPECT_LE(std::count(got.statuses.begin(), got.statuses.end(), DTS_ERR_MEMORY), 1) << at;
+    EXPECT_GT(out_of_memory, 0) << what << (alone ? ", alone" : ", from each on");
   }
-  EXPECT_GT(out_of_memory, 0) << what;
 }
 
 // Runs a call, keeping its status and records; false when it ran out of
@@ -909,7 +920,7 @@ TEST(Heap, SchemaChecksHoldWhenOneAllocationFails) {
   const char *dir = store.dir.c_str();
   const dts_schema *schema = store.schema;
   const char *const some[] = {"pk1", "pk0"};
-  for (const unsigned flags : {0u, DTS_STRICT, DTS_TRACE, DTS_STRICT | DTS_TRACE}) {
+  for (const unsigned flags : {0u, DTS_STRICT, DTS_TRACE, DTS_STRICT | DTS_TRACE, DTS_STRICT | DTS_FOLLOW_LINKS}) {
     SCOPED_TRACE(flags);
     refuse_each_alone("dts_check", [&](calls_told &told) {
       for (int named = 0; named < 2; ++named)

@@ -154,6 +154,15 @@ run fleet-confdirs 2 -- "$tool" --schema network-device.schema --confdir "$scrat
 { grep "/device2/system:" "$scratch/fleet.want"; grep "/device1/system:" "$scratch/fleet.want"; } >"$scratch/want"
 same fleet-confdirs "$scratch/want" "$scratch/out"
 [ "$(cat "$scratch/err")" = "dtcheck: $scratch/nowhere: no such directory" ] || fail "fleet-confdirs: $(cat "$scratch/err")"
+# Both streams into one log: the failure stands between the reports of the
+# directories before and after it, though the reports leave in large writes.
+for jobs in 1 3; do
+  "$tool" --schema network-device.schema --confdir "$scratch/fleet/device2" --confdir "$scratch/nowhere" \
+    --confdir "$scratch/fleet/device1" --jobs "$jobs" system >"$scratch/log" 2>&1
+  { grep "/device2/system:" "$scratch/fleet.want"; echo "dtcheck: $scratch/nowhere: no such directory"
+    grep "/device1/system:" "$scratch/fleet.want"; } >"$scratch/want"
+  same "fleet-log-$jobs-jobs" "$scratch/want" "$scratch/log"
+done
 run jobs-zero 2 -- "$tool" --schema network-device.schema --confdir config --jobs 0
 run jobs-word 2 -- "$tool" --schema network-device.schema --confdir config --jobs many
 run jobs-without-schema 2 -- "$tool" --jobs 2 string x

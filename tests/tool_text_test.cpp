@@ -83,7 +83,8 @@ TEST(ToolText, JsonAndShownForms) {
 
 // The buffered writers against the stream ones on random texts, short and
 // past the pieces the stream form works in, of every kind of byte and of
-// mostly plain text with a few others in it.
+// mostly plain text with a few others in it (so that some fall inside
+// eight plain bytes and some at the ends of a run).
 TEST(ToolText, BufferedFormsAreTheStreamForms) {
   uint32_t seed = 7;
   const auto next = [&] { return seed = seed * 1103515245u + 12345u, seed >> 16; };
@@ -94,7 +95,12 @@ TEST(ToolText, BufferedFormsAreTheStreamForms) {
     for (size_t i = 0; i < length; ++i)
       text += static_cast<char>(mostly_plain && next() % 8 != 0 ? 'a' + next() % 26 : next() % 256);
     ASSERT_EQ(json_buffered(text), json(text)) << shown(text);
-    ASSERT_EQ(shown_buffered(text), shown(text)) << shown(text);
+    // The stream form goes through the buffered one; shown_into is written
+    // byte by byte apart from both.
+    std::string alone(4 * text.size() + 1, '\0');
+    alone.resize(shown_into(alone.data(), alone.size(), text));
+    ASSERT_EQ(shown_buffered(text), alone) << shown(text);
+    ASSERT_EQ(shown(text), alone) << shown(text);
   }
 }
 
@@ -177,7 +183,8 @@ TEST(ToolText, NoRawControlOrInvalidByteLeaves) {
 // piece of a list) is written as the same bytes alone would be: nothing past
 // its end is read, though the bytes there would complete a sequence.
 TEST(ToolText, WritersReadNothingPastTheText) {
-  const std::string whole = "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 \xc2\x9b";
+  // Plain text first, which the writers take eight bytes at a time.
+  const std::string whole = "plain text, 0123456789 caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 \xc2\x9b";
   for (size_t cut = 0; cut <= whole.size(); ++cut) {
     const std::string_view slice(whole.data(), cut);
     const std::string alone(slice);

@@ -3,6 +3,7 @@
 #include <stdint.h>
 
 #include "text/utf8.h"
+#include "text/words.h"
 
 namespace {
 
@@ -62,6 +63,11 @@ void json_put_string(byte_buffer &out, std::string_view text) {
   size_t at = 0;
   while (at < text.size()) {
     const size_t run = at;
+    while (text.size() - at >= 8) {
+      const uint64_t word = word_at(data + at);
+      if (word_has_unprintable(word) || word_has(word, '"') || word_has(word, '\\')) break;
+      at += 8;
+    }
     while (at < text.size()) {
       const auto byte = static_cast<uint8_t>(data[at]);
       if (byte < 0x20 || byte >= 0x7f || byte == '"' || byte == '\\') break;

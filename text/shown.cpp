@@ -2,11 +2,25 @@
 
 #include <stdint.h>
 
+#include "text/words.h"
+
 namespace {
 
 constexpr char HEX[] = "0123456789abcdef";
 
 bool plain(uint8_t byte) { return byte >= 0x20 && byte <= 0x7e && byte != '\\'; }
+
+// Where the run of plain bytes from `at` ends: eight at a time while whole
+// words are plain.
+const char *plain_run_end(const char *at, const char *end) {
+  while (end - at >= 8) {
+    const uint64_t word = word_at(at);
+    if (word_has_unprintable(word) || word_has(word, '\\')) break;
+    at += 8;
+  }
+  while (at < end && plain(static_cast<uint8_t>(*at))) ++at;
+  return at;
+}
 
 }  // namespace
 
@@ -14,7 +28,7 @@ void put_shown(byte_buffer &out, std::string_view text) {
   const char *at = text.data(), *const end = at + text.size();
   while (at < end) {
     const char *run = at;
-    while (at < end && plain(static_cast<uint8_t>(*at))) ++at;
+    at = plain_run_end(at, end);
     put_bytes(out, run, static_cast<size_t>(at - run));
     if (at == end) break;
     const auto byte = static_cast<uint8_t>(*at++);
