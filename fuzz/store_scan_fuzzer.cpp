@@ -1,8 +1,8 @@
-// Fuzz target on the store reader's short way for the usual option line: the
-// input is one package file, read with the short way and with the general
-// scan alone, which must give the same records, lines and failures. Linked
-// with the store's own objects, as the general scan alone is reachable only
-// inside the store.
+// Fuzz target on the store reader's short ways for the usual option and
+// section lines: the input is one package file, read with the short ways and
+// with the general scan alone, which must give the same records, lines and
+// failures. Linked with the store's own objects, as the general scan alone
+// is reachable only inside the store.
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
