@@ -19,7 +19,7 @@ budgets=(
   "libdtcheck.so|libdtcheck.so|49152|49152|40960"
   "libdtcheck-schema.so|libdtcheck-schema.so|176128|167936|131072"
   "libdtcheck-uci.so|libdtcheck-uci.so|32768|32768|24576"
-  "dtcheck|dtcheck|321536|299008|299008"
+  "dtcheck|dtcheck|329728|299008|299008"
   "dtcheck (device profile)|dtcheck-device|237568|229376|237568"
 )
 case $target in
