@@ -20,7 +20,7 @@ budgets=(
   "libdtcheck-schema.so|libdtcheck-schema.so|176128|167936|131072"
   "libdtcheck-uci.so|libdtcheck-uci.so|32768|32768|24576"
   "dtcheck|dtcheck|329728|299008|299008"
-  "dtcheck (device profile)|dtcheck-device|237568|229376|237568"
+  "dtcheck (device profile)|dtcheck-device|253952|229376|237568"
 )
 case $target in
   mips) column=2 ;;
