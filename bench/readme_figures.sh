@@ -33,10 +33,13 @@ steps=("$@")
 build=$root/build-bench
 status=0
 
-# The benchmark build, once, for every step but the footprint.
+# The benchmark build, once, for every step but the footprint: RelWithDebInfo
+# (gcc -O2) whatever an earlier configure of build-bench chose, as the
+# README states its figures for that.
 bench_build() {
   [ -n "${bench_built:-}" ] && return 0
-  cmake -S "$root" -B "$build" -G Ninja -DDTCHECK_BENCHMARKS=ON -DDTCHECK_TESTS=ON >/dev/null &&
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDTCHECK_BENCHMARKS=ON -DDTCHECK_TESTS=ON \
+    >/dev/null &&
     cmake --build "$build" >/dev/null && bench_built=1
 }
 
