@@ -90,8 +90,13 @@ int read_package_line(reader *r, int line, token *args, int count) {
   return UCI_OK;
 }
 
-// Opens section `name` (null: a new anonymous one) of a valid `type`.
-int open_section(reader *r, int line, const char *type, const char *name) {
+int read_config(reader *r, int line, token *args, int count) {
+  if (count < 1 || count > 2) return malformed(r, line, "config takes a type and an optional name");
+  const char *type = decode_token(&args[0]).data();
+  const char *name = count == 2 ? decode_token(&args[1]).data() : nullptr;
+  if (!store_is_type(type)) return malformed(r, line, "bad section type");
+  if (name != nullptr && !store_is_name(name)) return malformed(r, line, "bad section name");
+
   uci_package *package = &r->package->package;
   if (name != nullptr) {
     uci_section *earlier = index_section(&r->package->index, package, name);
@@ -115,15 +120,6 @@ int open_section(reader *r, int line, const char *type, const char *name) {
   if (name != nullptr && !index_add(&r->package->index, &section->e)) return UCI_ERR_MEM;
   r->section = built;
   return UCI_OK;
-}
-
-int read_config(reader *r, int line, token *args, int count) {
-  if (count < 1 || count > 2) return malformed(r, line, "config takes a type and an optional name");
-  const char *type = decode_token(&args[0]).data();
-  const char *name = count == 2 ? decode_token(&args[1]).data() : nullptr;
-  if (!store_is_type(type)) return malformed(r, line, "bad section type");
-  if (name != nullptr && !store_is_name(name)) return malformed(r, line, "bad section name");
-  return open_section(r, line, type, name);
 }
 
 // Sets option `name` (a valid name) of the current section to `value`, or
@@ -269,14 +265,6 @@ int read_all(reader *r) {
       const int status = set_usual_option(r, usual);
       if (status != UCI_OK) return status;
       continue;
-    }
-    int config_line = 0;
-    if (r->usual_lines) {
-      if (const char *type = scan_usual_config(&r->scan, &config_line)) {
-        const int status = open_section(r, config_line, type, nullptr);
-        if (status != UCI_OK) return status;
-        continue;
-      }
     }
     line_words line;
     switch (scan_line(&r->scan, &line)) {

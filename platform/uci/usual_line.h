@@ -1,5 +1,5 @@
-// The usual option and section lines, scanned inline where the reader loops
-// over lines: most lines of a store are such lines.
+// The usual option line, scanned inline where the reader loops over lines:
+// most lines of a store are such lines.
 #pragma once
 
 #include <stdint.h>
@@ -80,30 +80,4 @@ inline bool scan_usual_option(scanner *s, usual_option *out) {
   if (p != s->end) ++p, ++s->line;
   s->at = p;
   return true;
-}
-
-// The usual section line, `config TYPE`, with a valid TYPE as one bare word,
-// blanks around it and nothing after. Scans such a line from s->at, its type
-// terminated in place, sets *line to its line and moves past it. Any other
-// line is left untouched for scan_line: null.
-inline char *scan_usual_config(scanner *s, int *line) {
-  using namespace store_bytes;
-  char *p = s->at;
-  while (is(*p, BLANK)) ++p;
-  // Room for the keyword, its blank and a byte.
-  if (s->end - p < 8) return nullptr;
-  if (four_bytes(p) != four_bytes("conf") || p[4] != 'i' || p[5] != 'g' || !is(p[6], BLANK)) return nullptr;
-  p += 7;
-  while (is(*p, BLANK)) ++p;
-  char *const type = p;
-  while (is_name_byte(*p, DASHED_NAME_BYTE)) ++p;
-  if (p == type) return nullptr;
-  char *const type_end = p;
-  while (is(*p, BLANK)) ++p;
-  if (*p != '\n') return nullptr;
-  *type_end = '\0';
-  *line = s->line;
-  if (p != s->end) ++p, ++s->line;
-  s->at = p;
-  return type;
 }
