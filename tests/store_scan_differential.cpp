@@ -136,4 +136,38 @@ TEST(StoreScan, ManyOptionsPerSectionReadAsTheGeneralWay) {
   EXPECT_GT(repeats, 10000);
 }
 
+// Section lines of every shape among the options the short way takes, and
+// where they stand: first, between options, after a comment, at the end of
+// a text with no newline; a section line must end the short way's section
+// as the general way ends it.
+TEST(StoreScan, SectionLinesReadAsTheGeneralWay) {
+  static const std::string_view configs[] = {
+      "config t"sv,       "\tconfig  t-x \t"sv, "config t n"sv,   "config 't'"sv,  "config t#"sv,    "config t #c"sv,
+      "config\tt\r"sv,     "config t\0"sv,      "config -"sv,     "config t.x"sv,  "config"sv,       "configt"sv,
+      "config "sv,        "Config t"sv,        "config t'x'"sv,  "config t\\"sv,  "config \"t\""sv,  "  config\v\fT_9 "sv,
+      "config t 'a b'"sv, "config t\xff"sv,    "\rconfig t"sv,   "config t n m"sv, "#config t"sv,    "config\0t"sv,
+      "configs t"sv,      "config_t x"sv};
+  static const std::string_view others[] = {"\toption a 'v'"sv, "\tlist a v"sv, "\toption b '1'"sv, ""sv, "# c"sv,
+                                            "option a"sv};
+  splitmix rng{99};
+  auto pick = [&rng](const auto &from) { return std::string(from[rng.below(std::size(from))]); };
+  int differ = 0, accepted = 0;
+  for (int round = 0; round < 20000; ++round) {
+    std::string text;
+    const uint32_t lines = 1 + rng.below(8);
+    for (uint32_t i = 0; i < lines; ++i) {
+      text += rng.chance(40) ? pick(configs) : pick(others);
+      if (i + 1 < lines || rng.chance(70)) text += rng.chance(90) ? "\n" : "\r\n";
+    }
+    const std::string general = read_way(text, false), short_way = read_way(text, true);
+    if (general != short_way && ++differ <= 5)
+      ADD_FAILURE() << testing::PrintToString(text) << "\n  general: " << general << "\n  short:   " << short_way;
+    accepted += general.rfind("status ", 0) != 0 && general.find('(') != std::string::npos;
+  }
+  EXPECT_EQ(differ, 0);
+  // Texts with sections read, and texts fail.
+  EXPECT_GT(accepted, 1000);
+  EXPECT_LT(accepted, 18000);
+}
+
 }  // namespace
