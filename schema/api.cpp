@@ -293,13 +293,12 @@ DTS_EXPORT int dts_rule_at(const dts_schema *rules, size_t index, dts_rule *out)
 
 namespace {
 
-// The line as written, whether or not it reads back.
-size_t format_line(const dts_rule *rule, char *buffer, size_t size) {
+// The line as written, whether or not it reads back, its message (if any)
+// in `quote`.
+size_t format_line(const dts_rule *rule, const char *quote, char *buffer, size_t size) {
   const bool by_type = rule->section == nullptr;
   const bool when = rule->when_option != nullptr;
   const char *message = rule->message;
-  // A message is quoted with what it does not hold.
-  const char *quote = message != nullptr && strchr(message, '\'') != nullptr ? "\"" : "'";
   const int length =
       snprintf(buffer, size, "%s.%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s", rule->package, by_type ? "@" : "",
                by_type ? (rule->type != nullptr ? rule->type : "") : rule->section,
@@ -339,11 +338,22 @@ bool reads_back(const dts_rule &rule, const char *line, size_t length) {
 DTS_EXPORT size_t dts_format_rule(const dts_rule *rule, char *buffer, size_t size) {
   if (size > 0 && buffer != nullptr) buffer[0] = '\0';
   if (rule == nullptr || rule->package == nullptr) return 0;
-  const size_t length = format_line(rule, nullptr, 0);
-  char *line = static_cast<char *>(malloc(length + 1));
-  if (line == nullptr) return 0;
-  format_line(rule, line, length + 1);
-  const bool kept = length > 0 && reads_back(*rule, line, length);
+  // A message is quoted with what it does not hold; one that holds both
+  // quotes reads back, if at all, in the quote it was read in, which may be
+  // either.
+  const bool holds_single = rule->message != nullptr && strchr(rule->message, '\'') != nullptr;
+  const char *quotes[2] = {holds_single ? "\"" : "'", holds_single ? "'" : "\""};
+  size_t length = 0;
+  char *line = nullptr;
+  bool kept = false;
+  for (int tried = 0; tried < (rule->message != nullptr ? 2 : 1) && !kept; ++tried) {
+    free(line);
+    length = format_line(rule, quotes[tried], nullptr, 0);
+    line = static_cast<char *>(malloc(length + 1));
+    if (line == nullptr) return 0;
+    format_line(rule, quotes[tried], line, length + 1);
+    kept = length > 0 && reads_back(*rule, line, length);
+  }
   if (kept && size > 0 && buffer != nullptr) {
     const size_t copied = length < size ? length : size - 1;
     memcpy(buffer, line, copied);

@@ -288,6 +288,9 @@ TEST(SchemaLanguage, RulesReadBackWithTheirFlagsConditionAndMessage) {
       {"w.@i.ssid string message \"it's shown\"", 0, DTS_ERROR, 0, "string", nullptr, nullptr, "it's shown", nullptr},
       {"w.radio0 required warning message 'the radio'", 1, DTS_WARNING, 0, nullptr, nullptr, nullptr, "the radio",
        nullptr},
+      // A message holding both quotes is written back in the quote it came in.
+      {"w.@i.ssid string message 'd'\"e named'", 0, DTS_ERROR, 0, "string", nullptr, nullptr, "d'\"e named", nullptr},
+      {"w.@i.ssid string message \"x\"'y z\"", 0, DTS_ERROR, 0, "string", nullptr, nullptr, "x\"'y z", nullptr},
   };
   for (const rule_case &c : cases) {
     SCOPED_TRACE(c.line);
