@@ -26,9 +26,12 @@ size_t word_package(char *out, size_t size, const value_reason &d, const dt_cont
   char place[32] = "";
   if (line > 0) snprintf(place, sizeof place, ":%d", line);
   const int n = static_cast<int>(package.size() < 128 ? package.size() : 128);
-  // Not there: the directory it was looked for in.
+  // Not there: the directory it was looked for in, when the caller named
+  // one; the store's own choice ($UCI_CONFDIR or its default) is not ours
+  // to guess.
   const int written = d.reason.code == DT_REASON_NO_PACKAGE
-      ? snprintf(out, size, "no package '%.*s' in %s", n, package.data(), confdir != nullptr ? confdir : ".")
+      ? (confdir != nullptr ? snprintf(out, size, "no package '%.*s' in %s", n, package.data(), confdir)
+                            : snprintf(out, size, "no package '%.*s'", n, package.data()))
       : snprintf(out, size, "package '%.*s' %s (%s/%.*s%s: %s)", n, package.data(),
                d.reason.code == DT_REASON_PACKAGE_MALFORMED ? "is malformed" : "could not be read",
                confdir != nullptr ? confdir : ".", n, package.data(), place,

@@ -14,6 +14,7 @@
 #include "reason/decide.h"
 #include "reason/words.h"
 #include "tests/fixture_tree.h"
+#include "tests/scratch.h"
 #include "tests/support.h"
 
 namespace {
@@ -245,6 +246,24 @@ TEST(ValueReason, EachReasonReachesAsItReadsTheValue) {
   dt_reason other{};
   other.code = DT_REASON_NOT_THE_NUMBER;
   EXPECT_EQ(reason_reach(other, seen, offset), 3 * end + 2);
+}
+
+// A package that is not there is named with the directory looked in only
+// when the caller gave one: without, the store chose it, and the phrase
+// guesses no directory.
+TEST(ValueReason, AMissingPackageNamesTheDirectoryGiven) {
+  const scratch_dir empty;
+  for (const bool given : {false, true}) {
+    int result = -1;
+    dts_reason reason{};
+    char phrase[256] = "";
+    const char *confdir = given ? empty.path().c_str() : nullptr;
+    ASSERT_EQ(dts_check_value("uci('nosuch', '@s')", "x", confdir, &result, &reason, phrase, sizeof phrase, nullptr),
+              DTS_OK);
+    EXPECT_EQ(result, 0);
+    EXPECT_STREQ(reason.name, "no-package");
+    EXPECT_EQ(std::string(phrase), given ? "no package 'nosuch' in " + empty.path() : "no package 'nosuch'");
+  }
 }
 
 TEST(ValueReason, TheCallAnswersAsDtParseAndTellsFaults) {
