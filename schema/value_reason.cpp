@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "reason/phrase_writer.h"
 #include "reason/words.h"
 
 namespace {
@@ -29,9 +30,13 @@ size_t word_package(char *out, size_t size, const value_reason &d, const dt_cont
   // Not there: the directory it was looked for in, when the caller named
   // one; the store's own choice ($UCI_CONFDIR or its default) is not ours
   // to guess.
+  // The name quoted as every phrase quotes a text: cut, with "...".
+  const bool cut = package.size() > PHRASE_TEXT_CUT;
+  const int quoted = static_cast<int>(cut ? PHRASE_TEXT_CUT : package.size());
   const int written = d.reason.code == DT_REASON_NO_PACKAGE
-      ? (confdir != nullptr ? snprintf(out, size, "no package '%.*s' in %s", n, package.data(), confdir)
-                            : snprintf(out, size, "no package '%.*s'", n, package.data()))
+      ? (confdir != nullptr
+             ? snprintf(out, size, "no package '%.*s%s' in %s", quoted, package.data(), cut ? "..." : "", confdir)
+             : snprintf(out, size, "no package '%.*s%s'", quoted, package.data(), cut ? "..." : ""))
       : snprintf(out, size, "package '%.*s' %s (%s/%.*s%s: %s)", n, package.data(),
                d.reason.code == DT_REASON_PACKAGE_MALFORMED ? "is malformed" : "could not be read",
                confdir != nullptr ? confdir : ".", n, package.data(), place,

@@ -264,6 +264,15 @@ TEST(ValueReason, AMissingPackageNamesTheDirectoryGiven) {
     EXPECT_STREQ(reason.name, "no-package");
     EXPECT_EQ(std::string(phrase), given ? "no package 'nosuch' in " + empty.path() : "no package 'nosuch'");
   }
+  // A long name is cut as every quoted text of a phrase is.
+  const std::string name(60, 'p');
+  const std::string expression = "uci('" + name + "', '@s')";
+  int result = -1;
+  dts_reason reason{};
+  char phrase[256] = "";
+  ASSERT_EQ(dts_check_value(expression.c_str(), "x", nullptr, &result, &reason, phrase, sizeof phrase, nullptr),
+            DTS_OK);
+  EXPECT_EQ(std::string(phrase), "no package '" + std::string(48, 'p') + "...'");
 }
 
 TEST(ValueReason, TheCallAnswersAsDtParseAndTellsFaults) {
