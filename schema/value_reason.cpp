@@ -27,16 +27,12 @@ size_t word_package(char *out, size_t size, const value_reason &d, const dt_cont
   char place[32] = "";
   if (line > 0) snprintf(place, sizeof place, ":%d", line);
   const int n = static_cast<int>(package.size() < 128 ? package.size() : 128);
-  // Not there: the directory it was looked for in, when the caller named
-  // one; the store's own choice ($UCI_CONFDIR or its default) is not ours
-  // to guess.
-  // The name quoted as every phrase quotes a text: cut, with "...".
+  // Not there: the directory it was looked for in, and the name quoted as
+  // every phrase quotes a text (cut, with "...").
   const bool cut = package.size() > PHRASE_TEXT_CUT;
   const int quoted = static_cast<int>(cut ? PHRASE_TEXT_CUT : package.size());
   const int written = d.reason.code == DT_REASON_NO_PACKAGE
-      ? (confdir != nullptr
-             ? snprintf(out, size, "no package '%.*s%s' in %s", quoted, package.data(), cut ? "..." : "", confdir)
-             : snprintf(out, size, "no package '%.*s%s'", quoted, package.data(), cut ? "..." : ""))
+      ? snprintf(out, size, "no package '%.*s%s' in %s", quoted, package.data(), cut ? "..." : "", confdir)
       : snprintf(out, size, "package '%.*s' %s (%s/%.*s%s: %s)", n, package.data(),
                d.reason.code == DT_REASON_PACKAGE_MALFORMED ? "is malformed" : "could not be read",
                confdir != nullptr ? confdir : ".", n, package.data(), place,
@@ -121,8 +117,12 @@ dts_reason reason_record(const value_reason &d, const trace &t, const reason_sou
   r.name = reason_name(d.reason.code);
   const bool package = d.reason.code == DT_REASON_PACKAGE_MALFORMED || d.reason.code == DT_REASON_PACKAGE_UNREADABLE ||
                        d.reason.code == DT_REASON_NO_PACKAGE;
-  const size_t length = package && !d.none_closest ? word_package(phrase, size, d, *source.ctx, confdir)
-                                                   : word_reason(phrase, size, d, t, source, value);
+  // With a directory, a package's fault names its file there; without one
+  // (a single value's check, whose store chose it), the words are the
+  // steps' own.
+  const size_t length = package && !d.none_closest && confdir != nullptr
+                            ? word_package(phrase, size, d, *source.ctx, confdir)
+                            : word_reason(phrase, size, d, t, source, value);
   r.phrase = phrase;
   r.phrase_length = length < size ? length : size - 1;
   const std::string_view node = source.written(d.node);

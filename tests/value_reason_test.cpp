@@ -273,6 +273,12 @@ TEST(ValueReason, AMissingPackageNamesTheDirectoryGiven) {
   ASSERT_EQ(dts_check_value(expression.c_str(), "x", nullptr, &result, &reason, phrase, sizeof phrase, nullptr),
             DTS_OK);
   EXPECT_EQ(std::string(phrase), "no package '" + std::string(48, 'p') + "...'");
+  // Without a directory the words are the steps' own, a carriage return's
+  // note included.
+  ASSERT_EQ(dts_check_value("uci('nosuch', '@s')", "x\r", nullptr, &result, &reason, phrase, sizeof phrase, nullptr),
+            DTS_OK);
+  EXPECT_EQ(std::string(phrase),
+            "no package 'nosuch'; the value ends in a carriage return (\\r), as a CRLF line end leaves it");
 }
 
 TEST(ValueReason, TheCallAnswersAsDtParseAndTellsFaults) {
