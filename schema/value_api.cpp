@@ -25,6 +25,22 @@ DTS_EXPORT size_t dts_reason_text(const dts_reason *reason, char *buffer, size_t
   return shown_into(buffer, buffer == nullptr ? 0 : size, std::string_view(reason->phrase, reason->phrase_length));
 }
 
+namespace {
+
+// DTS_ERR_MEMORY, with its message when the caller asked for one.
+int out_of_memory(dts_message *failure, const char *confdir) {
+  if (failure != nullptr) {
+    *failure = dts_message{};
+    failure->status = DTS_ERR_MEMORY;
+    failure->source = confdir != nullptr ? confdir : "";
+    failure->column = -1;
+    failure->text = "out of memory";
+  }
+  return DTS_ERR_MEMORY;
+}
+
+}  // namespace
+
 DTS_EXPORT int dts_check_value(const char *expression, const char *value, const char *confdir, int *result,
                                dts_reason *reason, char *buffer, size_t size, dts_message *failure) {
   if (expression == nullptr || value == nullptr || result == nullptr || reason == nullptr ||
@@ -64,14 +80,7 @@ DTS_EXPORT int dts_check_value(const char *expression, const char *value, const 
     if (store == nullptr || (confdir != nullptr && (uci_set_confdir(store, confdir) != UCI_OK ||
                                                     uci_set_links(store, UCI_LINKS_BENEATH) != UCI_OK))) {
       uci_free_context(store);
-      if (failure != nullptr) {
-        *failure = dts_message{};
-        failure->status = DTS_ERR_MEMORY;
-        failure->source = confdir != nullptr ? confdir : "";
-        failure->column = -1;
-        failure->text = "out of memory";
-      }
-      return DTS_ERR_MEMORY;
+      return out_of_memory(failure, confdir);
     }
   }
   // One run answers and keeps the steps; the answer is dt_parse's.
@@ -97,14 +106,7 @@ DTS_EXPORT int dts_check_value(const char *expression, const char *value, const 
   if (short_of_memory) {
     *reason = dts_reason{};
     *result = DTR_NONE;
-    if (failure != nullptr) {
-      *failure = dts_message{};
-      failure->status = DTS_ERR_MEMORY;
-      failure->source = confdir != nullptr ? confdir : "";
-      failure->column = -1;
-      failure->text = "out of memory";
-    }
-    return DTS_ERR_MEMORY;
+    return out_of_memory(failure, confdir);
   }
   return DTS_OK;
 }
